@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Set-up, build and test entry point. Its own messages go to stderr, so
+# `./dev.sh run -- <words>` leaves stdout and the exit status to orvanta.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake g++ ninja-build pkg-config
+  libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+)
+
+say() { printf 'dev.sh: %s\n' "$*" >&2; }
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || printf '%s\n' "$p"
+  done
+}
+
+ensure_packages() {
+  local missing
+  missing=$(missing_packages | tr '\n' ' ')
+  missing=${missing% }
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    say "missing Debian packages: $missing"
+    say "install them with: sudo apt-get install -y $missing"
+    exit 1
+  fi
+  say "installing: $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  # shellcheck disable=SC2086
+  if ! apt-get install -y --no-install-recommends $missing >&2; then
+    apt-get update >&2
+    # shellcheck disable=SC2086
+    apt-get install -y --no-install-recommends $missing >&2
+  fi
+}
+
+# configure <dir> <cmake args...>: runs cmake only when the build folder is new.
+configure() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@" >&2
+  fi
+}
+
+build_release() {
+  configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF
+  cmake --build build/release --target orvanta >&2
+}
+
+build_test() {
+  configure build/test -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_TESTS=ON
+  cmake --build build/test >&2
+}
+
+usage() {
+  say "usage: ./dev.sh run -- <words> | ./dev.sh test | ./dev.sh build"
+  exit 2
+}
+
+cmd=${1:-}
+[ -n "$cmd" ] || usage
+shift
+case "$cmd" in
+  run)
+    [ "${1:-}" = "--" ] && shift
+    ensure_packages
+    build_release
+    exec build/release/orvanta "$@"
+    ;;
+  build)
+    ensure_packages
+    build_release
+    ;;
+  test)
+    ensure_packages
+    build_test
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+    say "all tests passed"
+    ;;
+  *) usage ;;
+esac

@@ -1,0 +1,25 @@
+// Files the CLI writes into a user's directories: atomic, with explicit
+// modes, and never through a symbolic link.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "internal/support/error.h"
+
+namespace orvanta {
+
+Result<std::string> readWholeFile(const std::string& path);
+
+// Creates the directory and every missing parent with `mode`; existing
+// directories are left as they are.
+Status makeDirectories(const std::string& path, mode_t mode);
+
+// Writes a temporary file in the same directory, fsyncs it, sets `mode`
+// exactly (whatever an older file had), renames it over `path` and fsyncs
+// the directory. A crash or a full disk leaves the old file or the new one,
+// never a truncated one. A symbolic link at `path` is replaced, not followed.
+Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode);
+
+}  // namespace orvanta

@@ -1,0 +1,216 @@
+// JSON for the whole system. nlohmann's ordered_json holds parsed trees (it
+// keeps member order, which the strict reader needs for "last one wins");
+// everything the system writes goes through JsonWriter, never dump().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "internal/support/error.h"
+
+namespace orvanta {
+
+using Json = nlohmann::ordered_json;
+
+// Parses exactly one JSON value (white space around it allowed) with a strict
+// grammar. Nesting deeper than 10000 levels is an error; invalid UTF-8 bytes in
+// strings and lone surrogate escapes decode as U+FFFD. Never throws.
+Result<Json> parseJson(std::string_view text);
+
+// True when the text is exactly one valid JSON value (same grammar as parseJson).
+bool isValidJson(std::string_view text);
+
+// The body re-indented: every token keeps its text, each element of an object
+// or list starts a new line indented by `indent` per level, "key": value,
+// empty containers stay "{}" / "[]", white space before the value is dropped
+// and white space after it is kept. Empty optional when the text is not valid
+// JSON. Iterative: nesting depth costs no stack.
+std::optional<std::string> indentJson(std::string_view text, std::string_view indent = "  ");
+
+// The raw bytes of the last top-level member whose (unescaped) name equals `name`,
+// compared exactly or else regardless of ASCII letter case, as the strict
+// reader matches names. Empty optional when the text is not a valid JSON
+// object or has no such member. A member holding null is returned as "null".
+std::optional<std::string_view> rawMember(std::string_view text, std::string_view name);
+
+// Writes JSON the way the system's output rules demand: records in declared
+// order (the caller writes members in order), maps (free-form Json objects)
+// with keys in byte order at every level, "<", ">", "&", U+2028 and U+2029
+// escaped, invalid UTF-8 written as \ufffd, numbers in the shortest form that
+// reads back (plain for 1e-6 <= |x| < 1e21, exponent otherwise), every number
+// of a free-form value written as a double. NaN and infinities make finish() fail.
+class JsonWriter {
+ public:
+  enum class Style { compact, indented };  // indented: two blanks per level
+
+  explicit JsonWriter(Style style = Style::compact);
+
+  JsonWriter& beginObject();
+  JsonWriter& endObject();
+  JsonWriter& beginArray();
+  JsonWriter& endArray();
+  JsonWriter& key(std::string_view name);
+
+  JsonWriter& string(std::string_view text);
+  JsonWriter& number(double value);
+  JsonWriter& integer(std::int64_t value);
+  JsonWriter& boolean(bool value);
+  JsonWriter& null();
+  JsonWriter& value(const Json& freeForm);
+  // A valid JSON text embedded as it is (re-encoded compactly or indented to
+  // match the style, strings re-escaped by the rules above).
+  JsonWriter& raw(std::string_view jsonText);
+  JsonWriter& texts(const std::vector<std::string>& list);
+
+  // Members, always written.
+  JsonWriter& member(std::string_view name, std::string_view text);
+  JsonWriter& member(std::string_view name, const char* text) {
+    return member(name, std::string_view(text));
+  }
+  JsonWriter& member(std::string_view name, bool flag);
+  JsonWriter& memberNumber(std::string_view name, double number);
+  JsonWriter& memberInteger(std::string_view name, std::int64_t number);
+  JsonWriter& member(std::string_view name, const Json& freeForm);
+  JsonWriter& member(std::string_view name, const std::vector<std::string>& list);
+
+  // Members left out when empty: empty text, false, empty list, absent or
+  // empty object, absent number.
+  JsonWriter& memberOmitEmpty(std::string_view name, std::string_view text);
+  JsonWriter& memberOmitEmpty(std::string_view name, const char* text) {
+    return memberOmitEmpty(name, std::string_view(text));
+  }
+  JsonWriter& memberOmitEmpty(std::string_view name, bool flag);
+  JsonWriter& memberOmitEmpty(std::string_view name, const std::vector<std::string>& list);
+  JsonWriter& memberOmitEmpty(std::string_view name, const std::optional<double>& number);
+  JsonWriter& memberOmitEmpty(std::string_view name, const Json& freeFormObject);  // null or {}
+
+  // The document, or the first error met (NaN, infinity, unbalanced calls).
+  Result<std::string> finish();
+
+ private:
+  void beforeValue();
+  void newline();
+  void fail(std::string message);
+
+  Style style_;
+  std::string out_;
+  struct Level {
+    bool isObject;
+    bool empty;
+  };
+  std::vector<Level> stack_;
+  bool afterKey_ = false;
+  std::optional<std::string> error_;
+};
+
+// The JSON number text of a double: shortest round-trip digits, plain
+// notation when 1e-6 <= |x| < 1e21 (and for 0), exponent otherwise (1e+21,
+// 1e-7). Empty optional for NaN and infinities.
+std::optional<std::string> jsonNumberText(double value);
+
+// JSON string literal of a text, escaped as JsonWriter does.
+std::string jsonQuote(std::string_view text);
+
+// Records: a type R takes part when these two functions exist for it (found
+// by argument-dependent lookup):
+//   void writeJson(JsonWriter& w, const R& record);   // writes one value
+//   bool readJson(const Json& value, R& record);      // false: unrecognised
+template <class R>
+Result<std::string> encodeJson(const R& record, JsonWriter::Style style = JsonWriter::Style::compact) {
+  JsonWriter w(style);
+  writeJson(w, record);
+  return w.finish();
+}
+
+// Reads members of one JSON object into a record with the piece's rules:
+// unknown members ignored, a member's name matched exactly or else regardless
+// of ASCII letter case, every matching member applied in document order (so
+// the last one wins), null counting as absent, and one member of the wrong
+// type failing the whole reading (ok() turns false). Nothing throws.
+class ObjectReader {
+ public:
+  explicit ObjectReader(const Json& value);  // not an object: ok() is false
+
+  ObjectReader& text(std::string_view name, std::string& out);
+  ObjectReader& flag(std::string_view name, bool& out);
+  // Accepts only an integer literal within range: 1.0, 1e3 and 2.7 fail.
+  ObjectReader& integer(std::string_view name, std::int64_t& out);
+  ObjectReader& integer(std::string_view name, int& out);
+  ObjectReader& number(std::string_view name, double& out);
+  ObjectReader& optionalNumber(std::string_view name, std::optional<double>& out);
+  ObjectReader& texts(std::string_view name, std::vector<std::string>& out);
+  ObjectReader& textMap(std::string_view name, std::map<std::string, std::string>& out);
+  // A free-form object member; anything but an object (or null) fails.
+  ObjectReader& object(std::string_view name, Json& out);
+  // Any JSON value but null.
+  ObjectReader& any(std::string_view name, std::optional<Json>& out);
+
+  template <class R>
+  ObjectReader& record(std::string_view name, R& out) {
+    forEach(name, [&](const Json& v) { return readJson(v, out); });
+    return *this;
+  }
+  template <class R>
+  ObjectReader& records(std::string_view name, std::vector<R>& out) {
+    forEach(name, [&](const Json& v) {
+      if (!v.is_array()) return false;
+      std::vector<R> items(v.size());
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].is_null() && !readJson(v[i], items[i])) return false;
+      }
+      out = std::move(items);
+      return true;
+    });
+    return *this;
+  }
+  template <class R>
+  ObjectReader& recordMap(std::string_view name, std::map<std::string, R>& out) {
+    forEach(name, [&](const Json& v) {
+      if (!v.is_object()) return false;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        R item{};
+        if (!it.value().is_null() && !readJson(it.value(), item)) return false;
+        out[it.key()] = std::move(item);
+      }
+      return true;
+    });
+    return *this;
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  template <class F>
+  void forEach(std::string_view name, F&& apply) {
+    if (!ok_) return;
+    for (auto it = object_->begin(); it != object_->end(); ++it) {
+      if (it.value().is_null() || !namesMatch(it.key(), name)) continue;
+      if (!apply(it.value())) {
+        ok_ = false;
+        return;
+      }
+    }
+  }
+  static bool namesMatch(std::string_view member, std::string_view name);
+
+  const Json* object_;
+  bool ok_;
+};
+
+// Parses a text and reads it into a record; the error names what failed.
+template <class R>
+Result<R> decodeJsonText(std::string_view text) {
+  auto parsed = parseJson(text);
+  if (!parsed) return parsed.error();
+  R record{};
+  if (!readJson(*parsed, record)) return Error("json: reply does not have the expected shape");
+  return record;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,44 @@
+// Runs the built orvanta binary as a child process with a clean environment:
+// a fresh temporary HOME and XDG_CONFIG_HOME, TARVEL_BASE_URL pointing at a
+// fake platform when one is given, no API key, KELBRIN_DOCTOR_SKIP_NPM=1.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta::testing {
+
+struct CliOutcome {
+  int exitStatus = -1;  // -1: killed by a signal or not started
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+class CliRunner {
+ public:
+  CliRunner();  // creates the temporary home; removed on destruction
+  ~CliRunner();
+  CliRunner(const CliRunner&) = delete;
+  CliRunner& operator=(const CliRunner&) = delete;
+
+  // Environment of every run; set a value to nullopt to remove it.
+  void setEnv(const std::string& name, std::optional<std::string> value);
+  void useBaseURL(const std::string& baseURL) { setEnv("TARVEL_BASE_URL", baseURL); }
+  void useAPIKey(const std::string& key) { setEnv("TARVEL_API_KEY", key); }
+
+  const std::string& home() const { return home_; }
+  std::string configDir() const;   // $XDG_CONFIG_HOME/tarvel
+  std::string configFile() const;  // $XDG_CONFIG_HOME/tarvel/config.json
+
+  CliOutcome run(const std::vector<std::string>& words, const std::string& stdinText = "",
+                 std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+
+ private:
+  std::string home_;
+  std::map<std::string, std::string> env_;
+};
+
+}  // namespace orvanta::testing
