@@ -1,5 +1,6 @@
 // orvanta: command-line client of the Orvanta platform.
 #include <curl/curl.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <exception>
@@ -29,6 +30,7 @@ int finish(const std::string& errorText) {
 
 int main(int argc, char** argv) {
   try {
+    signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     orvanta::Status status = orvanta::cli::Run(words);
