@@ -50,12 +50,12 @@ configure() {
 
 build_release() {
   configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF
-  cmake --build build/release --target orvanta >&2
+  cmake --build build/release --target orvanta ${DEV_JOBS:+-j "$DEV_JOBS"} >&2
 }
 
 build_test() {
   configure build/test -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_TESTS=ON
-  cmake --build build/test >&2
+  cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"} >&2
 }
 
 usage() {
@@ -81,7 +81,7 @@ case "$cmd" in
     ensure_packages
     build_test
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+      ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
     say "all tests passed"
     ;;
   *) usage ;;
