@@ -1,0 +1,144 @@
+// The engine of every tool call: loads the platform's tool catalog, finds a
+// tool, turns a descriptor and an input into one platform request, makes a
+// call result of the reply and, when asked, polls the tool's job, writing
+// JSON event lines on stdout or progress lines on stderr as it goes.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/support/clock.h"
+#include "internal/support/duration.h"
+#include "internal/support/error.h"
+#include "internal/support/json.h"
+#include "internal/toolprotocol/protocol.h"
+
+namespace orvanta::cli {
+
+// One platform request: method, path (beginning with "/") and an optional
+// body; answers the reply body or an error.
+using RequestFunc = std::function<Result<std::string>(
+    std::string_view method, std::string_view path, const std::optional<std::string>& body)>;
+
+struct toolCallOptions {
+  std::optional<Json> Input;  // the input object; absent counts as {}
+  bool Confirm = false;       // "confirm": true in a capability request
+  bool Wait = false;          // poll the job after the request
+  Duration Timeout{0};        // the whole wait; <= 0 means 10 minutes
+  Duration Interval{0};       // between polls; <= 0 means 2 seconds
+  bool JSONEvents = false;    // event lines on stdout
+  bool EmitProgress = false;  // progress lines on stderr
+};
+
+struct toolCallResult {
+  toolprotocol::ToolSpec Tool;
+  std::string Raw;                             // body of the last successful request
+  std::optional<Json> Data;                    // dataFromAPIResponse of Raw
+  std::string Status;                          // after waiting: trimmed and lower-cased
+  std::vector<toolprotocol::NextAction> Next;  // the descriptor's output.next
+  Json Meta;                                   // {"execution_type": ...}
+};
+
+// A call answers a result and an error, and both may be present: after a
+// failed wait the result still holds the last good reply.
+struct toolCallOutcome {
+  toolCallResult result;
+  Status status;
+};
+
+// One record of GET /v1/capabilities.
+struct cliCapability {
+  std::string ID;                     // id
+  std::string Name;                   // name
+  std::string Kind;                   // kind
+  std::string Provider;               // provider
+  std::string Description;            // description
+  std::string Endpoint;               // endpoint
+  std::string Method;                 // method
+  std::string Pricing;                // pricing
+  std::optional<double> CostCredits;  // cost_credits
+  Json Input;                         // input (object): the example input
+  std::vector<std::string> Tags;      // tags
+};
+bool readJson(const Json& value, cliCapability& capability);
+
+class toolRunner {
+ public:
+  toolRunner();  // the platform API client and the system clock
+  toolRunner(RequestFunc request, Clock& clock);
+
+  Result<std::vector<toolprotocol::ToolSpec>> catalog();
+  Result<toolprotocol::ToolSpec> tool(std::string_view id);
+  toolCallOutcome callByID(std::string_view id, const toolCallOptions& options);
+  toolCallOutcome call(const toolprotocol::ToolSpec& tool, const toolCallOptions& options);
+  toolCallOutcome wait(const toolprotocol::ToolSpec& tool, toolCallResult result,
+                       const toolCallOptions& options);
+
+ private:
+  // Every request of the runner passes here. The URL is the base URL
+  // followed directly by the path, so a path taken from a descriptor or a
+  // reply that does not begin with "/" (".evil.test/x", "@evil.test/x")
+  // would carry the user's key to another host: it is refused unsent.
+  Result<std::string> send(std::string_view method, std::string_view path,
+                           const std::optional<std::string>& body);
+
+  RequestFunc request_;
+  Clock* clock_;
+};
+
+// The error for a request path that does not begin with "/"; empty when the
+// path is acceptable.
+std::optional<Error> refuseRequestPath(std::string_view path);
+
+struct toolRequest {
+  std::string Method;
+  std::string Path;
+  std::optional<std::string> Body;  // absent: no body
+};
+Result<toolRequest> requestForTool(const Json& input, bool confirm,
+                                   const toolprotocol::ToolSpec& tool);
+
+struct templatedPath {
+  std::string Path;
+  Json Remaining;  // the input members that are not path parameters
+};
+Result<templatedPath> pathFromTemplate(std::string_view pathTemplate,
+                                       const std::vector<std::string>& pathParams,
+                                       const Json& input);
+
+// Query values by name, each name's values in the order added.
+using queryValues = std::map<std::string, std::vector<std::string>>;
+std::string addQueryValues(std::string_view path, const Json& remaining);
+void addQueryValue(queryValues& query, const std::string& name, const Json& value);
+
+toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec& tool);
+std::optional<Json> dataFromAPIResponse(std::string_view body);
+
+Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
+                             const std::optional<Json>& data,
+                             const std::vector<toolprotocol::NextAction>& next, const Json& meta);
+
+// Empty optional: the reply was not recognised.
+std::optional<std::vector<toolprotocol::ToolSpec>> parseToolList(std::string_view body);
+std::optional<toolprotocol::ToolSpec> parseToolDetail(std::string_view body);
+std::optional<std::vector<cliCapability>> parseCapabilitiesList(std::string_view body);
+
+toolprotocol::ToolSpec toolSpecFromCapability(const cliCapability& capability);
+toolprotocol::WaitSpec provisioningWaitSpec();
+std::optional<toolprotocol::WaitSpec> fallbackMediaWaitSpec(std::string_view toolID);
+
+// Dotted paths ("data.job.id", "data.0.task_id") into a JSON value; an
+// absent value is passed as null.
+const Json* valueAtPath(const Json& value, std::string_view path);  // nullptr: not found
+std::string stringAtPath(const Json& value, std::string_view path);
+std::string firstStringAtPaths(const Json& value, const std::vector<std::string>& paths);
+bool hasValueAtPath(const Json& value, std::string_view path);
+bool hasValueAtAnyPath(const Json& value, const std::vector<std::string>& paths);
+bool isTerminalStatus(std::string_view status, const toolprotocol::WaitSpec& wait);
+bool stringInSlice(std::string_view value, const std::vector<std::string>& items);
+
+}  // namespace orvanta::cli

@@ -1,0 +1,201 @@
+// The tool protocol's wire records: the tool descriptor and its parts, the
+// result envelope and the progress event, and the inference of an input
+// schema from an example input.
+//
+// Records write their members in declared order; free-form objects (inputs,
+// schemas, contracts, data, meta) are held as Json and written by JsonWriter
+// with sorted member names. Reading follows ObjectReader: unknown members
+// ignored, names matched regardless of letter case, null counting as absent,
+// one member of the wrong type failing the whole reading.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/foundation/types.h"
+#include "internal/support/json.h"
+
+namespace orvanta::toolprotocol {
+
+// How a tool is executed. "http" and "workflow" are templated platform
+// requests, "capability" or empty the capability invoke request, "local" a
+// tool of the agent workspace that is only ever exported.
+struct ExecutionSpec {
+  std::string Type;                      // type, always
+  std::string Method;                    // method, always; empty means POST
+  std::string Path;                      // path, always
+  std::string CapabilityID;              // capability_id
+  std::vector<std::string> PathParams;   // path_params
+  std::vector<std::string> QueryParams;  // query_params (carried)
+  std::string BodyMode;                  // body_mode (carried)
+};
+
+// How a tool's asynchronous job is polled. Paths are dotted paths into the
+// reply's data; statuses are compared trimmed and lower-cased.
+struct WaitSpec {
+  bool Supported = false;                     // supported, always
+  std::string PollMethod;                     // poll_method
+  std::string PollPath;                       // poll_path
+  std::vector<std::string> IDPaths;           // id_paths
+  std::string StatusPath;                     // status_path
+  std::vector<std::string> ResultPaths;       // result_paths
+  std::vector<std::string> PendingStatuses;   // pending_statuses
+  std::vector<std::string> TerminalStatuses;  // terminal_statuses
+  std::vector<std::string> FailureStatuses;   // failure_statuses
+  std::vector<std::string> ActionStatuses;    // action_statuses
+};
+
+// Policy flags; carried, never interpreted.
+struct PolicySpec {
+  bool ReadOnly = false;                    // read_only
+  bool Costly = false;                      // costly
+  bool SideEffects = false;                 // side_effects
+  bool Destructive = false;                 // destructive
+  bool SecretBearing = false;               // secret_bearing
+  bool RequiresConfirmation = false;        // requires_confirmation
+  bool RequiresProviderConnection = false;  // requires_provider_connection
+  std::string ProviderConnection;           // provider_connection
+  bool PlatformManaged = false;             // platform_managed
+  std::vector<std::string> Notes;           // notes
+};
+
+// Whether a tool can be called now: an empty status or "available" lets a
+// call run.
+struct AvailabilitySpec {
+  std::string Status;                      // status
+  std::string Reason;                      // reason
+  std::vector<std::string> Requirements;  // requirements
+};
+
+struct NextAction {
+  std::string ToolID;       // tool_id
+  std::string Command;      // command
+  std::string Description;  // description
+};
+
+struct OutputSpec {
+  std::vector<NextAction> Next;  // next
+};
+
+struct ToolExample {
+  std::string Name;         // name
+  std::string Description;  // description
+  Json Input;               // input (object)
+};
+
+struct RuntimeEnvSpec {
+  std::string Description;  // description, always
+  bool Secret = false;      // secret
+  bool ServerOnly = false;  // server_only
+  std::string InjectedBy;   // injected_by
+};
+
+// One tool descriptor of the platform's catalog.
+struct ToolSpec {
+  std::string ID;                                    // id, always
+  std::string Name;                                  // name, always
+  std::string Kind;                                  // kind, always
+  std::string Provider;                              // provider, always
+  std::string Description;                           // description, always
+  std::string Endpoint;                              // endpoint
+  std::string Method;                                // method
+  std::string ServiceID;                             // service_id
+  std::string Category;                              // category
+  std::vector<std::string> Aliases;                  // aliases
+  foundation::Action Action;                         // action
+  std::vector<std::string> Tags;                     // tags
+  std::string Pricing;                               // pricing
+  std::optional<double> CostCredits;                 // cost_credits (absent differs from 0)
+  Json Input;                                        // input
+  Json InputExample;                                 // input_example
+  Json InputSchema;                                  // input_schema
+  Json InputContract;                                // input_contract
+  Json OutputContract;                               // output_contract
+  Json ErrorContract;                                // error_contract
+  std::map<std::string, RuntimeEnvSpec> RuntimeEnv;  // runtime_env
+  std::vector<std::string> SecretPolicy;             // secret_policy
+  std::vector<ToolExample> Examples;                 // examples
+  std::vector<std::string> GeneratedAppUsageNotes;   // generated_app_usage_notes
+  bool SideEffects = false;                          // side_effects
+  bool RequiresConfirmation = false;                 // requires_confirmation
+  PolicySpec Policy;                                 // policy, always
+  AvailabilitySpec Availability;                     // availability, always
+  std::vector<foundation::ResourceEffect> ResourceEffects;  // resource_effects
+  ExecutionSpec Execution;                                  // execution, always
+  WaitSpec Wait;                                            // wait, always
+  OutputSpec Output;                                        // output, always
+};
+
+struct ToolError {
+  std::string Code;                // code, always
+  std::string Message;             // message, always
+  std::vector<std::string> Hints;  // hints
+};
+
+// The one-line result that the tool commands print with --json.
+struct ToolEnvelope {
+  bool OK = false;                 // ok, always
+  std::string ToolID;              // tool_id
+  std::string Status;              // status
+  std::optional<Json> Data;        // data: any value; left out only when absent
+  std::optional<ToolError> Error;  // error
+  std::vector<NextAction> Next;    // next
+  Json Meta;                       // meta (object)
+};
+
+// One progress event of an awaited tool call.
+struct ToolEvent {
+  std::string Event;         // event, always
+  std::string ToolID;        // tool_id
+  std::string ID;            // id: the job id
+  std::string Status;        // status
+  std::optional<Json> Data;  // data
+  Json Meta;                 // meta (object)
+  std::string Error;         // error
+};
+
+void writeJson(JsonWriter& w, const ExecutionSpec& record);
+void writeJson(JsonWriter& w, const WaitSpec& record);
+void writeJson(JsonWriter& w, const PolicySpec& record);
+void writeJson(JsonWriter& w, const AvailabilitySpec& record);
+void writeJson(JsonWriter& w, const NextAction& record);
+void writeJson(JsonWriter& w, const OutputSpec& record);
+void writeJson(JsonWriter& w, const ToolExample& record);
+void writeJson(JsonWriter& w, const RuntimeEnvSpec& record);
+void writeJson(JsonWriter& w, const ToolSpec& record);
+void writeJson(JsonWriter& w, const ToolError& record);
+void writeJson(JsonWriter& w, const ToolEnvelope& record);
+void writeJson(JsonWriter& w, const ToolEvent& record);
+
+bool readJson(const Json& value, ExecutionSpec& record);
+bool readJson(const Json& value, WaitSpec& record);
+bool readJson(const Json& value, PolicySpec& record);
+bool readJson(const Json& value, AvailabilitySpec& record);
+bool readJson(const Json& value, NextAction& record);
+bool readJson(const Json& value, OutputSpec& record);
+bool readJson(const Json& value, ToolExample& record);
+bool readJson(const Json& value, RuntimeEnvSpec& record);
+bool readJson(const Json& value, ToolSpec& record);
+bool readJson(const Json& value, ToolError& record);
+bool readJson(const Json& value, ToolEnvelope& record);
+bool readJson(const Json& value, ToolEvent& record);
+
+// Schema inference. Once an example has been read from JSON text its numbers
+// cannot tell 5 from 5.0, so every number of such an example is "number".
+// An example the program builds itself (the local tools' examples) says
+// "this is a whole number" by holding it as a Json integer (Json(120)), and
+// only there does an integer give "integer"; a Json double stays "number".
+enum class ExampleNumbers { readFromJSON, builtByProgram };
+
+// {"type":"object","properties":...,"additionalProperties":true} for an
+// example input object; null (absent) or a non-object counts as {}. Member
+// names are trimmed and blank ones skipped.
+Json JSONSchemaFromExample(const Json& example,
+                           ExampleNumbers numbers = ExampleNumbers::readFromJSON);
+
+// The schema of one value.
+Json schemaForValue(const Json& value, ExampleNumbers numbers = ExampleNumbers::readFromJSON);
+
+}  // namespace orvanta::toolprotocol
