@@ -5,12 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "internal/support/error.h"
 
@@ -73,6 +72,9 @@ class JsonWriter {
   JsonWriter& member(std::string_view name, const char* text) {
     return member(name, std::string_view(text));
   }
+  JsonWriter& member(std::string_view name, const std::string& text) {
+    return member(name, std::string_view(text));
+  }
   JsonWriter& member(std::string_view name, bool flag);
   JsonWriter& memberNumber(std::string_view name, double number);
   JsonWriter& memberInteger(std::string_view name, std::int64_t number);
@@ -83,6 +85,9 @@ class JsonWriter {
   // empty object, absent number.
   JsonWriter& memberOmitEmpty(std::string_view name, std::string_view text);
   JsonWriter& memberOmitEmpty(std::string_view name, const char* text) {
+    return memberOmitEmpty(name, std::string_view(text));
+  }
+  JsonWriter& memberOmitEmpty(std::string_view name, const std::string& text) {
     return memberOmitEmpty(name, std::string_view(text));
   }
   JsonWriter& memberOmitEmpty(std::string_view name, bool flag);
@@ -122,7 +127,8 @@ std::string jsonQuote(std::string_view text);
 //   void writeJson(JsonWriter& w, const R& record);   // writes one value
 //   bool readJson(const Json& value, R& record);      // false: unrecognised
 template <class R>
-Result<std::string> encodeJson(const R& record, JsonWriter::Style style = JsonWriter::Style::compact) {
+Result<std::string> encodeJson(const R& record,
+                               JsonWriter::Style style = JsonWriter::Style::compact) {
   JsonWriter w(style);
   writeJson(w, record);
   return w.finish();
