@@ -6,22 +6,41 @@ namespace {
 
 using jsonscan::Scalar;
 
-// Past this depth the whole text is checked first, so that a body of a
-// million "[" fails before its indentation is written out.
-constexpr std::size_t checkedDepth = 512;
+// Where the indenter's bytes go: first only counted (which also checks the
+// whole text, so nothing is written for invalid input), then written into a
+// string reserved to the exact size.
+struct ByteCounter {
+  std::size_t size = 0;
+  void append(const char*, std::size_t n) { size += n; }
+  void push(char) { ++size; }
+  void newline(std::size_t depth, std::string_view indent) { size += 1 + depth * indent.size(); }
+};
 
+class ByteWriter {
+ public:
+  ByteWriter(std::string& out, std::string_view indent) : out_(out), indent_(indent), pad_("\n") {}
+  void append(const char* p, std::size_t n) { out_.append(p, n); }
+  void push(char c) { out_.push_back(c); }
+  void newline(std::size_t depth, std::string_view) {
+    const std::size_t size = 1 + depth * indent_.size();
+    while (pad_.size() < size) pad_ += indent_;
+    out_.append(pad_.data(), size);
+  }
+
+ private:
+  std::string& out_;
+  std::string_view indent_;
+  std::string pad_;  // "\n" and the indent repeated for the deepest level so far
+};
+
+template <class Out>
 class Indenter {
  public:
-  Indenter(std::string_view text, std::string_view indent, std::string& out)
-      : text_(text), indent_(indent), out_(out), pad_("\n") {}
+  Indenter(Out& out, std::string_view indent) : out_(out), indent_(indent) {}
 
   bool beginContainer(const char* at) {
     openPending();
-    if (depth_ >= checkedDepth && !checked_) {
-      checked_ = true;
-      if (!isValidJson(text_)) return false;
-    }
-    out_ += *at;
+    out_.push(*at);
     pending_ = true;
     return true;
   }
@@ -30,24 +49,24 @@ class Indenter {
       pending_ = false;
     } else {
       --depth_;
-      newline();
+      out_.newline(depth_, indent_);
     }
-    out_ += *at;
+    out_.push(*at);
   }
   void key(const char* begin, const char* end, bool) { token(begin, end); }
   void string(const char* begin, const char* end, bool) { token(begin, end); }
   void scalar(const char* begin, const char* end, Scalar) { token(begin, end); }
   void comma() {
-    out_ += ',';
-    newline();
+    out_.push(',');
+    out_.newline(depth_, indent_);
   }
-  void colon() { out_ += ": "; }
-  void trailing(const char* begin, const char* end) { out_.append(begin, end); }
+  void colon() { out_.append(": ", 2); }
+  void trailing(const char* begin, const char* end) { token(begin, end); }
 
  private:
   void token(const char* begin, const char* end) {
     openPending();
-    out_.append(begin, end);
+    out_.append(begin, static_cast<std::size_t>(end - begin));
   }
   // The first element of a container goes one level deeper on a new line;
   // waiting for it keeps empty containers as "{}" and "[]".
@@ -55,31 +74,27 @@ class Indenter {
     if (!pending_) return;
     pending_ = false;
     ++depth_;
-    newline();
-  }
-  void newline() {
-    const std::size_t size = 1 + depth_ * indent_.size();
-    while (pad_.size() < size) pad_ += indent_;
-    out_.append(pad_.data(), size);
+    out_.newline(depth_, indent_);
   }
 
-  std::string_view text_;
+  Out& out_;
   std::string_view indent_;
-  std::string& out_;
-  std::string pad_;  // "\n" and the indent repeated for the deepest level so far
   std::size_t depth_ = 0;
   bool pending_ = false;
-  bool checked_ = false;
 };
 
 }  // namespace
 
 std::optional<std::string> indentJson(std::string_view text, std::string_view indent) {
   try {
+    ByteCounter counter;
+    Indenter<ByteCounter> sizer(counter, indent);
+    if (jsonscan::walk(text, sizer)) return std::nullopt;
     std::string out;
-    out.reserve(text.size() + text.size() / 2 + 16);
-    Indenter indenter(text, indent, out);
-    if (jsonscan::walk(text, indenter)) return std::nullopt;
+    out.reserve(counter.size);
+    ByteWriter writer(out, indent);
+    Indenter<ByteWriter> indenter(writer, indent);
+    (void)jsonscan::walk(text, indenter);
     return out;
   } catch (const std::exception&) {
     return std::nullopt;
