@@ -122,6 +122,10 @@ std::optional<std::string> jsonNumberText(double value);
 // JSON string literal of a text, escaped as JsonWriter does.
 std::string jsonQuote(std::string_view text);
 
+// A deep copy that uses no stack per level: nlohmann's copy constructor
+// recurses, which a value nested 10000 levels deep does not survive.
+Json copyJson(const Json& value);
+
 // Records: a type R takes part when these two functions exist for it (found
 // by argument-dependent lookup):
 //   void writeJson(JsonWriter& w, const R& record);   // writes one value

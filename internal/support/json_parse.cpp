@@ -2,6 +2,7 @@
 // the text to nlohmann's parser: that parser rejects invalid UTF-8 and lone
 // surrogates (which must read as U+FFFD) and keeps the first position of a
 // repeated key, while a repeated key must behave as if written last.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -51,14 +52,27 @@ std::optional<Json> numberValue(const char* begin, const char* end) {
   return Json(value);
 }
 
+// Members of an object are collected beside it and moved in when it closes:
+// nlohmann's object storage holds pairs with a const key, which a growing
+// vector copies (whole subtrees, recursively) instead of moving.
 class TreeBuilder {
  public:
   bool beginContainer(const char* at) {
     Json* node = place(*at == '{' ? Json::object() : Json::array());
-    frames_.push_back(Frame{node, nullptr});
+    frames_.push_back(Frame{node, {}, nullptr});
     return true;
   }
-  void endContainer(const char*, bool) { frames_.pop_back(); }
+  void endContainer(const char*, bool) {
+    Frame& frame = frames_.back();
+    if (frame.node->is_object()) {
+      auto& object = frame.node->get_ref<Json::object_t&>();
+      object.reserve(frame.members.size());
+      for (auto& member : frame.members) {
+        object.emplace_back(std::move(member.first), std::move(member.second));
+      }
+    }
+    frames_.pop_back();
+  }
   void key(const char* begin, const char* end, bool plain) {
     key_ = jsonscan::decodeToken(begin, end, plain);
   }
@@ -97,8 +111,10 @@ class TreeBuilder {
   const std::optional<std::string>& error() const { return error_; }
 
  private:
+  using Member = std::pair<std::string, Json>;
   struct Frame {
     Json* node;
+    std::vector<Member> members;  // objects: the members read so far
     std::unique_ptr<std::unordered_set<std::string>> keys;
   };
 
@@ -114,22 +130,25 @@ class TreeBuilder {
       items.push_back(std::move(value));
       return &items.back();
     }
-    auto& members = frame.node->get_ref<Json::object_t&>();
-    if (isRepeatedKey(frame, members)) members.erase(members.find(key_));
-    members.emplace_back(std::move(key_), std::move(value));
-    return &members.back().second;
+    if (isRepeatedKey(frame)) {
+      auto& members = frame.members;
+      members.erase(std::find_if(members.begin(), members.end(),
+                                 [&](const Member& m) { return m.first == key_; }));
+    }
+    frame.members.emplace_back(std::move(key_), std::move(value));
+    return &frame.members.back().second;
   }
 
-  bool isRepeatedKey(Frame& frame, const Json::object_t& members) {
-    if (!frame.keys && members.size() < indexedObjectSize) {
-      for (const auto& member : members) {
+  bool isRepeatedKey(Frame& frame) {
+    if (!frame.keys && frame.members.size() < indexedObjectSize) {
+      for (const auto& member : frame.members) {
         if (member.first == key_) return true;
       }
       return false;
     }
     if (!frame.keys) {
       frame.keys = std::make_unique<std::unordered_set<std::string>>();
-      for (const auto& member : members) frame.keys->insert(member.first);
+      for (const auto& member : frame.members) frame.keys->insert(member.first);
     }
     return !frame.keys->insert(key_).second;
   }

@@ -38,7 +38,43 @@ bool readText(const Json& v, std::string& out) {
   return true;
 }
 
+// An empty container of the same kind, or a copy of a scalar.
+Json shallowCopy(const Json& value) {
+  if (value.is_object()) return Json::object();
+  if (value.is_array()) return Json::array();
+  return value;
+}
+
 }  // namespace
+
+Json copyJson(const Json& value) {
+  Json root = shallowCopy(value);
+  // Pairs of a source container and its copy, whose children are still to come.
+  std::vector<std::pair<const Json*, Json*>> pending{{&value, &root}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    if (from->is_array()) {
+      auto& items = to->get_ref<Json::array_t&>();
+      items.reserve(from->size());
+      for (const auto& item : *from) items.push_back(shallowCopy(item));
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].is_structured()) pending.emplace_back(&(*from)[i], &items[i]);
+      }
+    } else if (from->is_object()) {
+      auto& members = to->get_ref<Json::object_t&>();
+      const auto& source = from->get_ref<const Json::object_t&>();
+      members.reserve(source.size());
+      for (const auto& member : source)
+        members.emplace_back(member.first, shallowCopy(member.second));
+      auto copy = members.begin();
+      for (auto it = source.begin(); it != source.end(); ++it, ++copy) {
+        if (copy->second.is_structured()) pending.emplace_back(&it->second, &copy->second);
+      }
+    }
+  }
+  return root;
+}
 
 bool ObjectReader::namesMatch(std::string_view member, std::string_view name) {
   if (member.size() != name.size()) return false;
@@ -140,7 +176,10 @@ ObjectReader& ObjectReader::object(std::string_view name, Json& out) {
   forEach(name, [&](const Json& v) {
     if (!v.is_object()) return false;
     if (!out.is_object()) out = Json::object();
-    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = it.value();
+    // Room first: a growing object copies its members recursively.
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(members.size() + v.size());
+    for (auto it = v.begin(); it != v.end(); ++it) out[it.key()] = copyJson(it.value());
     return true;
   });
   return *this;
@@ -148,7 +187,7 @@ ObjectReader& ObjectReader::object(std::string_view name, Json& out) {
 
 ObjectReader& ObjectReader::any(std::string_view name, std::optional<Json>& out) {
   forEach(name, [&](const Json& v) {
-    out = v;
+    out = copyJson(v);
     return true;
   });
   return *this;

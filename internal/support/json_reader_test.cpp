@@ -160,5 +160,28 @@ TEST(ObjectReader, NonObjectsAndParseErrorsFail) {
   EXPECT_EQ(bad.error().message(), "unexpected end of JSON input");
 }
 
+TEST(ObjectReader, DeepFreeFormValuesAreCopiedWithoutRecursion) {
+  const std::size_t depth = 9999;
+  auto r = decode(R"({"data":)" + std::string(depth, '[') + std::string(depth, ']') +
+                  R"(,"input":{"a":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+                  "}}");
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r->data.has_value());
+  JsonWriter w;
+  w.beginArray().value(*r->data).value(r->input).endArray();
+  auto out = w.finish();
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(*out, "[" + std::string(depth, '[') + std::string(depth, ']') + ",{\"a\":" +
+                      std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}]");
+}
+
+TEST(CopyJson, CopiesEveryKindOfValue) {
+  const Json value = {{"b", {1, "x", nullptr, true, 2.5}}, {"a", {{"k", Json::object()}}}};
+  const Json copy = copyJson(value);
+  EXPECT_EQ(copy, value);
+  EXPECT_EQ(copy.begin().key(), "b");  // member order kept
+  EXPECT_EQ(copyJson(Json("s")), Json("s"));
+}
+
 }  // namespace
 }  // namespace orvanta
