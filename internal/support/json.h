@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "internal/support/error.h"
@@ -80,6 +81,13 @@ class JsonWriter {
   JsonWriter& memberInteger(std::string_view name, std::int64_t number);
   JsonWriter& member(std::string_view name, const Json& freeForm);
   JsonWriter& member(std::string_view name, const std::vector<std::string>& list);
+
+  // Numbers go through memberNumber or memberInteger: without these two, an int
+  // would quietly pick the bool overload.
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  JsonWriter& member(std::string_view name, T number) = delete;
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  JsonWriter& memberOmitEmpty(std::string_view name, T number) = delete;
 
   // Members left out when empty: empty text, false, empty list, absent or
   // empty object, absent number.
