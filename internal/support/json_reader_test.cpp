@@ -27,6 +27,7 @@ struct Record {
   std::optional<Json> data;
   Item item;
   std::vector<Item> items;
+  std::map<std::string, Item> byName;
 };
 
 bool readJson(const Json& value, Record& r) {
@@ -43,6 +44,7 @@ bool readJson(const Json& value, Record& r) {
       .any("data", r.data)
       .record("item", r.item)
       .records("items", r.items)
+      .recordMap("by_name", r.byName)
       .ok();
 }
 
@@ -51,7 +53,7 @@ Result<Record> decode(std::string_view text) { return decodeJsonText<Record>(tex
 TEST(ObjectReader, ReadsEveryKindOfMember) {
   auto r = decode(R"({"name":"n","enabled":true,"size":-9000000000,"retries":3,"ratio":2,
       "cost":0,"tags":["a",null,"b"],"labels":{"k":"v","e":null},"input":{"x":[1]},
-      "data":false,"item":{"id":"i","count":2},"items":[{"id":"x"},null],"unknown":{}})");
+      "data":false,"item":{"id":"i","count":2},"items":[{"id":"x"},null],"by_name":{"a":{"count":1},"b":null},"unknown":{}})");
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_EQ(r->name, "n");
   EXPECT_TRUE(r->enabled);
@@ -67,6 +69,8 @@ TEST(ObjectReader, ReadsEveryKindOfMember) {
   ASSERT_EQ(r->items.size(), 2u);
   EXPECT_EQ(r->items[0].id, "x");
   EXPECT_EQ(r->items[1].id, "");
+  ASSERT_EQ(r->byName.size(), 2u);
+  EXPECT_EQ(r->byName["a"].count, 1);
 }
 
 TEST(ObjectReader, MatchesNamesRegardlessOfCaseAndLetsTheLastOneWin) {
@@ -124,6 +128,7 @@ TEST(ObjectReader, OneMemberOfTheWrongTypeFailsTheWholeRead) {
       R"({"item":[]})",
       R"({"items":[{"count":"x"}]})",
       R"({"items":{}})",
+      R"({"by_name":{"a":{"count":1.5}}})",
       R"({"name":"ok","NAME":2})",
   };
   for (const char* text : cases) {
