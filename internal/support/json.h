@@ -146,7 +146,7 @@ Result<std::string> encodeJson(const R& record,
   return w.finish();
 }
 
-// Reads members of one JSON object into a record with the piece's rules:
+// Reads members of one JSON object into a record with the system's reading rules:
 // unknown members ignored, a member's name matched exactly or else regardless
 // of ASCII letter case, every matching member applied in document order (so
 // the last one wins), null counting as absent, and one member of the wrong
