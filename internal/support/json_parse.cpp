@@ -96,8 +96,7 @@ class TreeBuilder {
     auto number = numberValue(begin, end);
     if (!number) {
       if (!error_) {
-        error_ = "json: cannot unmarshal number " + std::string(begin, end) +
-                 " into Go value of type float64";
+        error_ = "json: number " + std::string(begin, end) + " is out of range";
       }
       number = Json(0.0);
     }

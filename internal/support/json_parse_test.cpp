@@ -51,7 +51,7 @@ TEST(ParseJson, RejectsWhatTheStrictGrammarForbids) {
       {"\x85", "invalid character '\\u0085' looking for beginning of value"},
       {"\f1", "invalid character '\\f' looking for beginning of value"},
       {nested(10001), "invalid character '[' exceeded max depth"},
-      {"1e400", "json: cannot unmarshal number 1e400 into Go value of type float64"},
+      {"1e400", "json: number 1e400 is out of range"},
   };
   for (const auto& c : cases) {
     auto parsed = parseJson(c.text);
