@@ -54,7 +54,7 @@ Status invoke(const Words& words) {
 
 Result<std::string> invokeWithInputBytes(std::string_view toolID, const Json& input) {
   toolCallOptions options;
-  options.Input = input;
+  options.Input = copyJson(input);
   toolCallOutcome outcome = toolRunner().callByID(toolID, options);
   if (!outcome.status) return outcome.status.error();
   return std::move(outcome.result.Raw);

@@ -82,9 +82,9 @@ Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
   envelope.OK = true;
   envelope.ToolID = std::string(toolID);
   envelope.Status = std::string(status);
-  envelope.Data = data;
+  if (data) envelope.Data = copyJson(*data);
   envelope.Next = next;
-  envelope.Meta = meta;
+  envelope.Meta = copyJson(meta);
   auto line = encodeJson(envelope);
   if (!line) return line.error();
   printOut(*line + "\n");

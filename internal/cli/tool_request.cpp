@@ -105,7 +105,8 @@ Result<toolRequest> capabilityRequest(const Json& input, bool confirm,
 
 Result<toolRequest> requestForTool(const Json& input, bool confirm,
                                    const toolprotocol::ToolSpec& tool) {
-  const Json object = input.is_object() ? input : Json::object();
+  static const Json emptyInput = Json::object();
+  const Json& object = input.is_object() ? input : emptyInput;
   const std::string& type = tool.Execution.Type;
   if (type == "http" || type == "workflow") return templatedRequest(object, tool.Execution);
   if (type == "capability" || type.empty()) return capabilityRequest(object, confirm, tool);
@@ -116,7 +117,8 @@ Result<templatedPath> pathFromTemplate(std::string_view pathTemplate,
                                        const std::vector<std::string>& pathParams,
                                        const Json& input) {
   if (trimSpaceView(pathTemplate).empty()) return Error("tool execution path is required");
-  templatedPath out{std::string(pathTemplate), input.is_object() ? input : Json::object()};
+  templatedPath out{std::string(pathTemplate),
+                    input.is_object() ? copyJson(input) : Json::object()};
   for (const std::string& name : pathParams) {
     auto member = out.Remaining.find(name);
     auto original = input.is_object() ? input.find(name) : input.end();

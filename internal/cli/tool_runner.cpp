@@ -38,7 +38,7 @@ ToolEvent jobEvent(std::string name, const ToolSpec& tool, const std::string& jo
   event.ToolID = tool.ID;
   event.ID = jobID;
   event.Status = result.Status;
-  event.Data = result.Data;
+  if (result.Data) event.Data = copyJson(*result.Data);
   return event;
 }
 
@@ -131,7 +131,9 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
     onlyTool.Tool = tool;
     return {std::move(onlyTool), *refused};
   }
-  const Json input = options.Input && options.Input->is_object() ? *options.Input : Json::object();
+  static const Json emptyInput = Json::object();
+  const Json& input =
+      options.Input && options.Input->is_object() ? *options.Input : emptyInput;
   if (options.JSONEvents) {
     writeEvent(ToolEvent{"started", tool.ID, "", "", std::nullopt, Json{{"wait", options.Wait}},
                          ""});
@@ -155,10 +157,7 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
   if (!tool.Wait.Supported) {
     return {std::move(result), Error("tool " + quote(tool.ID) + " does not support --wait")};
   }
-  toolCallOptions waiting = options;
-  if (waiting.Timeout <= Duration::zero()) waiting.Timeout = defaultWaitTimeout;
-  if (waiting.Interval <= Duration::zero()) waiting.Interval = defaultPollInterval;
-  return wait(tool, std::move(result), waiting);
+  return wait(tool, std::move(result), options);  // wait applies the default time-out and interval
 }
 
 toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
