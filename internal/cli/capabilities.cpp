@@ -84,8 +84,7 @@ cliCapability capabilityFromTool(const toolprotocol::ToolSpec& tool) {
   return c;
 }
 
-std::vector<cliCapability> capabilitiesFromTools(
-    const std::vector<toolprotocol::ToolSpec>& tools) {
+std::vector<cliCapability> capabilitiesFromTools(const std::vector<toolprotocol::ToolSpec>& tools) {
   std::vector<cliCapability> records;
   for (const auto& tool : tools) {
     const std::string& type = tool.Execution.Type;

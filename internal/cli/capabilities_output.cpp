@@ -92,8 +92,8 @@ std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
     text += toUpperAscii(kinds[g]) + "\n";
     text += listRow("ID", "PROVIDER", "NAME", "PRICE");
     for (const cliCapability* record : groups[g]) {
-      text += listRow(record->ID, record->Provider, truncateText(record->Name, 36),
-                      record->Pricing);
+      text +=
+          listRow(record->ID, record->Provider, truncateText(record->Name, 36), record->Pricing);
     }
   }
   text += "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n";

@@ -67,7 +67,7 @@ std::string pollPath(const toolprotocol::WaitSpec& wait, const std::string& jobI
 }
 
 Result<std::string> clientRequest(std::string_view method, std::string_view path,
-                                    const std::optional<std::string>& body) {
+                                  const std::optional<std::string>& body) {
   return request(method, path, body);
 }
 
@@ -79,6 +79,8 @@ std::optional<Error> refuseRequestPath(std::string_view path) {
 }
 
 toolRunner::toolRunner() : toolRunner(clientRequest, systemClock()) {}
+
+toolRunner::toolRunner(Clock& clock) : toolRunner(clientRequest, clock) {}
 
 toolRunner::toolRunner(RequestFunc request, Clock& clock)
     : request_(std::move(request)), clock_(&clock) {}
@@ -132,11 +134,10 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
     return {std::move(onlyTool), *refused};
   }
   static const Json emptyInput = Json::object();
-  const Json& input =
-      options.Input && options.Input->is_object() ? *options.Input : emptyInput;
+  const Json& input = options.Input && options.Input->is_object() ? *options.Input : emptyInput;
   if (options.JSONEvents) {
-    writeEvent(ToolEvent{"started", tool.ID, "", "", std::nullopt, Json{{"wait", options.Wait}},
-                         ""});
+    writeEvent(
+        ToolEvent{"started", tool.ID, "", "", std::nullopt, Json{{"wait", options.Wait}}, ""});
   }
   auto req = requestForTool(input, options.Confirm, tool);
   if (!req) return {toolCallResult{}, req.error()};
@@ -147,8 +148,8 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
   auto body = send(req->Method, req->Path, req->Body);
   if (!body) {
     if (options.JSONEvents) {
-      writeEvent(ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(),
-                           body.error().message()});
+      writeEvent(
+          ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(), body.error().message()});
     }
     return {toolCallResult{}, body.error()};
   }
@@ -177,14 +178,15 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
     auto body = send(method, path, std::nullopt);
     if (!body) {
       if (options.JSONEvents) {
-        writeEvent(ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(),
-                             body.error().message()});
+        writeEvent(
+            ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(), body.error().message()});
       }
       return {std::move(result), body.error()};
     }
     result = toolResultFromRaw(std::move(*body), tool);
     const Json& data = orNull(result.Data);
-    result.Status = toLowerAscii(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
+    result.Status =
+        toLowerAscii(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
     bool hasResult = hasValueAtAnyPath(data, rule.ResultPaths);
     bool failed = stringInSlice(result.Status, rule.FailureStatuses);
     bool done = hasResult || isTerminalStatus(result.Status, rule);

@@ -68,7 +68,8 @@ bool readJson(const Json& value, cliCapability& capability);
 
 class toolRunner {
  public:
-  toolRunner();  // the platform API client and the system clock
+  toolRunner();                       // the platform API client and the system clock
+  explicit toolRunner(Clock& clock);  // the platform API client
   toolRunner(RequestFunc request, Clock& clock);
 
   Result<std::vector<toolprotocol::ToolSpec>> catalog();

@@ -46,8 +46,8 @@ Texts resultPaths(const Texts& names) {
 
 toolprotocol::WaitSpec videoRule(std::string pollPath) {
   auto wait = builtInRule(std::move(pollPath), videoIDPaths());
-  wait.ResultPaths = resultPaths(
-      {"result", "results", "output", "outputs", "video", "videos", "url", "urls"});
+  wait.ResultPaths =
+      resultPaths({"result", "results", "output", "outputs", "video", "videos", "url", "urls"});
   wait.PendingStatuses = joined({"submitted"}, wordStatusesPending);
   wait.TerminalStatuses = wordStatusesTerminal;
   wait.FailureStatuses = wordStatusesFailure;

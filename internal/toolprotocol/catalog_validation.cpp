@@ -6,8 +6,8 @@ namespace orvanta::toolprotocol {
 
 const std::vector<std::string>& validCategories() {
   static const std::vector<std::string> categories = {
-      "ai-model-services",     "web-knowledge-services", "media-generation-services",
-      "data-finance-services", "agent-services",         "worker-local-runtime",
+      "ai-model-services",     "web-knowledge-services",  "media-generation-services",
+      "data-finance-services", "agent-services",          "worker-local-runtime",
       "app-project-backends",  "deployment-provisioning", "payments-x402-market",
       "identity-auth-handoff", "billing-credits-account", "discovery-tool-protocol",
   };

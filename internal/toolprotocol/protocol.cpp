@@ -347,8 +347,8 @@ bool readJson(const Json& value, ToolEvent& r) {
 namespace {
 
 Json objectSchema(Json properties) {
-  return Json{{"type", "object"}, {"properties", std::move(properties)},
-              {"additionalProperties", true}};
+  return Json{
+      {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", true}};
 }
 
 }  // namespace

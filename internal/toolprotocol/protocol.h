@@ -64,8 +64,8 @@ struct PolicySpec {
 // Whether a tool can be called now: an empty status or "available" lets a
 // call run.
 struct AvailabilitySpec {
-  std::string Status;                      // status
-  std::string Reason;                      // reason
+  std::string Status;                     // status
+  std::string Reason;                     // reason
   std::vector<std::string> Requirements;  // requirements
 };
 
@@ -94,34 +94,34 @@ struct RuntimeEnvSpec {
 
 // One tool descriptor of the platform's catalog.
 struct ToolSpec {
-  std::string ID;                                    // id, always
-  std::string Name;                                  // name, always
-  std::string Kind;                                  // kind, always
-  std::string Provider;                              // provider, always
-  std::string Description;                           // description, always
-  std::string Endpoint;                              // endpoint
-  std::string Method;                                // method
-  std::string ServiceID;                             // service_id
-  std::string Category;                              // category
-  std::vector<std::string> Aliases;                  // aliases
-  foundation::Action Action;                         // action
-  std::vector<std::string> Tags;                     // tags
-  std::string Pricing;                               // pricing
-  std::optional<double> CostCredits;                 // cost_credits (absent differs from 0)
-  Json Input;                                        // input
-  Json InputExample;                                 // input_example
-  Json InputSchema;                                  // input_schema
-  Json InputContract;                                // input_contract
-  Json OutputContract;                               // output_contract
-  Json ErrorContract;                                // error_contract
-  std::map<std::string, RuntimeEnvSpec> RuntimeEnv;  // runtime_env
-  std::vector<std::string> SecretPolicy;             // secret_policy
-  std::vector<ToolExample> Examples;                 // examples
-  std::vector<std::string> GeneratedAppUsageNotes;   // generated_app_usage_notes
-  bool SideEffects = false;                          // side_effects
-  bool RequiresConfirmation = false;                 // requires_confirmation
-  PolicySpec Policy;                                 // policy, always
-  AvailabilitySpec Availability;                     // availability, always
+  std::string ID;                                           // id, always
+  std::string Name;                                         // name, always
+  std::string Kind;                                         // kind, always
+  std::string Provider;                                     // provider, always
+  std::string Description;                                  // description, always
+  std::string Endpoint;                                     // endpoint
+  std::string Method;                                       // method
+  std::string ServiceID;                                    // service_id
+  std::string Category;                                     // category
+  std::vector<std::string> Aliases;                         // aliases
+  foundation::Action Action;                                // action
+  std::vector<std::string> Tags;                            // tags
+  std::string Pricing;                                      // pricing
+  std::optional<double> CostCredits;                        // cost_credits (absent differs from 0)
+  Json Input;                                               // input
+  Json InputExample;                                        // input_example
+  Json InputSchema;                                         // input_schema
+  Json InputContract;                                       // input_contract
+  Json OutputContract;                                      // output_contract
+  Json ErrorContract;                                       // error_contract
+  std::map<std::string, RuntimeEnvSpec> RuntimeEnv;         // runtime_env
+  std::vector<std::string> SecretPolicy;                    // secret_policy
+  std::vector<ToolExample> Examples;                        // examples
+  std::vector<std::string> GeneratedAppUsageNotes;          // generated_app_usage_notes
+  bool SideEffects = false;                                 // side_effects
+  bool RequiresConfirmation = false;                        // requires_confirmation
+  PolicySpec Policy;                                        // policy, always
+  AvailabilitySpec Availability;                            // availability, always
   std::vector<foundation::ResourceEffect> ResourceEffects;  // resource_effects
   ExecutionSpec Execution;                                  // execution, always
   WaitSpec Wait;                                            // wait, always

@@ -173,7 +173,7 @@ TEST(JSONSchemaFromExample, ProgramBuiltIntegersAreIntegersAndParsedOnesNumbers)
 
 TEST(NormalizeAction, TrimsLowerCasesAndKeepsOnlyTheActionWords) {
   const std::pair<const char*, const char*> cases[] = {
-      {" Deploy ", "deploy"}, {"DEPLOY", "deploy"}, {"deploys", ""}, {"", ""},
+      {" Deploy ", "deploy"},       {"DEPLOY", "deploy"}, {"deploys", ""}, {"", ""},
       {"\tcomplete\n", "complete"}, {"tarvel", "tarvel"}, {"in voke", ""},
   };
   for (const auto& [text, want] : cases) {
