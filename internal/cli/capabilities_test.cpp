@@ -1,8 +1,9 @@
 // The capabilities and invoke commands, through the built binary.
+#include "internal/cli/capabilities.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/cli/capabilities.h"
 #include "internal/cli/invoke.h"
 #include "internal/support/console.h"
 #include "internal/testsupport/cli_runner.h"
@@ -12,8 +13,8 @@
 namespace orvanta::cli {
 namespace {
 
-using ::testing::ElementsAre;
 using testing::CliOutcome;
+using ::testing::ElementsAre;
 using testing::FakePlatform;
 using testing::FakeReply;
 
@@ -36,7 +37,8 @@ const char* listFooter =
     "Details: orvanta capabilities show <capability-id>\n";
 
 const char* listHeader =
-    "  ID                               PROVIDER       NAME                                 PRICE\n";
+    "  ID                               PROVIDER       NAME                                 "
+    "PRICE\n";
 
 class CapabilitiesCommand : public ::testing::Test {
  protected:
@@ -119,10 +121,10 @@ TEST_F(CapabilitiesCommand, JsonPrintsTheOldEndpointUnchanged) {
 
 TEST_F(CapabilitiesCommand, ListFallsBackToTheOldEndpointWhenTheCatalogFails) {
   platform.on("GET", "/v1/tools", FakeReply(500, "down"));
-  platform.on("GET", "/v1/capabilities",
-              {FakeReply(500, "still down"), FakeReply(200, capabilityList),
-               FakeReply(500, "still down"), FakeReply(200, R"({"data":"not a list"})"),
-               FakeReply(503, "gone\n")});
+  platform.on(
+      "GET", "/v1/capabilities",
+      {FakeReply(500, "still down"), FakeReply(200, capabilityList), FakeReply(500, "still down"),
+       FakeReply(200, R"({"data":"not a list"})"), FakeReply(503, "gone\n")});
   // The runner's own fallback to the old endpoint fails, the command's succeeds.
   CliOutcome out = cli.run({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
@@ -229,8 +231,9 @@ TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
 class InvokeCommand : public CapabilitiesCommand {
  protected:
   InvokeCommand() {
-    platform.on("GET", "/v1/tools/web.search",
-                FakeReply(200, R"({"data":{"id":"web.search","execution":{"type":"capability"}}})"));
+    platform.on(
+        "GET", "/v1/tools/web.search",
+        FakeReply(200, R"({"data":{"id":"web.search","execution":{"type":"capability"}}})"));
   }
 };
 
@@ -281,9 +284,9 @@ TEST_F(InvokeCommand, WaitsWithProgressLinesOnStandardError) {
   platform.on("POST", "/v1/capabilities/cloudflare.worker/invoke",
               FakeReply(200, R"({"data":{"job":{"id":"job_9","status":"queued"}}})"));
   const std::string last = R"({"data":{"id":"job_9","status":"failed"}})";
-  platform.on("GET", "/v1/provisioning/jobs/job_9",
-              {FakeReply(200, R"({"data":{"id":"job_9","status":"running"}})"),
-               FakeReply(200, last)});
+  platform.on(
+      "GET", "/v1/provisioning/jobs/job_9",
+      {FakeReply(200, R"({"data":{"id":"job_9","status":"running"}})"), FakeReply(200, last)});
   CliOutcome out = cli.run(
       {"invoke", "cloudflare.worker", "--confirm", "--wait", "--interval", "10ms", "--json"});
   EXPECT_EQ(out.exitStatus, 1);

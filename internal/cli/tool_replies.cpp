@@ -7,13 +7,15 @@
 namespace orvanta::cli {
 namespace {
 
-// The `data` member of an envelope reply (name matched as records match
-// names); empty when the body is not an object or `data` is absent or null.
-std::optional<Json> envelopeDataValue(std::string_view body) {
-  auto parsed = parseJson(body);
-  if (!parsed) return std::nullopt;
-  std::optional<Json> data;
-  if (!ObjectReader(*parsed).any("data", data).ok()) return std::nullopt;
+// The `data` member of an envelope reply, matched as records match member
+// names (regardless of letter case, the last non-null one winning), without
+// copying it out of the parsed reply; nullptr when there is none.
+const Json* envelopeDataMember(const Json& reply) {
+  if (!reply.is_object()) return nullptr;
+  const Json* data = nullptr;
+  for (auto it = reply.begin(); it != reply.end(); ++it) {
+    if (!it.value().is_null() && equalFoldAscii(it.key(), "data")) data = &it.value();
+  }
   return data;
 }
 
@@ -92,21 +94,24 @@ Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
 }
 
 std::optional<std::vector<toolprotocol::ToolSpec>> parseToolList(std::string_view body) {
-  auto data = envelopeDataValue(body);
-  if (!data) return std::nullopt;
+  auto reply = parseJson(body);
+  const Json* data = reply ? envelopeDataMember(*reply) : nullptr;
+  if (data == nullptr) return std::nullopt;
   return recordList<toolprotocol::ToolSpec>(*data);
 }
 
 std::optional<toolprotocol::ToolSpec> parseToolDetail(std::string_view body) {
-  auto data = envelopeDataValue(body);
+  auto reply = parseJson(body);
+  const Json* data = reply ? envelopeDataMember(*reply) : nullptr;
   toolprotocol::ToolSpec tool;
-  if (!data || !readJson(*data, tool) || tool.ID.empty()) return std::nullopt;
+  if (data == nullptr || !readJson(*data, tool) || tool.ID.empty()) return std::nullopt;
   return tool;
 }
 
 std::optional<std::vector<cliCapability>> parseCapabilitiesList(std::string_view body) {
-  auto data = envelopeDataValue(body);
-  if (!data) return std::nullopt;
+  auto reply = parseJson(body);
+  const Json* data = reply ? envelopeDataMember(*reply) : nullptr;
+  if (data == nullptr) return std::nullopt;
   return recordList<cliCapability>(*data);
 }
 
