@@ -6,11 +6,21 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvanta::testing {
 
 struct FakeReply {
+  FakeReply() = default;
+  FakeReply(int replyStatus, std::string replyBody = {},  // NOLINT(google-explicit-constructor)
+            std::map<std::string, std::string> replyHeaders = {},
+            std::chrono::milliseconds replyDelay = std::chrono::milliseconds(0))
+      : status(replyStatus),
+        body(std::move(replyBody)),
+        headers(std::move(replyHeaders)),
+        delay(replyDelay) {}
+
   int status = 200;
   std::string body;
   std::map<std::string, std::string> headers;  // e.g. Content-Type, Location
