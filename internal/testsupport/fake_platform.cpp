@@ -34,11 +34,34 @@ bool isServerNote(const std::string& lowerName) {
          lowerName == "local_port";
 }
 
+// cpp-httplib parses multipart/form-data bodies into parts and keeps no raw
+// bytes. Before routing, such a content type is parked under this name (and
+// restored in the log) so the body is read as plain bytes.
+constexpr char kParkedContentType[] = "X-Fake-Platform-Content-Type";
+
+httplib::Server::HandlerResponse parkMultipartContentType(const httplib::Request& constReq,
+                                                          httplib::Response&) {
+  // The request object itself is not const; the handler type only says so.
+  auto& req = const_cast<httplib::Request&>(constReq);
+  if (req.is_multipart_form_data()) {
+    std::string contentType = req.get_header_value("Content-Type");
+    req.headers.erase("Content-Type");
+    req.headers.emplace("Content-Type", "application/octet-stream");
+    req.headers.emplace(kParkedContentType, contentType);
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
 RecordedRequest record(const httplib::Request& req) {
   RecordedRequest recorded{req.method, req.target, {}, req.body};
   for (const auto& [name, value] : req.headers) {
     std::string lower = lowerCase(name);
     if (!isServerNote(lower)) recorded.headers[lower] = value;
+  }
+  auto parked = recorded.headers.find(lowerCase(kParkedContentType));
+  if (parked != recorded.headers.end()) {
+    recorded.headers["content-type"] = parked->second;
+    recorded.headers.erase(parked);
   }
   return recorded;
 }
@@ -97,6 +120,7 @@ struct FakePlatform::Impl {
       log.push_back(record(req));
     }
     std::optional<FakeReply> reply = replyFor(req.method, req.target);
+    if (!reply && req.method == "HEAD") reply = replyFor("GET", req.target);
     if (!reply) {
       res.status = 404;
       res.set_content("not scripted: " + req.method + " " + req.target, "text/plain");
@@ -120,6 +144,7 @@ FakePlatform::FakePlatform() : impl_(new Impl) {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     impl_->handle(req, res);
   };
+  impl_->server.set_pre_routing_handler(parkMultipartContentType);
   const std::string all = ".*";
   impl_->server.Get(all, handler);
   impl_->server.Post(all, handler);

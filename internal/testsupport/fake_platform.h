@@ -46,7 +46,8 @@ class FakePlatform {
 
   // Replies for one method and raw target, used in order; the last repeats.
   // The target is matched exactly (query included); a target script with a
-  // trailing "*" matches every target with that prefix.
+  // trailing "*" matches every target with that prefix. HEAD falls back to
+  // the GET script.
   void on(const std::string& method, const std::string& target, std::vector<FakeReply> replies);
   void on(const std::string& method, const std::string& target, FakeReply reply) {
     on(method, target, std::vector<FakeReply>{std::move(reply)});
