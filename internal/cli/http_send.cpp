@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "internal/cli/client.h"
@@ -26,10 +27,12 @@ bool isTokenChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
+bool isToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
 Status checkHeader(const std::string& name, const std::string& value) {
-  bool nameOk = !name.empty();
-  for (char c : name) nameOk = nameOk && isTokenChar(c);
-  if (!nameOk) return Error("invalid header name " + quote(name));
+  if (!isToken(name)) return Error("invalid header name " + quote(name));
   if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     return Error("invalid value for header " + quote(name));
   }
@@ -218,6 +221,7 @@ Result<RequestURL> formRequestURL(std::string_view url) {
 }
 
 Result<HttpReply> httpSend(const HttpExchange& exchange) {
+  if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
   auto url = formRequestURL(exchange.url);
   if (!url) return url.error();
   auto headers = buildHeaders(exchange);

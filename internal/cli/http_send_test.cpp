@@ -97,6 +97,9 @@ TEST_F(HttpSendTest, RefusesBadHeadersBeforeSending) {
     e.headers.push_back(header);
     EXPECT_FALSE(httpSend(e)) << header.first;
   }
+  auto badMethod = httpSend(exchange("GET /x HTTP/1.1\r\nX:", "/x"));
+  ASSERT_FALSE(badMethod);
+  EXPECT_THAT(badMethod.error().message(), ::testing::StartsWith("invalid method "));
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
