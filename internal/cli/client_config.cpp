@@ -27,13 +27,11 @@ std::string configDirectory(const std::string& path) {
 }  // namespace
 
 void writeJson(JsonWriter& w, const cliConfig& config) {
-  using Text = std::string_view;  // a std::string would also convert to Json
-  std::string loggedInAt = formatRFC3339UTC(config.LoggedInAt);
   w.beginObject();
-  w.member("api_key", Text(config.APIKey));
-  w.member("api_base_url", Text(config.APIBaseURL));
-  w.member("platform_url", Text(config.PlatformURL));
-  w.member("logged_in_at", Text(loggedInAt));
+  w.member("api_key", config.APIKey);
+  w.member("api_base_url", config.APIBaseURL);
+  w.member("platform_url", config.PlatformURL);
+  w.member("logged_in_at", formatRFC3339UTC(config.LoggedInAt));
   w.endObject();
 }
 
