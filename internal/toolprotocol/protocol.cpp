@@ -346,53 +346,89 @@ bool readJson(const Json& value, ToolEvent& r) {
 
 namespace {
 
-Json objectSchema(Json properties) {
-  return Json{
-      {"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", true}};
+// One value still to be described, and the schema slot it fills.
+struct SchemaTask {
+  const Json* value;
+  Json* slot;
+};
+
+// Fills the slot with the schema of the value; a list or object leaves its
+// members' schemas to further tasks. Inference walks an explicit stack, so an
+// example nested thousands of levels deep costs no call stack.
+void describe(const SchemaTask& task, ExampleNumbers numbers, std::vector<SchemaTask>& pending) {
+  static const Json none;
+  const Json& value = *task.value;
+  Json& slot = *task.slot;
+  switch (value.type()) {
+    case Json::value_t::null:
+      slot = Json{{"type", "string"}};
+      return;
+    case Json::value_t::string:
+      slot = Json{{"type", "string"}, {"example", value}};
+      return;
+    case Json::value_t::boolean:
+      slot = Json{{"type", "boolean"}};
+      return;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      slot = Json{{"type", numbers == ExampleNumbers::builtByProgram ? "integer" : "number"}};
+      return;
+    case Json::value_t::number_float:
+      slot = Json{{"type", "number"}};
+      return;
+    case Json::value_t::array:
+      slot = Json{{"type", "array"}, {"items", nullptr}};
+      pending.push_back({value.empty() ? &none : &value.front(), &slot["items"]});
+      return;
+    case Json::value_t::object: {
+      slot =
+          Json{{"type", "object"}, {"properties", Json::object()}, {"additionalProperties", true}};
+      Json& properties = slot["properties"];
+      for (auto it = value.begin(); it != value.end(); ++it) properties[it.key()] = nullptr;
+      // Slots are taken only once the object has all its members.
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        pending.push_back({&it.value(), &properties[it.key()]});
+      }
+      return;
+    }
+    default:
+      slot = Json{{"type", "string"}, {"example", plainValue(value)}};
+      return;
+  }
+}
+
+void describeAll(std::vector<SchemaTask> pending, ExampleNumbers numbers) {
+  while (!pending.empty()) {
+    SchemaTask task = pending.back();
+    pending.pop_back();
+    describe(task, numbers, pending);
+  }
 }
 
 }  // namespace
 
 Json schemaForValue(const Json& value, ExampleNumbers numbers) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return Json{{"type", "string"}};
-    case Json::value_t::string:
-      return Json{{"type", "string"}, {"example", value}};
-    case Json::value_t::boolean:
-      return Json{{"type", "boolean"}};
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      if (numbers == ExampleNumbers::builtByProgram) return Json{{"type", "integer"}};
-      return Json{{"type", "number"}};
-    case Json::value_t::number_float:
-      return Json{{"type", "number"}};
-    case Json::value_t::array:
-      return Json{{"type", "array"},
-                  {"items", value.empty() ? Json{{"type", "string"}}
-                                          : schemaForValue(value.front(), numbers)}};
-    case Json::value_t::object: {
-      Json properties = Json::object();
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        properties[it.key()] = schemaForValue(it.value(), numbers);
-      }
-      return objectSchema(std::move(properties));
-    }
-    default:
-      return Json{{"type", "string"}, {"example", plainValue(value)}};
-  }
+  Json schema;
+  describeAll({{&value, &schema}}, numbers);
+  return schema;
 }
 
 Json JSONSchemaFromExample(const Json& example, ExampleNumbers numbers) {
-  Json properties = Json::object();
+  Json schema{{"type", "object"}, {"properties", Json::object()}, {"additionalProperties", true}};
+  Json& properties = schema["properties"];
+  std::vector<std::pair<const Json*, std::string>> members;
   if (example.is_object()) {
     for (auto it = example.begin(); it != example.end(); ++it) {
       std::string name = trimSpace(it.key());
       if (name.empty()) continue;
-      properties[name] = schemaForValue(it.value(), numbers);
+      properties[name] = nullptr;  // of two names that trim alike, one wins
+      members.emplace_back(&it.value(), std::move(name));
     }
   }
-  return objectSchema(std::move(properties));
+  std::vector<SchemaTask> pending;
+  for (const auto& [value, name] : members) pending.push_back({value, &properties[name]});
+  describeAll(std::move(pending), numbers);
+  return schema;
 }
 
 }  // namespace orvanta::toolprotocol

@@ -171,6 +171,20 @@ TEST(JSONSchemaFromExample, ProgramBuiltIntegersAreIntegersAndParsedOnesNumbers)
             R"("n":{"type":"number"}},"type":"object"})");
 }
 
+TEST(JSONSchemaFromExample, AnExampleNestedThousandsOfLevelsDeepIsDescribed) {
+  const std::size_t depth = 9000;
+  auto example = parseJson(R"({"a":)" + std::string(depth, '[') + R"({"b":1})" +
+                           std::string(depth, ']') + "}");
+  ASSERT_TRUE(example.ok());
+  std::string schema = compact(JSONSchemaFromExample(*example));
+  std::size_t arrays = 0;
+  for (std::size_t at = 0; (at = schema.find(R"("type":"array")", at)) != std::string::npos; ++at) {
+    ++arrays;
+  }
+  EXPECT_EQ(arrays, depth);
+  EXPECT_NE(schema.find(R"("properties":{"b":{"type":"number"}})"), std::string::npos);
+}
+
 TEST(NormalizeAction, TrimsLowerCasesAndKeepsOnlyTheActionWords) {
   const std::pair<const char*, const char*> cases[] = {
       {" Deploy ", "deploy"},       {"DEPLOY", "deploy"}, {"deploys", ""}, {"", ""},
