@@ -69,7 +69,9 @@ TEST(OutputTest, EnvelopeDataAnswersTheRawMember) {
   for (const Case& c : cases) {
     std::optional<std::string_view> got = envelopeData(c.body);
     EXPECT_EQ(got.has_value(), c.want.has_value()) << c.body;
-    if (got && c.want) EXPECT_EQ(*got, *c.want) << c.body;
+    if (got && c.want) {
+      EXPECT_EQ(*got, *c.want) << c.body;
+    }
   }
 }
 
