@@ -32,6 +32,8 @@ std::optional<std::string_view> envelopeData(std::string_view body) {
 Status decodeDataMember(std::string_view body, Json& data) {
   Result<Json> parsed = parseJson(body);
   if (!parsed) return parsed.error();
+  // A null body decodes as an empty envelope, like a null member.
+  if (parsed->is_null()) return Error("response did not include data");
   if (!parsed->is_object()) {
     return Error("json: cannot decode " + std::string(parsed->type_name()) +
                  " into the reply envelope");

@@ -98,7 +98,7 @@ TEST(OutputTest, DecodeCLIDataReadsTheDataMember) {
 
 TEST(OutputTest, DecodeCLIDataErrors) {
   sampleData data;
-  for (const char* body : {"{}", "{\"data\":null}", "{\"other\":{\"name\":\"a\"}}"}) {
+  for (const char* body : {"{}", "{\"data\":null}", "{\"other\":{\"name\":\"a\"}}", "null"}) {
     Status status = decodeCLIData(body, data);
     ASSERT_FALSE(status) << body;
     EXPECT_EQ(status.error().message(), "response did not include data") << body;
