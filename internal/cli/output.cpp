@@ -15,12 +15,8 @@ std::optional<std::string> prettyJSON(std::string_view body) { return indentJson
 
 void printPrettyJSON(std::string_view body) {
   std::optional<std::string> pretty = prettyJSON(body);
-  if (pretty) {
-    pretty->push_back('\n');
-    printOut(*pretty);
-    return;
-  }
-  printJSON(body);
+  // Two writes: appending the newline could copy a large body once more.
+  printJSON(pretty ? std::string_view(*pretty) : body);
 }
 
 std::optional<std::string_view> envelopeData(std::string_view body) {
