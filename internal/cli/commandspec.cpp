@@ -142,21 +142,21 @@ std::string flagLabel(const flagSpec& flag) {
 
 void writeJson(JsonWriter& w, const flagSpec& flag) {
   w.beginObject();
-  w.member("name", std::string_view(flag.Name));
-  w.memberOmitEmpty("value", std::string_view(flag.Value));
-  w.memberOmitEmpty("description", std::string_view(flag.Description));
+  w.member("name", flag.Name);
+  w.memberOmitEmpty("value", flag.Value);
+  w.memberOmitEmpty("description", flag.Description);
   w.endObject();
 }
 
 void writeJson(JsonWriter& w, const commandSpec& spec) {
   w.beginObject();
-  w.member("name", std::string_view(spec.Name));
+  w.member("name", spec.Name);
   w.member("path", spec.Path);
-  w.memberOmitEmpty("summary", std::string_view(spec.Summary));
-  w.memberOmitEmpty("description", std::string_view(spec.Description));
-  w.memberOmitEmpty("usage", std::string_view(spec.Usage));
-  w.memberOmitEmpty("tool_id", std::string_view(spec.ToolID));
-  w.memberOmitEmpty("category", std::string_view(spec.Category));
+  w.memberOmitEmpty("summary", spec.Summary);
+  w.memberOmitEmpty("description", spec.Description);
+  w.memberOmitEmpty("usage", spec.Usage);
+  w.memberOmitEmpty("tool_id", spec.ToolID);
+  w.memberOmitEmpty("category", spec.Category);
   if (!spec.Flags.empty()) {
     w.key("flags").beginArray();
     for (const flagSpec& flag : spec.Flags) writeJson(w, flag);
