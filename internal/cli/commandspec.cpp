@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "internal/cli/capabilities.h"
+#include "internal/cli/invoke.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -211,7 +213,8 @@ const std::vector<topLevelCommand>& topLevelCommands() {
       {"agents", "Create, upload, invoke, and edit hosted agents.", "agents", nullptr},
       {"tool", "Canonical machine-friendly Tarvel Tool Protocol entrypoint.", "tools", nullptr},
       {"files", "Upload short-lived files for provider tools.", "tools", nullptr},
-      {"capabilities", "Compatibility view of executable capabilities.", "tools", nullptr},
+      {"capabilities", "Compatibility view of executable capabilities.", "tools",
+       &capabilitiesCommandSpec},
       {"provision", "Quote, confirm, and monitor cloud provisioning jobs.", "provisioning",
        nullptr},
       {"resources", "List or inspect provisioned resources.", "provisioning", nullptr},
@@ -222,7 +225,7 @@ const std::vector<topLevelCommand>& topLevelCommands() {
       {"supabase", "Manage Supabase projects through Orvanta.", "providers", nullptr},
       {"cloudflare", "Deploy Cloudflare Workers through Orvanta.", "providers", nullptr},
       {"invoke", "Invoke a capability by id through the legacy compatibility command.", "tools",
-       nullptr},
+       &invokeCommandSpec},
   };
   return rows;
 }

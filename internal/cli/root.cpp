@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "internal/cli/capabilities.h"
 #include "internal/cli/commandspec.h"
+#include "internal/cli/invoke.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -24,7 +26,10 @@ const commandWord* findCommandWord(const std::string& word) {
 
 const std::vector<commandWord>& commandWords() {
   // One line per command family of this build, as in {"credits", &credits}.
-  static const std::vector<commandWord> table = {};
+  static const std::vector<commandWord> table = {
+      {"capabilities", &capabilities},
+      {"invoke", &invoke},
+  };
   return table;
 }
 
