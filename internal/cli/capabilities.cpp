@@ -18,7 +18,7 @@ Status listCapabilities(const Words& filterWords, bool json) {
   if (!json) {
     toolRunner runner;
     if (auto tools = runner.catalog()) {
-      auto records = filterCapabilities(capabilitiesFromTools(*tools), filterWords);
+      auto records = filterCapabilities(capabilitiesFromTools(std::move(*tools)), filterWords);
       printOut(formatCapabilitiesList(records) + "\n");
       return okStatus();
     }
@@ -33,7 +33,7 @@ Status showCapability(const std::string& id, bool json) {
   if (!json) {
     toolRunner runner;
     if (auto tool = runner.tool(id)) {
-      printOut(formatCapabilityDetail(capabilityFromTool(*tool)) + "\n");
+      printOut(formatCapabilityDetail(capabilityFromTool(std::move(*tool))) + "\n");
       return okStatus();
     }
   }
@@ -68,27 +68,28 @@ Status capabilities(const Words& words) {
   return Error("usage: orvanta capabilities [list|show|search] [--json]");
 }
 
-cliCapability capabilityFromTool(const toolprotocol::ToolSpec& tool) {
+cliCapability capabilityFromTool(toolprotocol::ToolSpec tool) {
   cliCapability c;
-  c.ID = tool.ID;
-  c.Name = tool.Name;
-  c.Kind = tool.Kind;
-  c.Provider = tool.Provider;
-  c.Description = tool.Description;
-  c.Endpoint = tool.Execution.Path;
-  c.Method = tool.Execution.Method;
-  c.Pricing = tool.Pricing;
+  c.ID = std::move(tool.ID);
+  c.Name = std::move(tool.Name);
+  c.Kind = std::move(tool.Kind);
+  c.Provider = std::move(tool.Provider);
+  c.Description = std::move(tool.Description);
+  c.Endpoint = std::move(tool.Execution.Path);
+  c.Method = std::move(tool.Execution.Method);
+  c.Pricing = std::move(tool.Pricing);
   c.CostCredits = tool.CostCredits;
-  c.Input = tool.InputExample;
-  c.Tags = tool.Tags;
+  c.Input = std::move(tool.InputExample);
+  c.Tags = std::move(tool.Tags);
   return c;
 }
 
-std::vector<cliCapability> capabilitiesFromTools(const std::vector<toolprotocol::ToolSpec>& tools) {
+std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools) {
   std::vector<cliCapability> records;
-  for (const auto& tool : tools) {
+  for (auto& tool : tools) {
     const std::string& type = tool.Execution.Type;
-    if (type == "capability" || type.empty()) records.push_back(capabilityFromTool(tool));
+    if (type == "capability" || type.empty())
+      records.push_back(capabilityFromTool(std::move(tool)));
   }
   return records;
 }

@@ -20,9 +20,11 @@ commandSpec capabilitiesCommandSpec();
 // The text quoted for a POSIX shell command line; "''" for the empty text.
 std::string shellQuote(std::string_view text);
 
-cliCapability capabilityFromTool(const toolprotocol::ToolSpec& tool);
+// Both take their tools by value so that a caller done with them can move
+// them in instead of copying every example input.
+cliCapability capabilityFromTool(toolprotocol::ToolSpec tool);
 // The catalog's tools executed as capabilities (type "capability" or empty).
-std::vector<cliCapability> capabilitiesFromTools(const std::vector<toolprotocol::ToolSpec>& tools);
+std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools);
 
 void printCapabilitiesListResponse(std::string_view body, const Words& filterWords);
 void printCapabilityDetailResponse(std::string_view body, bool json);
