@@ -9,8 +9,6 @@
 namespace orvanta::cli {
 namespace {
 
-using testing::FakeReply;
-
 class CreditsTest : public PlatformTestEnv {};
 
 struct TopupCase {
@@ -23,7 +21,7 @@ class CreditsTopupTest : public CreditsTest, public ::testing::WithParamInterfac
 
 TEST_P(CreditsTopupTest, SendsTheAmountsAsTyped) {
   const TopupCase& c = GetParam();
-  platform.on("POST", "/v1/credits/topups", FakeReply{200, R"({"data":{"id":"top_1"}})"});
+  platform.on("POST", "/v1/credits/topups", replyWith(200, R"({"data":{"id":"top_1"}})"));
   ASSERT_TRUE(credits(c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -45,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"amount_credits":"abc\u003c\u0026","amount_usd":" 1.5"})"},
         TopupCase{
             "EmptyCreditsWithUsd", {"topup", "--credits=", "--usd", "2"}, R"({"amount_usd":"2"})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CreditsTest, UsageErrorsSendNothing) {
   const std::pair<Words, const char*> cases[] = {
@@ -65,7 +63,7 @@ TEST_F(CreditsTest, UsageErrorsSendNothing) {
 }
 
 TEST_F(CreditsTest, LedgerPaths) {
-  platform.on("GET", "/v1/credits/ledger*", FakeReply{200, R"({"data":[]})"});
+  platform.on("GET", "/v1/credits/ledger*", replyWith(200, R"({"data":[]})"));
   const std::pair<Words, const char*> cases[] = {
       {{"ledger"}, "/v1/credits/ledger"},
       {{"ledger", "--limit", "20"}, "/v1/credits/ledger?limit=20"},
@@ -86,7 +84,7 @@ TEST_F(CreditsTest, LedgerPaths) {
 
 TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
   const std::string body = "{ \"data\":{\"account_id\":\"a\"},\n \"extra\":[1 ,2] }";
-  platform.on("GET", "/v1/credits/balance", FakeReply{200, body});
+  platform.on("GET", "/v1/credits/balance", replyWith(200, body));
   ASSERT_TRUE(credits({"balance", "--json"}));
   ASSERT_TRUE(credits({"balance"}));
   EXPECT_EQ(out(), body + "\n" +
@@ -99,7 +97,7 @@ TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
 }
 
 TEST_F(CreditsTest, RequestErrorPrintsNothing) {
-  platform.on("GET", "/v1/credits/balance", FakeReply{402, "  payment required  "});
+  platform.on("GET", "/v1/credits/balance", replyWith(402, "  payment required  "));
   auto status = credits({"balance"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "request failed with status 402: payment required");

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCase{"ScalarIsNothing", R"({"data":"job_1"})", std::nullopt},
         RecognitionCase{"NullDataIsNothing", R"({"data":null})", std::nullopt},
         RecognitionCase{"NotJsonIsNothing", "job_1", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ProvisioningListsTest, JobsTable) {
   EXPECT_EQ(formatProvisioningJobsResponse(

@@ -12,7 +12,6 @@ namespace orvanta::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeReply;
 
 const char* const jobQueued = R"({"data":{"id":"job_1","status":"queued"}})";
 const char* const jobRunning = R"({"data":{"id":"job_1","status":"running"}})";
@@ -50,7 +49,7 @@ class ProvisionBodyTest : public ProvisionTest, public ::testing::WithParamInter
 
 TEST_P(ProvisionBodyTest, SendsTheBodyExactly) {
   const BodyCase& c = GetParam();
-  platform.on("POST", "/v1/provisioning/*", FakeReply{200, R"({"data":{}})"});
+  platform.on("POST", "/v1/provisioning/*", replyWith(200, R"({"data":{}})"));
   ASSERT_TRUE(run(c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -109,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"resume", "j%2Fx"},
                                "/v1/provisioning/jobs/j%2Fx/resume",
                                R"({"input":{}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct UsageCase {
   const char* name;
@@ -164,14 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownWord",
                   {"Quote", "cap"},
                   "usage: orvanta provision <quote|create|service|resume|jobs|job>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
   platform.on("POST", "/v1/provisioning/quotes",
-              FakeReply{200, R"({"data":{"id":"quote_1","cost_credits":3}})"});
-  platform.on("POST", "/v1/provisioning/jobs", FakeReply{200, jobQueued});
-  platform.on("GET", "/v1/provisioning/jobs/job_1",
-              std::vector<FakeReply>{{200, jobQueued}, {200, jobSucceeded}});
+              replyWith(200, R"({"data":{"id":"quote_1","cost_credits":3}})"));
+  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, jobQueued));
+  platform.on(
+      "GET", "/v1/provisioning/jobs/job_1",
+      std::vector<testing::FakeReply>{replyWith(200, jobQueued), replyWith(200, jobSucceeded)});
 
   ASSERT_TRUE(run(
       {"service", "cloudflare.worker", "--input", R"({"name":"site"})", "--confirm", "--wait"}));
@@ -190,7 +190,7 @@ TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
 }
 
 TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
-  platform.on("POST", "/v1/provisioning/quotes", FakeReply{200, R"({"data":{"status":"open"}})"});
+  platform.on("POST", "/v1/provisioning/quotes", replyWith(200, R"({"data":{"status":"open"}})"));
   auto status = run({"service", "cap", "--confirm"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "response did not include quote id");
@@ -198,7 +198,7 @@ TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
 }
 
 TEST_F(ProvisionTest, CreateWaitStopsWithoutJobId) {
-  platform.on("POST", "/v1/provisioning/jobs", FakeReply{200, R"({"data":{"status":"queued"}})"});
+  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, R"({"data":{"status":"queued"}})"));
   auto status = run({"create", "--quote", "quote_1", "--wait"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "response did not include job id");
@@ -207,7 +207,7 @@ TEST_F(ProvisionTest, CreateWaitStopsWithoutJobId) {
 }
 
 TEST_F(ProvisionTest, CreatePrintsTheJobWithoutWait) {
-  platform.on("POST", "/v1/provisioning/jobs", FakeReply{200, jobQueued});
+  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, jobQueued));
   ASSERT_TRUE(run({"create", "--quote", "quote_1", "--confirm"}));
   EXPECT_EQ(out(),
             "Provisioning job started\n  job: job_1\n  status: queued\nNext:\n"
@@ -215,8 +215,8 @@ TEST_F(ProvisionTest, CreatePrintsTheJobWithoutWait) {
 }
 
 TEST_F(ProvisionTest, ResumeWaitPollsTheTypedId) {
-  platform.on("POST", "/v1/provisioning/jobs/job_1/resume", FakeReply{200, jobQueued});
-  platform.on("GET", "/v1/provisioning/jobs/job_1", FakeReply{200, jobSucceeded});
+  platform.on("POST", "/v1/provisioning/jobs/job_1/resume", replyWith(200, jobQueued));
+  platform.on("GET", "/v1/provisioning/jobs/job_1", replyWith(200, jobSucceeded));
   ASSERT_TRUE(run({"resume", "job_1", "--accept-provider-tos", "--wait"}));
   EXPECT_EQ(targets(), (std::vector<std::string>{"POST /v1/provisioning/jobs/job_1/resume",
                                                  "GET /v1/provisioning/jobs/job_1"}));
@@ -226,8 +226,8 @@ TEST_F(ProvisionTest, ResumeWaitPollsTheTypedId) {
 TEST_F(ProvisionTest, JobAndJobsWithJsonPrintTheReplyUnchanged) {
   const std::string job = " {\"data\":{\"id\":\"job_1\"}} ";
   const std::string jobs = "{\"data\":[ ]}";
-  platform.on("GET", "/v1/provisioning/jobs/job_1", FakeReply{200, job});
-  platform.on("GET", "/v1/provisioning/jobs", FakeReply{200, jobs});
+  platform.on("GET", "/v1/provisioning/jobs/job_1", replyWith(200, job));
+  platform.on("GET", "/v1/provisioning/jobs", replyWith(200, jobs));
   ASSERT_TRUE(run({"job", "job_1", "--json"}));
   ASSERT_TRUE(run({"jobs", "--json"}));
   ASSERT_TRUE(run({"jobs"}));
@@ -235,7 +235,7 @@ TEST_F(ProvisionTest, JobAndJobsWithJsonPrintTheReplyUnchanged) {
 }
 
 TEST_F(ProvisionTest, RequestErrorsAreReturnedUnchanged) {
-  platform.on("GET", "/v1/provisioning/jobs/job_9", FakeReply{404, "not found\n"});
+  platform.on("GET", "/v1/provisioning/jobs/job_9", replyWith(404, "not found\n"));
   auto status = run({"job", "job_9"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "request failed with status 404: not found");
@@ -246,7 +246,7 @@ TEST_F(ProvisionTest, RequestErrorsAreReturnedUnchanged) {
 
 struct WaitCase {
   const char* name;
-  std::vector<FakeReply> replies;  // the last one repeats
+  std::vector<testing::FakeReply> replies;  // the last one repeats
   Words flags;
   const char* error;  // "" for success
   std::size_t polls;
@@ -278,17 +278,19 @@ TEST_P(WaitForJobTest, EndsAsTheStatusSays) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, WaitForJobTest,
     ::testing::Values(
-        WaitCase{"SucceededAtOnce", {{200, jobSucceeded}}, {}, "", 1, 0, 0s, true},
-        WaitCase{"RunningThenSucceeded",
-                 {{200, jobRunning}, {200, jobRunning}, {200, jobSucceeded}},
-                 {"--interval", "250ms"},
-                 "",
-                 3,
-                 2,
-                 500ms,
-                 true},
+        WaitCase{"SucceededAtOnce", {replyWith(200, jobSucceeded)}, {}, "", 1, 0, 0s, true},
+        WaitCase{
+            "RunningThenSucceeded",
+            {replyWith(200, jobRunning), replyWith(200, jobRunning), replyWith(200, jobSucceeded)},
+            {"--interval", "250ms"},
+            "",
+            3,
+            2,
+            500ms,
+            true},
         WaitCase{"Failed",
-                 {{200, jobRunning}, {200, R"({"data":{"id":"job_1","status":"failed"}})"}},
+                 {replyWith(200, jobRunning),
+                  replyWith(200, R"({"data":{"id":"job_1","status":"failed"}})")},
                  {},
                  "provisioning job job_1 failed",
                  2,
@@ -296,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2s,
                  true},
         WaitCase{"ActionRequiredSucceeds",
-                 {{200, R"({"data":{"id":"job_1","status":"action_required"}})"}},
+                 {replyWith(200, R"({"data":{"id":"job_1","status":"action_required"}})")},
                  {},
                  "",
                  1,
@@ -304,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  true},
         WaitCase{"CapitalisedRunningEndsTheWait",
-                 {{200, R"({"data":{"id":"job_1","status":"Running"}})"}},
+                 {replyWith(200, R"({"data":{"id":"job_1","status":"Running"}})")},
                  {},
                  "",
                  1,
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  true},
         WaitCase{"NoStatus",
-                 {{200, R"({"data":{"id":"job_1"}})"}},
+                 {replyWith(200, R"({"data":{"id":"job_1"}})")},
                  {},
                  "response did not include job status",
                  1,
@@ -320,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  false},
         WaitCase{"StatusOfWrongType",
-                 {{200, R"({"data":{"status":1}})"}},
+                 {replyWith(200, R"({"data":{"status":1}})")},
                  {},
                  "json: cannot decode response data",
                  1,
@@ -328,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  false},
         WaitCase{"RequestError",
-                 {{200, jobRunning}, {500, " boom "}},
+                 {replyWith(200, jobRunning), replyWith(500, " boom ")},
                  {},
                  "request failed with status 500: boom",
                  2,
@@ -337,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         // Polls at 0, 5 and 10 seconds are within the deadline; the one at 15 is past it.
         WaitCase{"TimesOutExactlyAfterTheDeadline",
-                 {{200, jobRunning}},
+                 {replyWith(200, jobRunning)},
                  {"--timeout", "10s", "--interval", "5s"},
                  "timed out waiting for provisioning job job_1",
                  4,
@@ -346,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // An unusable time-out falls back to 10 minutes: polls at 0..10 minutes, then 11.
         WaitCase{"UnusableTimeoutMeansTenMinutes",
-                 {{200, jobRunning}},
+                 {replyWith(200, jobRunning)},
                  {"--timeout", "0s", "--interval", "1m"},
                  "timed out waiting for provisioning job job_1",
                  12,
@@ -355,19 +357,19 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // The default interval is 2 seconds: polls at 0, 2 and 4.
         WaitCase{"DefaultIntervalIsTwoSeconds",
-                 {{200, jobRunning}},
+                 {replyWith(200, jobRunning)},
                  {"--timeout=3s", "--interval", "-1s"},
                  "timed out waiting for provisioning job job_1",
                  3,
                  2,
                  4s,
                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
   const std::string running = R"({"data":{"id":"job_1","status":"running"}})";
   platform.on("GET", "/v1/provisioning/jobs/job_1",
-              std::vector<FakeReply>{{200, jobQueued}, {200, running}});
+              std::vector<testing::FakeReply>{replyWith(200, jobQueued), replyWith(200, running)});
   auto status = waitForJob("job_1", {"--json", "--timeout", "3s"}, clock);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "timed out waiting for provisioning job job_1");
@@ -376,9 +378,10 @@ TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
 }
 
 TEST_F(ProvisionTest, WaitWithJsonPrintsOnlyTheFinalReply) {
-  platform.on("POST", "/v1/provisioning/jobs", FakeReply{200, jobQueued});
-  platform.on("GET", "/v1/provisioning/jobs/job_1",
-              std::vector<FakeReply>{{200, jobRunning}, {200, jobSucceeded}});
+  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, jobQueued));
+  platform.on(
+      "GET", "/v1/provisioning/jobs/job_1",
+      std::vector<testing::FakeReply>{replyWith(200, jobRunning), replyWith(200, jobSucceeded)});
   ASSERT_TRUE(run({"create", "--quote", "quote_1", "--wait", "--json"}));
   EXPECT_EQ(out(), std::string(jobSucceeded) + "\n");
   EXPECT_EQ(err(), "tarvel: job job_1 is running\n");

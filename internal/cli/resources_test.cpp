@@ -9,8 +9,6 @@
 namespace orvanta::cli {
 namespace {
 
-using testing::FakeReply;
-
 const char* const listReply = R"({"data":[]})";
 const char* const oneReply = R"({"data":{"id":"res_1","type":"worker"}})";
 
@@ -26,8 +24,8 @@ class ResourcesTest : public PlatformTestEnv,
 
 TEST_P(ResourcesTest, RequestsAndPrints) {
   const ResourcesCase& c = GetParam();
-  platform.on("GET", "/v1/resources", FakeReply{200, listReply});
-  platform.on("GET", "/v1/resources/*", FakeReply{200, oneReply});
+  platform.on("GET", "/v1/resources", replyWith(200, listReply));
+  platform.on("GET", "/v1/resources/*", replyWith(200, oneReply));
   ASSERT_TRUE(resources(c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -48,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResourcesCase{"Get", {"get", "res_1"}, "/v1/resources/res_1", false},
         ResourcesCase{"GetUnescapedJson", {"get", "r%2F1", "--json"}, "/v1/resources/r%2F1", true},
         ResourcesCase{"GetIdIsNotTheJsonSwitch", {"get", "--json"}, "/v1/resources/--json", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class ResourcesUsageTest : public PlatformTestEnv {};
 
