@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "internal/cli/credits.h"
+#include "internal/cli/provision.h"
+#include "internal/cli/resources.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -213,12 +216,13 @@ const std::vector<topLevelCommand>& topLevelCommands() {
       {"files", "Upload short-lived files for provider tools.", "tools", nullptr},
       {"capabilities", "Compatibility view of executable capabilities.", "tools", nullptr},
       {"provision", "Quote, confirm, and monitor cloud provisioning jobs.", "provisioning",
-       nullptr},
-      {"resources", "List or inspect provisioned resources.", "provisioning", nullptr},
+       &provisionCommandSpec},
+      {"resources", "List or inspect provisioned resources.", "provisioning",
+       &resourcesCommandSpec},
       {"handoff", "Create and inspect Handoff Sessions.", "apps", nullptr},
       {"worker", "Share local compute as Orvanta worker offers.", "workers", nullptr},
       {"worker-offers", "Discover and invoke shared local compute offers.", "workers", nullptr},
-      {"credits", "Check balance, ledger, and top up credits.", "billing", nullptr},
+      {"credits", "Check balance, ledger, and top up credits.", "billing", &creditsCommandSpec},
       {"supabase", "Manage Supabase projects through Orvanta.", "providers", nullptr},
       {"cloudflare", "Deploy Cloudflare Workers through Orvanta.", "providers", nullptr},
       {"invoke", "Invoke a capability by id through the legacy compatibility command.", "tools",

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "internal/cli/commandspec.h"
+#include "internal/cli/credits.h"
+#include "internal/cli/provision.h"
+#include "internal/cli/resources.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -24,7 +27,11 @@ const commandWord* findCommandWord(const std::string& word) {
 
 const std::vector<commandWord>& commandWords() {
   // One line per command family of this build, as in {"credits", &credits}.
-  static const std::vector<commandWord> table = {};
+  static const std::vector<commandWord> table = {
+      {"provision", &provision},
+      {"resources", &resources},
+      {"credits", &credits},
+  };
   return table;
 }
 
