@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "internal/cli/platform_test_env.h"
@@ -16,6 +17,8 @@ struct TopupCase {
   Words words;
   const char* body;
 };
+
+void PrintTo(const TopupCase& c, std::ostream* os) { *os << c.name; }
 
 class CreditsTopupTest : public CreditsTest, public ::testing::WithParamInterface<TopupCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "internal/support/console.h"
@@ -15,6 +16,8 @@ struct RecognitionCase {
   const char* body;
   std::optional<std::string> text;  // nullopt: not recognised
 };
+
+void PrintTo(const RecognitionCase& c, std::ostream* os) { *os << c.name; }
 
 class ProvisioningResponseTest : public ::testing::TestWithParam<RecognitionCase> {};
 

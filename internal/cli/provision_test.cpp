@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct BodyCase {
   const char* target;
   const char* body;
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class ProvisionBodyTest : public ProvisionTest, public ::testing::WithParamInterface<BodyCase> {};
 
@@ -115,6 +118,8 @@ struct UsageCase {
   Words words;
   const char* error;
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class ProvisionUsageTest : public ProvisionTest, public ::testing::WithParamInterface<UsageCase> {};
 
@@ -254,6 +259,8 @@ struct WaitCase {
   Duration slept;
   bool printsLastReply;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitForJobTest : public ProvisionTest, public ::testing::WithParamInterface<WaitCase> {};
 

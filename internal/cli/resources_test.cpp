@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "internal/cli/platform_test_env.h"
@@ -18,6 +19,8 @@ struct ResourcesCase {
   const char* target;
   bool raw;
 };
+
+void PrintTo(const ResourcesCase& c, std::ostream* os) { *os << c.name; }
 
 class ResourcesTest : public PlatformTestEnv,
                       public ::testing::WithParamInterface<ResourcesCase> {};
