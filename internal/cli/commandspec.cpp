@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "internal/cli/capabilities.h"
+#include "internal/cli/credits.h"
 #include "internal/cli/invoke.h"
+#include "internal/cli/provision.h"
+#include "internal/cli/resources.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -216,12 +219,13 @@ const std::vector<topLevelCommand>& topLevelCommands() {
       {"capabilities", "Compatibility view of executable capabilities.", "tools",
        &capabilitiesCommandSpec},
       {"provision", "Quote, confirm, and monitor cloud provisioning jobs.", "provisioning",
-       nullptr},
-      {"resources", "List or inspect provisioned resources.", "provisioning", nullptr},
+       &provisionCommandSpec},
+      {"resources", "List or inspect provisioned resources.", "provisioning",
+       &resourcesCommandSpec},
       {"handoff", "Create and inspect Handoff Sessions.", "apps", nullptr},
       {"worker", "Share local compute as Orvanta worker offers.", "workers", nullptr},
       {"worker-offers", "Discover and invoke shared local compute offers.", "workers", nullptr},
-      {"credits", "Check balance, ledger, and top up credits.", "billing", nullptr},
+      {"credits", "Check balance, ledger, and top up credits.", "billing", &creditsCommandSpec},
       {"supabase", "Manage Supabase projects through Orvanta.", "providers", nullptr},
       {"cloudflare", "Deploy Cloudflare Workers through Orvanta.", "providers", nullptr},
       {"invoke", "Invoke a capability by id through the legacy compatibility command.", "tools",

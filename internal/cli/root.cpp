@@ -4,7 +4,10 @@
 
 #include "internal/cli/capabilities.h"
 #include "internal/cli/commandspec.h"
+#include "internal/cli/credits.h"
 #include "internal/cli/invoke.h"
+#include "internal/cli/provision.h"
+#include "internal/cli/resources.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -27,8 +30,8 @@ const commandWord* findCommandWord(const std::string& word) {
 const std::vector<commandWord>& commandWords() {
   // One line per command family of this build, as in {"credits", &credits}.
   static const std::vector<commandWord> table = {
-      {"capabilities", &capabilities},
-      {"invoke", &invoke},
+      {"capabilities", &capabilities}, {"provision", &provision}, {"resources", &resources},
+      {"credits", &credits},           {"invoke", &invoke},
   };
   return table;
 }

@@ -5,74 +5,20 @@
 
 #include "internal/support/json.h"
 #include "internal/support/json_scan.h"
+#include "internal/support/number_format.h"
 
 namespace orvanta {
 namespace {
 
 using jsonscan::Scalar;
 
-struct Digits {
-  bool negative = false;
-  std::string digits;  // shortest round-trip digits, no leading zero (except for 0)
-  int exponent = 0;    // value = d.ddd x 10^exponent
-};
-
-Digits shortestDigits(double value) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  Digits d;
-  std::size_t i = 0;
-  if (text[i] == '-') {
-    d.negative = true;
-    ++i;
-  }
-  const std::size_t e = text.find('e');
-  for (; i < e; ++i) {
-    if (text[i] != '.') d.digits += text[i];
-  }
-  d.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-  return d;
-}
-
-std::string plainLayout(const Digits& d) {
-  std::string out = d.negative ? "-" : "";
-  const int count = static_cast<int>(d.digits.size());
-  if (d.exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-    out += d.digits;
-  } else if (d.exponent >= count - 1) {
-    out += d.digits;
-    out.append(static_cast<std::size_t>(d.exponent - (count - 1)), '0');
-  } else {
-    out.append(d.digits, 0, static_cast<std::size_t>(d.exponent + 1));
-    out += '.';
-    out.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
-  }
-  return out;
-}
-
-std::string exponentLayout(const Digits& d) {
-  std::string out = d.negative ? "-" : "";
-  out += d.digits[0];
-  if (d.digits.size() > 1) {
-    out += '.';
-    out.append(d.digits, 1);
-  }
-  out += d.exponent < 0 ? "e-" : "e+";
-  out += std::to_string(std::abs(d.exponent));
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> jsonNumberText(double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  const Digits digits = shortestDigits(value);
+  const ShortestDigits digits = shortestDigits(value);
   const double magnitude = std::fabs(value);
-  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) return exponentLayout(digits);
+  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) return exponentLayout(digits, 1);
   return plainLayout(digits);
 }
 

@@ -8,67 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "internal/support/number_format.h"
 #include "internal/support/text.h"
 
 namespace orvanta {
 
 namespace {
-
-// The shortest digits that read back as the value: value = 0.digits * 10^(exponent + 1),
-// that is, the first digit stands for 10^exponent.
-struct ShortestDigits {
-  bool negative = false;
-  std::string digits;
-  int exponent = 0;
-};
-
-ShortestDigits shortestDigits(double value) {
-  ShortestDigits out;
-  out.negative = std::signbit(value);
-  char buffer[64];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                               std::chars_format::scientific);
-  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
-  std::size_t e = text.find('e');
-  for (char c : text.substr(0, e)) {
-    if (c != '.') out.digits.push_back(c);
-  }
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                  out.exponent);
-  return out;
-}
-
-std::string plainLayout(const ShortestDigits& d) {
-  std::string out = d.negative ? "-" : "";
-  const int length = static_cast<int>(d.digits.size());
-  if (d.exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-    out += d.digits;
-  } else if (d.exponent + 1 >= length) {
-    out += d.digits;
-    out.append(static_cast<std::size_t>(d.exponent + 1 - length), '0');
-  } else {
-    out.append(d.digits, 0, static_cast<std::size_t>(d.exponent + 1));
-    out += '.';
-    out.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
-  }
-  return out;
-}
-
-std::string exponentLayout(const ShortestDigits& d) {
-  std::string out = d.negative ? "-" : "";
-  out += d.digits[0];
-  if (d.digits.size() > 1) {
-    out += '.';
-    out.append(d.digits, 1);
-  }
-  out += d.exponent < 0 ? "e-" : "e+";
-  std::string magnitude = std::to_string(std::abs(d.exponent));
-  if (magnitude.size() < 2) out += '0';
-  out += magnitude;
-  return out;
-}
 
 // Not a number or infinite: the forms of "%v".
 std::optional<std::string> nonFiniteText(double value) {
@@ -123,7 +68,7 @@ Container open(const Json& value, std::string& out) {
 std::string plainNumber(double value) {
   if (auto special = nonFiniteText(value)) return *special;
   ShortestDigits d = shortestDigits(value);
-  return d.exponent < -4 || d.exponent >= 6 ? exponentLayout(d) : plainLayout(d);
+  return d.exponent < -4 || d.exponent >= 6 ? exponentLayout(d, 2) : plainLayout(d);
 }
 
 std::string shortestDecimal(double value) {
