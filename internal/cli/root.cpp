@@ -30,8 +30,13 @@ const commandWord* findCommandWord(const std::string& word) {
 const std::vector<commandWord>& commandWords() {
   // One line per command family of this build, as in {"credits", &credits}.
   static const std::vector<commandWord> table = {
-      {"capabilities", &capabilities}, {"provision", &provision}, {"resources", &resources},
-      {"credits", &credits},           {"invoke", &invoke},
+      // clang-format off
+      {"capabilities", &capabilities},
+      {"invoke", &invoke},
+      {"provision", &provision},
+      {"resources", &resources},
+      {"credits", &credits},
+      // clang-format on
   };
   return table;
 }
