@@ -151,6 +151,17 @@ TEST_F(LoginTest, PrintsTheVerificationURLAndCodeOnStandardError) {
   EXPECT_EQ(console.stdoutText(), "Logged in. Orvanta CLI is ready.\n");
 }
 
+TEST_F(LoginTest, RequestTimeoutSettingDoesNotApplyToTheLogin) {
+  ScopedEnv timeout("TARVEL_REQUEST_TIMEOUT", "50ms");
+  platform.on("POST", startPath, FakeReply{200, startBody(), {}, std::chrono::milliseconds(400)});
+  platform.on(
+      "GET", pollPath,
+      FakeReply{
+          200, R"({"status":"approved","api_key":"k1"})", {}, std::chrono::milliseconds(400)});
+  Status s = runLogin();
+  EXPECT_TRUE(s.ok()) << s.error().message();
+}
+
 TEST_F(LoginTest, StartRepliesThatCannotBeUsed) {
   struct Case {
     FakeReply reply;
