@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "internal/support/error.h"
 
@@ -73,16 +73,29 @@ class JsonWriter {
   JsonWriter& member(std::string_view name, const char* text) {
     return member(name, std::string_view(text));
   }
+  JsonWriter& member(std::string_view name, const std::string& text) {
+    return member(name, std::string_view(text));
+  }
   JsonWriter& member(std::string_view name, bool flag);
   JsonWriter& memberNumber(std::string_view name, double number);
   JsonWriter& memberInteger(std::string_view name, std::int64_t number);
   JsonWriter& member(std::string_view name, const Json& freeForm);
   JsonWriter& member(std::string_view name, const std::vector<std::string>& list);
 
+  // Numbers go through memberNumber or memberInteger: without these two, an int
+  // would quietly pick the bool overload.
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  JsonWriter& member(std::string_view name, T number) = delete;
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  JsonWriter& memberOmitEmpty(std::string_view name, T number) = delete;
+
   // Members left out when empty: empty text, false, empty list, absent or
   // empty object, absent number.
   JsonWriter& memberOmitEmpty(std::string_view name, std::string_view text);
   JsonWriter& memberOmitEmpty(std::string_view name, const char* text) {
+    return memberOmitEmpty(name, std::string_view(text));
+  }
+  JsonWriter& memberOmitEmpty(std::string_view name, const std::string& text) {
     return memberOmitEmpty(name, std::string_view(text));
   }
   JsonWriter& memberOmitEmpty(std::string_view name, bool flag);
@@ -117,18 +130,23 @@ std::optional<std::string> jsonNumberText(double value);
 // JSON string literal of a text, escaped as JsonWriter does.
 std::string jsonQuote(std::string_view text);
 
+// A deep copy that uses no stack per level: nlohmann's copy constructor
+// recurses, which a value nested 10000 levels deep does not survive.
+Json copyJson(const Json& value);
+
 // Records: a type R takes part when these two functions exist for it (found
 // by argument-dependent lookup):
 //   void writeJson(JsonWriter& w, const R& record);   // writes one value
 //   bool readJson(const Json& value, R& record);      // false: unrecognised
 template <class R>
-Result<std::string> encodeJson(const R& record, JsonWriter::Style style = JsonWriter::Style::compact) {
+Result<std::string> encodeJson(const R& record,
+                               JsonWriter::Style style = JsonWriter::Style::compact) {
   JsonWriter w(style);
   writeJson(w, record);
   return w.finish();
 }
 
-// Reads members of one JSON object into a record with the piece's rules:
+// Reads members of one JSON object into a record with the system's reading rules:
 // unknown members ignored, a member's name matched exactly or else regardless
 // of ASCII letter case, every matching member applied in document order (so
 // the last one wins), null counting as absent, and one member of the wrong

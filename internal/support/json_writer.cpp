@@ -1,0 +1,368 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "internal/support/json.h"
+#include "internal/support/json_scan.h"
+
+namespace orvanta {
+namespace {
+
+using jsonscan::Scalar;
+
+struct Digits {
+  bool negative = false;
+  std::string digits;  // shortest round-trip digits, no leading zero (except for 0)
+  int exponent = 0;    // value = d.ddd x 10^exponent
+};
+
+Digits shortestDigits(double value) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  Digits d;
+  std::size_t i = 0;
+  if (text[i] == '-') {
+    d.negative = true;
+    ++i;
+  }
+  const std::size_t e = text.find('e');
+  for (; i < e; ++i) {
+    if (text[i] != '.') d.digits += text[i];
+  }
+  d.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  return d;
+}
+
+std::string plainLayout(const Digits& d) {
+  std::string out = d.negative ? "-" : "";
+  const int count = static_cast<int>(d.digits.size());
+  if (d.exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+    out += d.digits;
+  } else if (d.exponent >= count - 1) {
+    out += d.digits;
+    out.append(static_cast<std::size_t>(d.exponent - (count - 1)), '0');
+  } else {
+    out.append(d.digits, 0, static_cast<std::size_t>(d.exponent + 1));
+    out += '.';
+    out.append(d.digits, static_cast<std::size_t>(d.exponent + 1));
+  }
+  return out;
+}
+
+std::string exponentLayout(const Digits& d) {
+  std::string out = d.negative ? "-" : "";
+  out += d.digits[0];
+  if (d.digits.size() > 1) {
+    out += '.';
+    out.append(d.digits, 1);
+  }
+  out += d.exponent < 0 ? "e-" : "e+";
+  out += std::to_string(std::abs(d.exponent));
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> jsonNumberText(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const Digits digits = shortestDigits(value);
+  const double magnitude = std::fabs(value);
+  if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) return exponentLayout(digits);
+  return plainLayout(digits);
+}
+
+std::string jsonQuote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  jsonscan::appendQuoted(out, text);
+  return out;
+}
+
+JsonWriter::JsonWriter(Style style) : style_(style) {}
+
+void JsonWriter::fail(std::string message) {
+  if (!error_) error_ = std::move(message);
+}
+
+void JsonWriter::newline() {
+  if (style_ != Style::indented) return;
+  out_ += '\n';
+  out_.append(2 * stack_.size(), ' ');
+}
+
+void JsonWriter::beforeValue() {
+  if (stack_.empty()) {
+    if (!out_.empty()) fail("json: more than one top-level value");
+    return;
+  }
+  Level& level = stack_.back();
+  if (level.isObject) {
+    if (!afterKey_) fail("json: object member without a key");
+    afterKey_ = false;
+    return;
+  }
+  if (!level.empty) out_ += ',';
+  level.empty = false;
+  newline();
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  if (stack_.empty() || !stack_.back().isObject || afterKey_) {
+    fail("json: key outside an object");
+    return *this;
+  }
+  Level& level = stack_.back();
+  if (!level.empty) out_ += ',';
+  level.empty = false;
+  newline();
+  jsonscan::appendQuoted(out_, name);
+  out_ += style_ == Style::indented ? ": " : ":";
+  afterKey_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::beginObject() {
+  beforeValue();
+  out_ += '{';
+  stack_.push_back(Level{true, true});
+  return *this;
+}
+
+JsonWriter& JsonWriter::beginArray() {
+  beforeValue();
+  out_ += '[';
+  stack_.push_back(Level{false, true});
+  return *this;
+}
+
+JsonWriter& JsonWriter::endObject() {
+  if (stack_.empty() || !stack_.back().isObject || afterKey_) {
+    fail("json: unbalanced end of object");
+    return *this;
+  }
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (!empty) newline();
+  out_ += '}';
+  return *this;
+}
+
+JsonWriter& JsonWriter::endArray() {
+  if (stack_.empty() || stack_.back().isObject) {
+    fail("json: unbalanced end of array");
+    return *this;
+  }
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (!empty) newline();
+  out_ += ']';
+  return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view text) {
+  beforeValue();
+  jsonscan::appendQuoted(out_, text);
+  return *this;
+}
+
+JsonWriter& JsonWriter::number(double value) {
+  beforeValue();
+  const auto text = jsonNumberText(value);
+  if (!text) {
+    fail(std::string("json: unsupported value: ") +
+         (std::isnan(value) ? "NaN" : (value > 0 ? "+Inf" : "-Inf")));
+    out_ += '0';
+    return *this;
+  }
+  out_ += *text;
+  return *this;
+}
+
+JsonWriter& JsonWriter::integer(std::int64_t value) {
+  beforeValue();
+  out_ += std::to_string(value);
+  return *this;
+}
+
+JsonWriter& JsonWriter::boolean(bool value) {
+  beforeValue();
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+  beforeValue();
+  out_ += "null";
+  return *this;
+}
+
+JsonWriter& JsonWriter::texts(const std::vector<std::string>& list) {
+  beginArray();
+  for (const auto& text : list) string(text);
+  return endArray();
+}
+
+JsonWriter& JsonWriter::value(const Json& freeForm) {
+  // An explicit stack: a parsed value may be nested 10000 levels deep.
+  struct Frame {
+    const Json* node;
+    std::vector<const Json::object_t::value_type*> members;  // objects, in key order
+    std::size_t next = 0;
+  };
+  std::vector<Frame> frames;
+  const auto open = [&](const Json& node) {
+    if (node.is_object()) {
+      beginObject();
+      Frame frame{&node, {}, 0};
+      const auto& object = node.get_ref<const Json::object_t&>();
+      frame.members.reserve(object.size());
+      for (const auto& member : object) frame.members.push_back(&member);
+      std::stable_sort(frame.members.begin(), frame.members.end(),
+                       [](const auto* a, const auto* b) { return a->first < b->first; });
+      frames.push_back(std::move(frame));
+    } else if (node.is_array()) {
+      beginArray();
+      frames.push_back(Frame{&node, {}, 0});
+    } else if (node.is_string()) {
+      string(node.get_ref<const std::string&>());
+    } else if (node.is_boolean()) {
+      boolean(node.get<bool>());
+    } else if (node.is_number()) {
+      number(node.get<double>());
+    } else if (node.is_null()) {
+      null();
+    } else {
+      fail("json: unsupported value");
+      null();
+    }
+  };
+  open(freeForm);
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.node->is_object()) {
+      if (frame.next == frame.members.size()) {
+        frames.pop_back();
+        endObject();
+        continue;
+      }
+      const auto* member = frame.members[frame.next++];
+      key(member->first);
+      open(member->second);  // may grow `frames`: `frame` is not used after this
+    } else {
+      if (frame.next == frame.node->size()) {
+        frames.pop_back();
+        endArray();
+        continue;
+      }
+      open((*frame.node)[frame.next++]);
+    }
+  }
+  return *this;
+}
+
+JsonWriter& JsonWriter::raw(std::string_view jsonText) {
+  // Re-emits every token through the writer, so that nesting, commas, the
+  // style and string escaping all follow the writer's own rules.
+  struct Emitter {
+    JsonWriter& w;
+    bool beginContainer(const char* at) {
+      if (*at == '{') {
+        w.beginObject();
+      } else {
+        w.beginArray();
+      }
+      return true;
+    }
+    void endContainer(const char* at, bool) {
+      if (*at == '}') {
+        w.endObject();
+      } else {
+        w.endArray();
+      }
+    }
+    void key(const char* begin, const char* end, bool plain) {
+      w.key(jsonscan::decodeToken(begin, end, plain));
+    }
+    void string(const char* begin, const char* end, bool plain) {
+      w.string(jsonscan::decodeToken(begin, end, plain));
+    }
+    void scalar(const char* begin, const char* end, Scalar) {
+      w.beforeValue();
+      w.out_.append(begin, end);
+    }
+    void comma() {}
+    void colon() {}
+    void trailing(const char*, const char*) {}
+  };
+  jsonscan::NullHandler check;
+  if (auto failure = jsonscan::walk(jsonText, check)) {
+    fail("json: invalid raw value: " + jsonscan::failureText(*failure));
+    null();
+    return *this;
+  }
+  Emitter emitter{*this};
+  (void)jsonscan::walk(jsonText, emitter);
+  return *this;
+}
+
+JsonWriter& JsonWriter::member(std::string_view name, std::string_view text) {
+  return key(name).string(text);
+}
+
+JsonWriter& JsonWriter::member(std::string_view name, bool flag) { return key(name).boolean(flag); }
+
+JsonWriter& JsonWriter::memberNumber(std::string_view name, double number) {
+  return key(name).number(number);
+}
+
+JsonWriter& JsonWriter::memberInteger(std::string_view name, std::int64_t number) {
+  return key(name).integer(number);
+}
+
+JsonWriter& JsonWriter::member(std::string_view name, const Json& freeForm) {
+  return key(name).value(freeForm);
+}
+
+JsonWriter& JsonWriter::member(std::string_view name, const std::vector<std::string>& list) {
+  return key(name).texts(list);
+}
+
+JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name, std::string_view text) {
+  return text.empty() ? *this : member(name, text);
+}
+
+JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name, bool flag) {
+  return flag ? member(name, flag) : *this;
+}
+
+JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name,
+                                        const std::vector<std::string>& list) {
+  return list.empty() ? *this : member(name, list);
+}
+
+JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name,
+                                        const std::optional<double>& number) {
+  return number ? memberNumber(name, *number) : *this;
+}
+
+JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name, const Json& freeFormObject) {
+  if (freeFormObject.is_null() || (freeFormObject.is_object() && freeFormObject.empty())) {
+    return *this;
+  }
+  return member(name, freeFormObject);
+}
+
+Result<std::string> JsonWriter::finish() {
+  if (error_) return Error(*error_);
+  if (!stack_.empty() || afterKey_)
+    return Error("json: unbalanced calls: a container is still open");
+  if (out_.empty()) return Error("json: nothing written");
+  return std::move(out_);
+}
+
+}  // namespace orvanta
