@@ -41,12 +41,12 @@ void warn(doctorReport& report, std::string warning, bool failsCheck) {
 
 void writeJson(JsonWriter& w, const doctorReport& report) {
   w.beginObject()
-      .member("version", std::string_view(report.Version))
-      .memberOmitEmpty("latest_npm_version", std::string_view(report.LatestNPMVersion))
-      .memberOmitEmpty("executable", std::string_view(report.Executable))
-      .memberOmitEmpty("npm_package_version", std::string_view(report.NPMPackageVersion))
-      .memberOmitEmpty("npm_package_root", std::string_view(report.NPMPackageRoot))
-      .member("base_url", std::string_view(report.BaseURL))
+      .member("version", report.Version)
+      .memberOmitEmpty("latest_npm_version", report.LatestNPMVersion)
+      .memberOmitEmpty("executable", report.Executable)
+      .memberOmitEmpty("npm_package_version", report.NPMPackageVersion)
+      .memberOmitEmpty("npm_package_root", report.NPMPackageRoot)
+      .member("base_url", report.BaseURL)
       .memberOmitEmpty("warnings", report.Warnings)
       .member("ok", report.OK)
       .endObject();

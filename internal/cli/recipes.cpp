@@ -179,17 +179,14 @@ recipe localWorkerOffer() {
 
 void writeJson(JsonWriter& w, const recipeStep& step) {
   w.beginObject()
-      .member("title", std::string_view(step.Title))
-      .member("command", std::string_view(step.Command))
-      .memberOmitEmpty("notes", std::string_view(step.Notes))
+      .member("title", step.Title)
+      .member("command", step.Command)
+      .memberOmitEmpty("notes", step.Notes)
       .endObject();
 }
 
 void writeJson(JsonWriter& w, const recipe& r) {
-  w.beginObject()
-      .member("id", std::string_view(r.ID))
-      .member("title", std::string_view(r.Title))
-      .member("description", std::string_view(r.Description));
+  w.beginObject().member("id", r.ID).member("title", r.Title).member("description", r.Description);
   w.key("steps").beginArray();
   for (const auto& step : r.Steps) writeJson(w, step);
   w.endArray().endObject();
