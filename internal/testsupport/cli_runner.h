@@ -20,6 +20,8 @@ struct CliOutcome {
 class CliRunner {
  public:
   CliRunner();  // creates the temporary home; removed on destruction
+  // Runs another program in the same way (for testing the runner itself).
+  explicit CliRunner(std::string program);
   ~CliRunner();
   CliRunner(const CliRunner&) = delete;
   CliRunner& operator=(const CliRunner&) = delete;
@@ -37,6 +39,7 @@ class CliRunner {
                  std::chrono::seconds timeout = std::chrono::seconds(60)) const;
 
  private:
+  std::string program_;
   std::string home_;
   std::map<std::string, std::string> env_;
 };

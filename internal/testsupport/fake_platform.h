@@ -6,11 +6,21 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvanta::testing {
 
 struct FakeReply {
+  FakeReply() = default;
+  FakeReply(int replyStatus, std::string replyBody = {},  // NOLINT(google-explicit-constructor)
+            std::map<std::string, std::string> replyHeaders = {},
+            std::chrono::milliseconds replyDelay = std::chrono::milliseconds(0))
+      : status(replyStatus),
+        body(std::move(replyBody)),
+        headers(std::move(replyHeaders)),
+        delay(replyDelay) {}
+
   int status = 200;
   std::string body;
   std::map<std::string, std::string> headers;  // e.g. Content-Type, Location
@@ -36,7 +46,8 @@ class FakePlatform {
 
   // Replies for one method and raw target, used in order; the last repeats.
   // The target is matched exactly (query included); a target script with a
-  // trailing "*" matches every target with that prefix.
+  // trailing "*" matches every target with that prefix. HEAD falls back to
+  // the GET script.
   void on(const std::string& method, const std::string& target, std::vector<FakeReply> replies);
   void on(const std::string& method, const std::string& target, FakeReply reply) {
     on(method, target, std::vector<FakeReply>{std::move(reply)});

@@ -1,0 +1,70 @@
+#include "internal/testsupport/cli_runner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace orvanta::testing {
+namespace {
+
+using ::testing::UnorderedElementsAre;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+TEST(CliRunner, ChildSeesOnlyTheCleanEnvironment) {
+  CliRunner runner("/usr/bin/env");
+  runner.setEnv("EXTRA", "1");
+  runner.setEnv("LANG", std::nullopt);
+  CliOutcome outcome = runner.run({});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_THAT(lines(outcome.stdoutText),
+              UnorderedElementsAre("PATH=/usr/bin:/bin", "HOME=" + runner.home(),
+                                   "XDG_CONFIG_HOME=" + runner.home() + "/.config", "TZ=UTC",
+                                   "KELBRIN_DOCTOR_SKIP_NPM=1", "EXTRA=1"));
+  EXPECT_EQ(runner.configFile(), runner.home() + "/.config/tarvel/config.json");
+}
+
+TEST(CliRunner, LargeInputAndOutputOnBothStreamsDoNotDeadlock) {
+  CliRunner runner("/bin/sh");
+  std::string input(3 << 20, 'i');
+  // Echoes stdin to stdout while writing 3 MiB to stderr, then exits 3.
+  CliOutcome outcome =
+      runner.run({"-c", "head -c 3145728 /dev/zero >&2 & cat; wait; exit 3"}, input);
+  EXPECT_EQ(outcome.exitStatus, 3);
+  EXPECT_EQ(outcome.stdoutText, input);
+  EXPECT_EQ(outcome.stderrText.size(), 3u << 20);
+}
+
+TEST(CliRunner, KillsAChildThatOutlivesTheTimeout) {
+  auto started = std::chrono::steady_clock::now();
+  CliRunner runner("/bin/sh");
+  CliOutcome outcome = runner.run({"-c", "echo begun; sleep 30"}, "", std::chrono::seconds(1));
+  EXPECT_EQ(outcome.exitStatus, -1);
+  EXPECT_EQ(outcome.stdoutText, "begun\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(CliRunner, RemovesItsHomeOnDestruction) {
+  std::string home;
+  {
+    CliRunner runner("/bin/sh");
+    home = runner.home();
+    EXPECT_EQ(runner.run({"-c", "mkdir -p \"$XDG_CONFIG_HOME/tarvel\" && echo x >\"$HOME/f\""})
+                  .exitStatus,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(runner.configDir()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+}  // namespace
+}  // namespace orvanta::testing
