@@ -18,6 +18,8 @@
 #include "internal/support/files.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/isolated_env.h"
+#include "internal/testsupport/scoped_env.h"
 
 namespace orvanta::cli {
 namespace {
@@ -26,6 +28,8 @@ using namespace std::chrono_literals;
 using orvanta::testing::CliRunner;
 using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
+using orvanta::testing::IsolatedClientEnv;
+using orvanta::testing::ScopedEnv;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -54,73 +58,32 @@ class RecordingClock final : public Clock {
   FakeClock clock_;
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~ScopedEnv() { set(old_); }
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 // In-process login against the fake platform, with a temporary home.
 class LoginTest : public ::testing::Test {
  protected:
-  LoginTest()
-      : home_(makeHome()),
-        homeEnv_("HOME", home_),
-        xdgEnv_("XDG_CONFIG_HOME", home_ + "/.config"),
-        platformEnv_("TARVEL_PLATFORM_URL", std::nullopt),
-        baseEnv_("TARVEL_BASE_URL", std::nullopt),
-        timeoutEnv_("TARVEL_REQUEST_TIMEOUT", std::nullopt) {}
-  ~LoginTest() override { std::filesystem::remove_all(home_); }
-
-  static std::string makeHome() {
-    char pattern[] = "/tmp/orvanta-login-XXXXXX";
-    return ::mkdtemp(pattern);
-  }
-
   Status runLogin(std::vector<std::string> extra = {}) {
     Words words = {"--platform-url", platform.baseURL(), "--no-open"};
     words.insert(words.end(), extra.begin(), extra.end());
     return loginWithClock(words, clock);
   }
 
-  std::string configFile() const { return home_ + "/.config/tarvel/config.json"; }
-  std::optional<std::string> savedConfig() const {
-    auto text = readWholeFile(configFile());
-    if (!text) return std::nullopt;
-    return *text;
-  }
+  bool configSaved() const { return std::filesystem::exists(isolated.configFile()); }
   std::size_t pollCount() const {
     std::size_t n = 0;
     for (const auto& r : platform.requests()) n += r.target == pollPath;
     return n;
   }
+  ScopedEnv& env() { return isolated.env(); }
 
+  IsolatedClientEnv isolated;
   FakePlatform platform;
   RecordingClock clock;
   CapturedConsole console;
-
- private:
-  std::string home_;
-  ScopedEnv homeEnv_, xdgEnv_, platformEnv_, baseEnv_, timeoutEnv_;
 };
 
 TEST_F(LoginTest, StartRequestCarriesNoCredentialsAndNoBody) {
-  ScopedEnv key("TARVEL_API_KEY", "secret-key");
-  ScopedEnv idem("TARVEL_IDEMPOTENCY_KEY", "fixed");
+  env().set("TARVEL_API_KEY", "secret-key");
+  env().set("TARVEL_IDEMPOTENCY_KEY", "fixed");
   platform.on("POST", startPath, ok(startBody()));
   platform.on("GET", pollPath, ok(R"({"status":"expired"})"));
   // A trailing slash on the flag must not double the slash of the path.
@@ -152,7 +115,7 @@ TEST_F(LoginTest, PrintsTheVerificationURLAndCodeOnStandardError) {
 }
 
 TEST_F(LoginTest, RequestTimeoutSettingDoesNotApplyToTheLogin) {
-  ScopedEnv timeout("TARVEL_REQUEST_TIMEOUT", "50ms");
+  env().set("TARVEL_REQUEST_TIMEOUT", "50ms");
   platform.on("POST", startPath, FakeReply{200, startBody(), {}, std::chrono::milliseconds(400)});
   platform.on(
       "GET", pollPath,
@@ -185,7 +148,7 @@ TEST_F(LoginTest, StartRepliesThatCannotBeUsed) {
     ASSERT_FALSE(s.ok());
     if (!c.error.empty()) EXPECT_EQ(s.error().message(), c.error);
     EXPECT_EQ(platform.requestCount(), 1u);  // no poll
-    EXPECT_FALSE(savedConfig());
+    EXPECT_FALSE(configSaved());
   }
 }
 
@@ -218,7 +181,7 @@ TEST_F(LoginTest, PollOutcomes) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message(), c.error);
     EXPECT_EQ(pollCount(), c.polled);
-    EXPECT_FALSE(savedConfig());
+    EXPECT_FALSE(configSaved());
     EXPECT_EQ(console.stdoutText(), "");
   }
 }
@@ -281,7 +244,11 @@ TEST_F(LoginTest, StoredBaseURLChoice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    ScopedEnv base("TARVEL_BASE_URL", c.envBaseURL);
+    if (c.envBaseURL) {
+      env().set("TARVEL_BASE_URL", *c.envBaseURL);
+    } else {
+      env().unset("TARVEL_BASE_URL");
+    }
     std::string approved = R"({"status":"approved","api_key":" key with blanks ")";
     if (!c.replyBaseURL.empty()) approved += R"(,"api_base_url":")" + c.replyBaseURL + "\"";
     platform.on("POST", startPath, ok(startBody()));

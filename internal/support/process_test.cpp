@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "internal/testsupport/scoped_env.h"
+
 namespace orvanta {
 namespace {
 
@@ -38,42 +40,15 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class TempDir {
+// A temporary directory holding executable scripts.
+class ScriptDir : public orvanta::testing::TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/orvanta-process-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
   std::string writeScript(const std::string& name, const std::string& body) const {
-    std::string file = path_ + "/" + name;
+    std::string file = path() + "/" + name;
     std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
     ::chmod(file.c_str(), 0755);
     return file;
   }
-
- private:
-  std::string path_;
-};
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 TEST(ProcessRun, ReportsHowTheChildEnded) {
@@ -237,7 +212,7 @@ TEST(ProcessRun, TooLongLineStopsDeliveryButTheChildIsDrained) {
 }
 
 TEST(ProcessRun, WorkingDirectoryAndExplicitEnvironment) {
-  TempDir dir;
+  ScriptDir dir;
   ProcessSpec spec = shell("pwd; echo \"[$FOO][$HOME]\"");
   spec.dir = dir.path();
   spec.env = std::vector<std::string>{"FOO=bar"};
@@ -269,7 +244,7 @@ TEST(ProcessLookup, MissingProgramIsAStartError) {
 }
 
 TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
-  TempDir dir;
+  ScriptDir dir;
   std::string marker = dir.path() + "/ran";
   dir.writeScript("prog", "touch " + marker);
   std::filesystem::create_directory(dir.path() + "/bin");
@@ -278,7 +253,8 @@ TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   {
-    ScopedEnv path("PATH", ":.:bin::/usr/bin:/bin:");
+    orvanta::testing::ScopedEnv env;
+    env.set("PATH", ":.:bin::/usr/bin:/bin:");
     ProcessSpec spec;
     spec.program = "prog";
     auto r = runProcess(spec);
@@ -299,7 +275,7 @@ TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
 }
 
 TEST(ProcessLookup, RelativeProgramResolvesAgainstTheWorkingDirectory) {
-  TempDir dir;
+  ScriptDir dir;
   dir.writeScript("tool", "echo from-tool");
   ProcessSpec spec;
   spec.program = "./tool";
@@ -308,7 +284,7 @@ TEST(ProcessLookup, RelativeProgramResolvesAgainstTheWorkingDirectory) {
 }
 
 TEST(ProcessDetached, StartsWithoutWaitingAndLeavesNoZombie) {
-  TempDir dir;
+  ScriptDir dir;
   std::string record = dir.path() + "/record";
   std::string script = dir.writeScript(
       "opener", "printf '%s|' \"$@\" > " + record + ".tmp; echo $$ >> " + record + ".tmp; mv " +
