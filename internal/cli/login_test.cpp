@@ -146,7 +146,9 @@ TEST_F(LoginTest, StartRepliesThatCannotBeUsed) {
     platform.on("POST", startPath, c.reply);
     Status s = runLogin();
     ASSERT_FALSE(s.ok());
-    if (!c.error.empty()) EXPECT_EQ(s.error().message(), c.error);
+    if (!c.error.empty()) {
+      EXPECT_EQ(s.error().message(), c.error);
+    }
     EXPECT_EQ(platform.requestCount(), 1u);  // no poll
     EXPECT_FALSE(configSaved());
   }
