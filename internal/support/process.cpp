@@ -185,6 +185,14 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
   return n;
 }
 
+// now + d, without overflowing for absurdly long durations.
+SteadyClock::time_point later(SteadyClock::time_point now, Duration d) {
+  if (d.count() <= 0) return now;
+  auto room = SteadyClock::time_point::max() - now;
+  if (d >= room) return SteadyClock::time_point::max();
+  return now + std::chrono::duration_cast<SteadyClock::duration>(d);
+}
+
 struct StreamState {
   OutputStream which;
   UniqueFd fd;
@@ -196,7 +204,7 @@ struct StreamState {
 class ChildRun {
  public:
   ChildRun(const ProcessSpec& spec, pid_t pid, SpawnPlan& plan) : spec_(spec), pid_(pid) {
-    start_ = SteadyClock::now();
+    if (spec.timeout.count() > 0) deadline_ = later(SteadyClock::now(), spec.timeout);
     pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (plan.out) streams_.push_back(openStream(OutputStream::stdoutStream, plan.out->read));
     if (plan.err) streams_.push_back(openStream(OutputStream::stderrStream, plan.err->read));
@@ -228,14 +236,14 @@ class ChildRun {
   bool step() {
     auto now = SteadyClock::now();
     if (!exited_ && childHasExited()) onExit(now);
-    if (!exited_ && !killed_ && spec_.timeout.count() > 0 && now >= start_ + spec_.timeout) {
+    if (!exited_ && !killed_ && now >= deadline_) {
       result_.timedOut = true;
       killGroup(now);
     }
     if (exited_) {
       if (!anyStreamOpen()) return false;
-      if (now >= exitedAt_ + spec_.drainGrace) return false;
-    } else if (killed_ && now >= killedAt_ + spec_.killWait) {
+      if (now >= drainEnd_) return false;
+    } else if (killed_ && now >= killWaitEnd_) {
       return false;
     }
     pollOnce(now);
@@ -252,7 +260,7 @@ class ChildRun {
 
   void onExit(SteadyClock::time_point now) {
     exited_ = true;
-    exitedAt_ = now;
+    drainEnd_ = later(now, spec_.drainGrace);
     stdin_.reset();
     // The child is a zombie, so its pid (and group id) cannot have been reused.
     if (spec_.killGroupAfterExit) ::kill(-pid_, SIGKILL);
@@ -262,21 +270,14 @@ class ChildRun {
     // Only called while the child is unreaped: the group id is still ours.
     ::kill(-pid_, SIGKILL);
     killed_ = true;
-    killedAt_ = now;
+    killWaitEnd_ = later(now, spec_.killWait);
     stdin_.reset();
   }
 
   SteadyClock::time_point nextWake() const {
-    auto far = SteadyClock::time_point::max();
-    auto wake = far;
-    if (exited_) {
-      wake = exitedAt_ + spec_.drainGrace;
-    } else if (killed_) {
-      wake = killedAt_ + spec_.killWait;
-    } else if (spec_.timeout.count() > 0) {
-      wake = start_ + spec_.timeout;
-    }
-    return wake;
+    if (exited_) return drainEnd_;
+    if (killed_) return killWaitEnd_;
+    return deadline_;
   }
 
   int pollTimeoutMs(SteadyClock::time_point now) const {
@@ -430,7 +431,8 @@ class ChildRun {
   std::vector<StreamState> streams_;
   UniqueFd stdin_;
   std::size_t inputOffset_ = 0;
-  SteadyClock::time_point start_, exitedAt_, killedAt_;
+  static constexpr SteadyClock::time_point never = SteadyClock::time_point::max();
+  SteadyClock::time_point deadline_ = never, drainEnd_ = never, killWaitEnd_ = never;
   bool exited_ = false;
   bool killed_ = false;
   ProcessResult result_;

@@ -122,6 +122,16 @@ TEST(ProcessRun, DeadlineKillsTheWholeGroup) {
   EXPECT_FALSE(r.stdoutLeftOpen);
 }
 
+TEST(ProcessRun, HugeDurationsMeanNoDeadline) {
+  ProcessSpec spec = shell("echo fine");
+  spec.timeout = Duration::max();
+  spec.drainGrace = Duration::max();
+  spec.killWait = Duration::max();
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success());
+  EXPECT_EQ(r.stdoutText, "fine\n");
+}
+
 TEST(ProcessRun, PlainSleepIsKilledAtTheDeadline) {
   ProcessSpec spec;
   spec.program = "sleep";
