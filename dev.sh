@@ -39,23 +39,38 @@ ensure_packages() {
   fi
 }
 
+# quietly <log> <command...>: runs the command with its output in a log that is
+# shown only when the command fails.
+quietly() {
+  local log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    say "failed: $*"
+    exit 1
+  fi
+}
+
 # configure <dir> <cmake args...>: runs cmake only when the build folder is new.
 configure() {
   local dir=$1
   shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "$@" >&2
+    say "configuring $dir"
+    quietly "$dir.configure.log" cmake -S . -B "$dir" -G Ninja "$@"
   fi
 }
 
 build_release() {
   configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF
-  cmake --build build/release --target orvanta ${DEV_JOBS:+-j "$DEV_JOBS"} >&2
+  quietly build/release.build.log cmake --build build/release --target orvanta ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 
 build_test() {
   configure build/test -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_TESTS=ON
-  cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"} >&2
+  say "building build/test"
+  quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 
 usage() {

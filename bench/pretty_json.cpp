@@ -1,0 +1,22 @@
+// Re-indents one JSON file to standard output, the way printPrettyJSON does
+// for a reply body. Used by bench/run.sh to time re-indenting large bodies.
+#include <string>
+
+#include "internal/cli/output.h"
+#include "internal/support/console.h"
+#include "internal/support/files.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    orvanta::printErr("usage: orvanta_bench_pretty <file.json>\n");
+    return 2;
+  }
+  orvanta::Result<std::string> body = orvanta::readWholeFile(argv[1]);
+  if (!body) {
+    orvanta::printErr("orvanta_bench_pretty: " + body.error().message() + "\n");
+    return 1;
+  }
+  orvanta::cli::printPrettyJSON(*body);
+  orvanta::console().flush();
+  return 0;
+}
