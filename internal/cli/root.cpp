@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "internal/cli/account.h"
 #include "internal/cli/commandspec.h"
+#include "internal/cli/doctor.h"
+#include "internal/cli/login.h"
+#include "internal/cli/recipes.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 
@@ -24,7 +28,15 @@ const commandWord* findCommandWord(const std::string& word) {
 
 const std::vector<commandWord>& commandWords() {
   // One line per command family of this build, as in {"credits", &credits}.
-  static const std::vector<commandWord> table = {};
+  // clang-format off
+  static const std::vector<commandWord> table = {
+      {"login", &login},
+      {"whoami", &whoami},
+      {"doctor", &doctor},
+      {"recipes", &recipes},
+      {"quickstart", &recipes},
+  };
+  // clang-format on
   return table;
 }
 
