@@ -2,13 +2,15 @@
 # `orvanta whoami --json` beside curl making the same request to a local
 # stand-in of the platform, in one hyperfine run.
 #   bench/whoami.sh [extra hyperfine arguments]
-# ORVANTA_BIN picks the binary (default: the release build, built if missing).
+# ORVANTA_BIN picks the binary (default: the release build, brought up to date).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bin=${ORVANTA_BIN:-build/release/orvanta}
-if [ ! -x "$bin" ]; then
-  ./dev.sh build
+if [ -n "${ORVANTA_BIN:-}" ]; then
+  bin=$ORVANTA_BIN
+else
+  ./dev.sh build  # incremental: quick when nothing changed
+  bin=build/release/orvanta
 fi
 command -v hyperfine >/dev/null || { echo "whoami.sh: hyperfine is not installed" >&2; exit 1; }
 
