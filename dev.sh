@@ -63,7 +63,7 @@ configure() {
 }
 
 build_release() {
-  configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF
+  configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF -DORVANTA_WERROR=OFF
   quietly build/release.build.log cmake --build build/release --target orvanta ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 

@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "internal/cli/account.h"
 #include "internal/cli/capabilities.h"
 #include "internal/cli/commandspec.h"
 #include "internal/cli/credits.h"
+#include "internal/cli/doctor.h"
 #include "internal/cli/invoke.h"
+#include "internal/cli/login.h"
 #include "internal/cli/provision.h"
+#include "internal/cli/recipes.h"
 #include "internal/cli/resources.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
@@ -29,15 +33,21 @@ const commandWord* findCommandWord(const std::string& word) {
 
 const std::vector<commandWord>& commandWords() {
   // One line per command family of this build, as in {"credits", &credits}.
+  // The order of the top-level vocabulary; one line per command family.
+  // clang-format off
   static const std::vector<commandWord> table = {
-      // clang-format off
+      {"login", &login},
+      {"whoami", &whoami},
+      {"doctor", &doctor},
+      {"recipes", &recipes},
+      {"quickstart", &recipes},
       {"capabilities", &capabilities},
       {"invoke", &invoke},
       {"provision", &provision},
       {"resources", &resources},
       {"credits", &credits},
-      // clang-format on
   };
+  // clang-format on
   return table;
 }
 

@@ -1,0 +1,534 @@
+#include "internal/support/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+#include "internal/support/env.h"
+
+extern char** environ;
+
+namespace orvanta {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct PipePair {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+std::string errnoText(int code) {
+  std::string text = std::strerror(code);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+Result<PipePair> makePipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return Error("pipe: " + errnoText(errno));
+  return PipePair{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+void setNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ::access(path.c_str(), X_OK) == 0;
+}
+
+// The child-side plumbing of one start, kept alive until posix_spawn returns.
+struct SpawnPlan {
+  std::optional<PipePair> in, out, err;
+};
+
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  int stream(int target, const std::optional<PipePair>& pipe, bool childReads) {
+    if (pipe) {
+      int fd = childReads ? pipe->read.get() : pipe->write.get();
+      return posix_spawn_file_actions_adddup2(&actions_, fd, target);
+    }
+    return posix_spawn_file_actions_addopen(&actions_, target, "/dev/null",
+                                            childReads ? O_RDONLY : O_WRONLY, 0);
+  }
+  int finish(const std::string& dir) {
+    if (!dir.empty()) {
+      if (int rc = posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str())) return rc;
+    }
+    // Whatever descriptors other code opened without close-on-exec stay ours.
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3)) return rc;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    // Ignored signals (we ignore SIGPIPE) would otherwise stay ignored in the child.
+    posix_spawnattr_setsigdefault(&attr_, &all);
+    posix_spawnattr_setpgroup(&attr_, 0);
+    return posix_spawnattr_setflags(
+        &attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+Result<pid_t> spawnChild(const std::string& path, const ProcessSpec& spec, const SpawnPlan& plan) {
+  SpawnSettings settings;
+  int rc = settings.stream(0, plan.in, true);
+  if (rc == 0) rc = settings.stream(1, plan.out, false);
+  if (rc == 0) rc = settings.stream(2, plan.err, false);
+  if (rc == 0) rc = settings.finish(spec.dir);
+  if (rc != 0) return Error("fork/exec " + spec.program + ": " + errnoText(rc));
+
+  std::vector<std::string> argvTexts;
+  argvTexts.push_back(spec.program);
+  argvTexts.insert(argvTexts.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvTexts) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envTexts;
+  std::vector<char*> envp;
+  char** envArg = environ;
+  if (spec.env) {
+    envTexts = *spec.env;
+    for (auto& e : envTexts) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    envArg = envp.data();
+  }
+
+  pid_t pid = -1;
+  rc = ::posix_spawn(&pid, path.c_str(), settings.actions(), settings.attr(), argv.data(), envArg);
+  if (rc != 0) return Error("fork/exec " + spec.program + ": " + errnoText(rc));
+  return pid;
+}
+
+// Writes to a pipe whose reader may be gone without the process dying of
+// SIGPIPE: the signal is blocked for this thread and a pending one consumed.
+ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSet, previous, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &previous);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t n = ::write(fd, data, size);
+  int savedErrno = errno;
+  if (n < 0 && savedErrno == EPIPE && !wasPending) {
+    struct timespec zero = {0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = savedErrno;
+  return n;
+}
+
+// now + d, without overflowing for absurdly long durations.
+SteadyClock::time_point later(SteadyClock::time_point now, Duration d) {
+  if (d.count() <= 0) return now;
+  auto room = SteadyClock::time_point::max() - now;
+  if (d >= room) return SteadyClock::time_point::max();
+  return now + std::chrono::duration_cast<SteadyClock::duration>(d);
+}
+
+struct StreamState {
+  OutputStream which;
+  UniqueFd fd;
+  std::string pending;  // an unfinished line
+  bool tooLong = false;
+};
+
+// The poll loop of one running child.
+class ChildRun {
+ public:
+  ChildRun(const ProcessSpec& spec, pid_t pid, SpawnPlan& plan) : spec_(spec), pid_(pid) {
+    if (spec.timeout.count() > 0) deadline_ = later(SteadyClock::now(), spec.timeout);
+    pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (plan.out) streams_.push_back(openStream(OutputStream::stdoutStream, plan.out->read));
+    if (plan.err) streams_.push_back(openStream(OutputStream::stderrStream, plan.err->read));
+    if (plan.in) {
+      stdin_ = std::move(plan.in->write);
+      setNonBlocking(stdin_.get());
+      if (spec.input->empty()) stdin_.reset();
+    }
+  }
+
+  ProcessResult run() {
+    while (step()) {
+    }
+    return finish();
+  }
+
+ private:
+  static StreamState openStream(OutputStream which, UniqueFd& fd) {
+    setNonBlocking(fd.get());
+    return StreamState{which, std::move(fd), {}, false};
+  }
+
+  bool anyStreamOpen() const {
+    return std::any_of(streams_.begin(), streams_.end(),
+                       [](const StreamState& s) { return s.fd.valid(); });
+  }
+
+  // One pass; false when the run is over.
+  bool step() {
+    auto now = SteadyClock::now();
+    if (!exited_ && childHasExited()) onExit(now);
+    if (!exited_ && !killed_ && now >= deadline_) {
+      result_.timedOut = true;
+      killGroup(now);
+    }
+    if (exited_) {
+      if (!anyStreamOpen()) return false;
+      if (now >= drainEnd_) return false;
+    } else if (killed_ && now >= killWaitEnd_) {
+      return false;
+    }
+    pollOnce(now);
+    return true;
+  }
+
+  bool childHasExited() {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return errno == ECHILD;  // reaped by someone else: nothing left to wait for
+    }
+    return info.si_pid == pid_;
+  }
+
+  void onExit(SteadyClock::time_point now) {
+    exited_ = true;
+    drainEnd_ = later(now, spec_.drainGrace);
+    stdin_.reset();
+    // The child is a zombie, so its pid (and group id) cannot have been reused.
+    if (spec_.killGroupAfterExit) ::kill(-pid_, SIGKILL);
+  }
+
+  void killGroup(SteadyClock::time_point now) {
+    // Only called while the child is unreaped: the group id is still ours.
+    ::kill(-pid_, SIGKILL);
+    killed_ = true;
+    killWaitEnd_ = later(now, spec_.killWait);
+    stdin_.reset();
+  }
+
+  SteadyClock::time_point nextWake() const {
+    if (exited_) return drainEnd_;
+    if (killed_) return killWaitEnd_;
+    return deadline_;
+  }
+
+  int pollTimeoutMs(SteadyClock::time_point now) const {
+    auto wake = nextWake();
+    long long ms = 60000;
+    if (wake != SteadyClock::time_point::max()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
+      ms = std::max<long long>(0, std::min<long long>(ms, left));
+    }
+    // Without a pidfd the exit is noticed by looking now and then.
+    if (!exited_ && !pidfd_.valid()) ms = std::min<long long>(ms, 10);
+    return static_cast<int>(ms);
+  }
+
+  void pollOnce(SteadyClock::time_point now) {
+    std::vector<pollfd> fds;
+    for (auto& s : streams_) {
+      if (s.fd.valid()) fds.push_back({s.fd.get(), POLLIN, 0});
+    }
+    if (stdin_.valid()) fds.push_back({stdin_.get(), POLLOUT, 0});
+    if (!exited_ && pidfd_.valid()) fds.push_back({pidfd_.get(), POLLIN, 0});
+    bool watchCancel = spec_.cancelFd >= 0 && !killed_ && !exited_;
+    if (watchCancel) fds.push_back({spec_.cancelFd, POLLIN, 0});
+
+    int n = ::poll(fds.data(), fds.size(), pollTimeoutMs(now));
+    if (n <= 0) return;
+    for (const auto& p : fds) {
+      if (p.revents == 0) continue;
+      if (watchCancel && p.fd == spec_.cancelFd) {
+        result_.cancelled = true;
+        killGroup(SteadyClock::now());
+      } else if (stdin_.valid() && p.fd == stdin_.get()) {
+        feedInput();
+      } else {
+        for (auto& s : streams_) {
+          if (s.fd.valid() && s.fd.get() == p.fd) readStream(s);
+        }
+      }
+    }
+  }
+
+  void feedInput() {
+    const std::string& data = *spec_.input;
+    while (inputOffset_ < data.size()) {
+      ssize_t n =
+          writeWithoutSigpipe(stdin_.get(), data.data() + inputOffset_, data.size() - inputOffset_);
+      if (n > 0) {
+        inputOffset_ += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      break;  // EPIPE and the like: the child does not want the rest
+    }
+    stdin_.reset();
+  }
+
+  void readStream(StreamState& s) {
+    std::array<char, 65536> buffer;
+    for (int round = 0; round < 16; ++round) {
+      ssize_t n = ::read(s.fd.get(), buffer.data(), buffer.size());
+      if (n > 0) {
+        consume(s, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      endStream(s);  // end of stream or a read error
+      return;
+    }
+  }
+
+  void consume(StreamState& s, std::string_view chunk) {
+    if (spec_.keepOutput) {
+      (s.which == OutputStream::stdoutStream ? result_.stdoutText : result_.stderrText) += chunk;
+    }
+    if (!spec_.onLine || s.tooLong) return;
+    std::size_t scanFrom = s.pending.size();
+    s.pending += chunk;
+    std::size_t lineStart = 0;
+    for (std::size_t nl = s.pending.find('\n', scanFrom); nl != std::string::npos;
+         nl = s.pending.find('\n', lineStart)) {
+      if (!deliver(s, std::string_view(s.pending).substr(lineStart, nl - lineStart))) return;
+      lineStart = nl + 1;
+    }
+    s.pending.erase(0, lineStart);
+    if (spec_.maxLineBytes > 0 && s.pending.size() > spec_.maxLineBytes) overflow(s);
+  }
+
+  // False when the line was too long and delivery of this stream has stopped.
+  bool deliver(StreamState& s, std::string_view line) {
+    if (spec_.maxLineBytes > 0 && line.size() > spec_.maxLineBytes) {
+      overflow(s);
+      return false;
+    }
+    spec_.onLine(s.which, line);
+    return true;
+  }
+
+  void overflow(StreamState& s) {
+    s.tooLong = true;
+    s.pending.clear();
+    s.pending.shrink_to_fit();
+    if (spec_.onLineTooLong) spec_.onLineTooLong(s.which);
+  }
+
+  void endStream(StreamState& s) {
+    if (spec_.onLine && !s.tooLong && !s.pending.empty()) deliver(s, s.pending);
+    s.pending.clear();
+    s.fd.reset();
+  }
+
+  ProcessResult finish() {
+    for (auto& s : streams_) {
+      if (!s.fd.valid()) continue;
+      // A descendant still holds the pipe: what it wrote so far still counts.
+      (s.which == OutputStream::stdoutStream ? result_.stdoutLeftOpen : result_.stderrLeftOpen) =
+          true;
+      endStream(s);
+    }
+    stdin_.reset();
+    if (exited_) {
+      reap();
+    } else {
+      // The child outlived the kill; reap it later so no zombie stays.
+      pid_t pid = pid_;
+      std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    }
+    return std::move(result_);
+  }
+
+  void reap() {
+    int status = 0;
+    pid_t got;
+    do {
+      got = ::waitpid(pid_, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    result_.exited = true;
+    if (got != pid_) return;
+    if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  }
+
+  const ProcessSpec& spec_;
+  pid_t pid_;
+  UniqueFd pidfd_;
+  std::vector<StreamState> streams_;
+  UniqueFd stdin_;
+  std::size_t inputOffset_ = 0;
+  static constexpr SteadyClock::time_point never = SteadyClock::time_point::max();
+  SteadyClock::time_point deadline_ = never, drainEnd_ = never, killWaitEnd_ = never;
+  bool exited_ = false;
+  bool killed_ = false;
+  ProcessResult result_;
+};
+
+Result<SpawnPlan> makePlan(const ProcessSpec& spec) {
+  SpawnPlan plan;
+  if (spec.input) {
+    auto p = makePipe();
+    if (!p) return p.error();
+    plan.in = std::move(*p);
+  }
+  if (spec.captureStdout) {
+    auto p = makePipe();
+    if (!p) return p.error();
+    plan.out = std::move(*p);
+  }
+  if (spec.captureStderr) {
+    auto p = makePipe();
+    if (!p) return p.error();
+    plan.err = std::move(*p);
+  }
+  return plan;
+}
+
+}  // namespace
+
+const char* outputStreamName(OutputStream stream) {
+  return stream == OutputStream::stdoutStream ? "stdout" : "stderr";
+}
+
+Result<std::string> lookPath(std::string_view program) {
+  if (program.empty()) return Error("exec: no command");
+  std::string name(program);
+  if (name.find('/') != std::string::npos) return name;
+  std::string path = getEnv("PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    start = end + 1;
+    // An empty or relative entry would run a file from the current directory.
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string candidate = dir + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return Error("exec: \"" + name + "\": executable file not found in $PATH");
+}
+
+Result<ProcessResult> runProcess(const ProcessSpec& spec) {
+  auto path = lookPath(spec.program);
+  if (!path) return path.error();
+  auto plan = makePlan(spec);
+  if (!plan) return plan.error();
+  auto pid = spawnChild(*path, spec, *plan);
+  if (!pid) return pid.error();
+  // Our copies of the child's ends must go, or the output pipes never end.
+  if (plan->in) plan->in->read.reset();
+  if (plan->out) plan->out->write.reset();
+  if (plan->err) plan->err->write.reset();
+  ChildRun run(spec, *pid, *plan);
+  return run.run();
+}
+
+std::string describeExit(const ProcessResult& result) {
+  if (!result.exited) return "signal: killed";
+  if (result.signal != 0) {
+    const char* name = ::strsignal(result.signal);
+    std::string text = name ? name : ("signal " + std::to_string(result.signal));
+    if (!text.empty()) {
+      text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return "signal: " + text;
+  }
+  return "exit status " + std::to_string(result.exitCode);
+}
+
+Status startDetached(const std::string& program, const std::vector<std::string>& args) {
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.captureStdout = false;
+  spec.captureStderr = false;
+  auto path = lookPath(spec.program);
+  if (!path) return path.error();
+  SpawnPlan noPipes;
+  auto pid = spawnChild(*path, spec, noPipes);
+  if (!pid) return pid.error();
+  pid_t child = *pid;
+  std::thread([child] {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return okStatus();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,102 @@
+// Child programs: the one runner behind every program the CLI starts (npm,
+// the browser opener, build tools, worker commands).
+//
+// The child runs in a process group of its own, with no descriptor of ours
+// but the three standard ones and default signal dispositions. Both output
+// streams and standard input are served from the calling thread by one poll
+// loop, so line callbacks are never entered twice at once and a child that
+// fills one pipe never blocks while the other is read.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/support/duration.h"
+#include "internal/support/error.h"
+
+namespace orvanta {
+
+enum class OutputStream { stdoutStream, stderrStream };
+
+// Name of a stream as the build log writes it: "stdout" or "stderr".
+const char* outputStreamName(OutputStream stream);
+
+// One line of output, without its line feed (a carriage return before it is
+// kept). A last line without a line feed is delivered when its stream ends.
+using LineCallback = std::function<void(OutputStream stream, std::string_view line)>;
+
+struct ProcessSpec {
+  // A name without "/" is looked up on PATH (absolute entries only); a name
+  // with "/" is used as given (relative to `dir` when it is relative).
+  std::string program;
+  std::vector<std::string> args;  // after the program name
+  std::string dir;                // working directory; empty: ours
+
+  // "NAME=value" entries; nullopt: this process's environment.
+  std::optional<std::vector<std::string>> env;
+
+  // Contents fed to standard input, then closed; nullopt: /dev/null.
+  std::optional<std::string> input;
+
+  // Whether each output stream goes to a pipe we read (true) or /dev/null.
+  bool captureStdout = true;
+  bool captureStderr = true;
+  // Whether captured bytes are kept in the result; lines reach onLine either way.
+  bool keepOutput = true;
+
+  LineCallback onLine;
+  // A line longer than this many bytes stops the line delivery of its stream
+  // (the rest is still read and dropped) and calls onLineTooLong once.
+  // 0: no limit.
+  std::size_t maxLineBytes = 0;
+  std::function<void(OutputStream stream)> onLineTooLong;
+
+  // After this the whole process group is killed; 0: no deadline.
+  Duration timeout{0};
+  // A descriptor that turns readable when the run is to be cancelled (a
+  // signal's self-pipe, say); the group is then killed as on a time-out.
+  int cancelFd = -1;
+  // How long output is still read after the child ended (a descendant may
+  // hold a pipe open).
+  Duration drainGrace = std::chrono::seconds(2);
+  // Kill what is left of the process group once the child has exited.
+  bool killGroupAfterExit = false;
+  // How long to wait for the child after a kill before giving up on it (it
+  // is reaped in the background then).
+  Duration killWait = std::chrono::seconds(10);
+};
+
+struct ProcessResult {
+  bool exited = false;  // false only when the child outlived killWait
+  int exitCode = -1;    // when it exited by itself
+  int signal = 0;       // when a signal ended it
+  bool timedOut = false;
+  bool cancelled = false;
+  bool stdoutLeftOpen = false;  // the stream had not ended when reading stopped
+  bool stderrLeftOpen = false;
+  std::string stdoutText;
+  std::string stderrText;
+
+  bool success() const { return exited && signal == 0 && exitCode == 0 && !timedOut && !cancelled; }
+};
+
+// Starts the child and waits for it. The error is a failure to start it
+// (`exec: "npm": executable file not found in $PATH`,
+// `fork/exec ./x: permission denied`) or to set up its pipes.
+Result<ProcessResult> runProcess(const ProcessSpec& spec);
+
+// The exit as text: "exit status 2", "signal: killed", "signal: terminated".
+std::string describeExit(const ProcessResult& result);
+
+// The path of a program name as runProcess would run it, or the
+// "executable file not found" error.
+Result<std::string> lookPath(std::string_view program);
+
+// Starts a child that is never waited for by the caller: standard streams on
+// /dev/null, own process group, reaped in the background so no zombie stays.
+Status startDetached(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace orvanta

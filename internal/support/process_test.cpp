@@ -1,0 +1,323 @@
+#include "internal/support/process.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "internal/testsupport/scoped_env.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+ProcessSpec shell(const std::string& script) {
+  ProcessSpec spec;
+  spec.program = "sh";
+  spec.args = {"-c", script};
+  return spec;
+}
+
+ProcessResult mustRun(const ProcessSpec& spec) {
+  auto result = runProcess(spec);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message());
+  return result.ok() ? *result : ProcessResult{};
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A temporary directory holding executable scripts.
+class ScriptDir : public orvanta::testing::TempDir {
+ public:
+  std::string writeScript(const std::string& name, const std::string& body) const {
+    std::string file = path() + "/" + name;
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(file.c_str(), 0755);
+    return file;
+  }
+};
+
+TEST(ProcessRun, ReportsHowTheChildEnded) {
+  struct Case {
+    const char* script;
+    int exitCode;
+    int signal;
+    const char* described;
+  } cases[] = {
+      {"exit 0", 0, 0, "exit status 0"},
+      {"exit 3", 3, 0, "exit status 3"},
+      {"kill -TERM $$", -1, SIGTERM, "signal: terminated"},
+      {"kill -KILL $$", -1, SIGKILL, "signal: killed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ProcessResult r = mustRun(shell(c.script));
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(describeExit(r), c.described);
+    EXPECT_EQ(r.success(), c.exitCode == 0);
+    EXPECT_FALSE(r.timedOut);
+  }
+}
+
+TEST(ProcessRun, FeedsStandardInputAndCollectsBothStreams) {
+  ProcessSpec spec = shell("cat; echo done >&2");
+  spec.input = "line one\nline two";
+  ProcessResult r = mustRun(spec);
+  EXPECT_EQ(r.stdoutText, "line one\nline two");
+  EXPECT_EQ(r.stderrText, "done\n");
+
+  ProcessSpec noInput = shell("cat");  // standard input is /dev/null
+  EXPECT_EQ(mustRun(noInput).stdoutText, "");
+}
+
+TEST(ProcessRun, LargeInputAndOutputOnBothStreamsDoNotDeadlock) {
+  // cat echoes 4 MiB back while the script also fills standard error.
+  ProcessSpec spec = shell("head -c 3000000 /dev/zero >&2 & cat; wait");
+  spec.input = std::string(4 << 20, 'x');
+  spec.timeout = 30s;
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success());
+  EXPECT_EQ(r.stdoutText.size(), spec.input->size());
+  EXPECT_EQ(r.stderrText.size(), 3000000u);
+}
+
+TEST(ProcessRun, ChildThatStopsReadingDoesNotKillUsWithSigpipe) {
+  struct sigaction previous;
+  struct sigaction defaults = {};
+  defaults.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &defaults, &previous);
+  ProcessSpec spec = shell("exit 0");
+  spec.input = std::string(8 << 20, 'y');
+  ProcessResult r = mustRun(spec);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_TRUE(r.success());
+}
+
+TEST(ProcessRun, DeadlineKillsTheWholeGroup) {
+  ProcessSpec spec = shell("sleep 10 & sleep 10");
+  spec.timeout = 300ms;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = mustRun(spec);
+  EXPECT_LT(secondsSince(start), 0.8);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_FALSE(r.success());
+  // The background sleep died with the group, so stdout closed at once.
+  EXPECT_FALSE(r.stdoutLeftOpen);
+}
+
+TEST(ProcessRun, HugeDurationsMeanNoDeadline) {
+  ProcessSpec spec = shell("echo fine");
+  spec.timeout = Duration::max();
+  spec.drainGrace = Duration::max();
+  spec.killWait = Duration::max();
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success());
+  EXPECT_EQ(r.stdoutText, "fine\n");
+}
+
+TEST(ProcessRun, PlainSleepIsKilledAtTheDeadline) {
+  ProcessSpec spec;
+  spec.program = "sleep";
+  spec.args = {"10"};
+  spec.timeout = 500ms;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = mustRun(spec);
+  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_TRUE(r.timedOut);
+}
+
+TEST(ProcessRun, GrandchildHoldingStdoutDoesNotKeepTheWaitAlive) {
+  ProcessSpec spec = shell("sleep 10 & echo hi");
+  spec.drainGrace = 300ms;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = mustRun(spec);
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_TRUE(r.success());
+  EXPECT_EQ(r.stdoutText, "hi\n");
+  EXPECT_TRUE(r.stdoutLeftOpen);
+
+  // Killing the rest of the group at exit ends the stream at once.
+  spec.killGroupAfterExit = true;
+  spec.drainGrace = 5s;
+  start = std::chrono::steady_clock::now();
+  r = mustRun(spec);
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_EQ(r.stdoutText, "hi\n");
+  EXPECT_FALSE(r.stdoutLeftOpen);
+}
+
+TEST(ProcessRun, CancelDescriptorKillsTheChild) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(200ms);
+    (void)!::write(fds[1], "x", 1);
+  });
+  ProcessSpec spec = shell("sleep 10");
+  spec.cancelFd = fds[0];
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = mustRun(spec);
+  signaller.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_FALSE(r.success());
+}
+
+TEST(ProcessRun, DeliversLinesOfBothStreamsAsTheyArrive) {
+  std::vector<std::string> out, err;
+  std::vector<double> outTimes;
+  auto start = std::chrono::steady_clock::now();
+  ProcessSpec spec =
+      shell("printf 'a\\nb\\r\\n\\n'; echo e1 >&2; sleep 0.5; printf last; echo e2 >&2");
+  spec.keepOutput = false;
+  spec.onLine = [&](OutputStream stream, std::string_view line) {
+    if (stream == OutputStream::stdoutStream) {
+      out.emplace_back(line);
+      outTimes.push_back(secondsSince(start));
+    } else {
+      err.emplace_back(line);
+    }
+  };
+  ProcessResult r = mustRun(spec);
+  EXPECT_THAT(out, ElementsAre("a", "b\r", "", "last"));
+  EXPECT_THAT(err, ElementsAre("e1", "e2"));
+  EXPECT_EQ(r.stdoutText, "");  // not kept
+  ASSERT_EQ(outTimes.size(), 4u);
+  EXPECT_LT(outTimes[0], outTimes[3] - 0.3);  // the first line came before the sleep ended
+}
+
+TEST(ProcessRun, TooLongLineStopsDeliveryButTheChildIsDrained) {
+  std::vector<std::string> lines;
+  std::vector<OutputStream> overflows;
+  ProcessSpec spec =
+      shell("echo ok >&2; head -c 300000 /dev/zero | tr '\\0' z >&2; echo; echo after >&2");
+  spec.maxLineBytes = 1000;
+  spec.onLine = [&](OutputStream, std::string_view line) { lines.emplace_back(line); };
+  spec.onLineTooLong = [&](OutputStream stream) { overflows.push_back(stream); };
+  spec.timeout = 20s;
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success());
+  EXPECT_THAT(lines, ElementsAre("ok", ""));  // the empty line is stdout's
+  EXPECT_THAT(overflows, ElementsAre(OutputStream::stderrStream));
+}
+
+TEST(ProcessRun, WorkingDirectoryAndExplicitEnvironment) {
+  ScriptDir dir;
+  ProcessSpec spec = shell("pwd; echo \"[$FOO][$HOME]\"");
+  spec.dir = dir.path();
+  spec.env = std::vector<std::string>{"FOO=bar"};
+  ProcessResult r = mustRun(spec);
+  EXPECT_EQ(r.stdoutText, std::filesystem::canonical(dir.path()).string() + "\n[bar][]\n");
+}
+
+TEST(ProcessRun, ChildGetsNoneOfOurDescriptors) {
+  int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  ProcessResult r = mustRun(shell("ls /proc/$$/fd"));
+  ::close(leaked);
+  EXPECT_THAT(r.stdoutText, HasSubstr("0\n1\n2\n"));
+  EXPECT_THAT(r.stdoutText, Not(HasSubstr("\n" + std::to_string(leaked) + "\n")));
+}
+
+TEST(ProcessLookup, MissingProgramIsAStartError) {
+  ProcessSpec spec;
+  spec.program = "orvanta-no-such-program";
+  auto r = runProcess(spec);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(),
+            "exec: \"orvanta-no-such-program\": executable file not found in $PATH");
+
+  spec.program = "/nonexistent/prog";
+  r = runProcess(spec);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "fork/exec /nonexistent/prog: no such file or directory");
+}
+
+TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
+  ScriptDir dir;
+  std::string marker = dir.path() + "/ran";
+  dir.writeScript("prog", "touch " + marker);
+  std::filesystem::create_directory(dir.path() + "/bin");
+  dir.writeScript("bin/prog", "touch " + marker);
+
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    orvanta::testing::ScopedEnv env;
+    env.set("PATH", ":.:bin::/usr/bin:/bin:");
+    ProcessSpec spec;
+    spec.program = "prog";
+    auto r = runProcess(spec);
+    ASSERT_FALSE(r.ok());
+    EXPECT_THAT(r.error().message(), HasSubstr("executable file not found in $PATH"));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    // Absolute entries still work, and a name with "/" is used as given.
+    spec.program = "sh";
+    spec.args = {"-c", "true"};
+    EXPECT_TRUE(mustRun(spec).success());
+    spec.program = "./prog";
+    spec.args = {};
+    EXPECT_TRUE(mustRun(spec).success());
+    EXPECT_TRUE(std::filesystem::exists(marker));
+  }
+  std::filesystem::current_path(previous);
+}
+
+TEST(ProcessLookup, RelativeProgramResolvesAgainstTheWorkingDirectory) {
+  ScriptDir dir;
+  dir.writeScript("tool", "echo from-tool");
+  ProcessSpec spec;
+  spec.program = "./tool";
+  spec.dir = dir.path();
+  EXPECT_EQ(mustRun(spec).stdoutText, "from-tool\n");
+}
+
+TEST(ProcessDetached, StartsWithoutWaitingAndLeavesNoZombie) {
+  ScriptDir dir;
+  std::string record = dir.path() + "/record";
+  std::string script = dir.writeScript(
+      "opener", "printf '%s|' \"$@\" > " + record + ".tmp; echo $$ >> " + record + ".tmp; mv " +
+                    record + ".tmp " + record + "; echo chatter; echo noise >&2");
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(startDetached(script, {"https://x.test/a b", "two"}).ok());
+  EXPECT_LT(secondsSince(start), 1.0);
+
+  std::string text;
+  for (int i = 0; i < 200 && text.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    std::ifstream in(record);
+    std::getline(in, text);
+  }
+  ASSERT_THAT(text, HasSubstr("https://x.test/a b|two|"));
+  std::string pid = text.substr(text.rfind('|') + 1);
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    gone = !std::filesystem::exists("/proc/" + pid);
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone) << "child " << pid << " was not reaped";
+}
+
+}  // namespace
+}  // namespace orvanta
