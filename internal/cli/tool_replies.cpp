@@ -10,21 +10,25 @@ namespace {
 // The `data` member of an envelope reply, matched as records match member
 // names (regardless of letter case, the last non-null one winning), without
 // copying it out of the parsed reply; nullptr when there is none.
-const Json* envelopeDataMember(const Json& reply) {
+Json* envelopeDataMember(Json& reply) {
   if (!reply.is_object()) return nullptr;
-  const Json* data = nullptr;
+  Json* data = nullptr;
   for (auto it = reply.begin(); it != reply.end(); ++it) {
     if (!it.value().is_null() && equalFoldAscii(it.key(), "data")) data = &it.value();
   }
   return data;
 }
 
+// Reads every element of a list into a record and releases the element
+// once read, so the records reuse the reply's memory instead of touching
+// fresh pages (a catalog of thousands of tools is read this way).
 template <class R>
-std::optional<std::vector<R>> recordList(const Json& list) {
+std::optional<std::vector<R>> takeRecordList(Json& list) {
   if (!list.is_array()) return std::nullopt;
   std::vector<R> records(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!list[i].is_null() && !readJson(list[i], records[i])) return std::nullopt;
+    list[i] = Json();
   }
   return records;
 }
@@ -95,14 +99,14 @@ Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
 
 std::optional<std::vector<toolprotocol::ToolSpec>> parseToolList(std::string_view body) {
   auto reply = parseJson(body);
-  const Json* data = reply ? envelopeDataMember(*reply) : nullptr;
+  Json* data = reply ? envelopeDataMember(*reply) : nullptr;
   if (data == nullptr) return std::nullopt;
-  return recordList<toolprotocol::ToolSpec>(*data);
+  return takeRecordList<toolprotocol::ToolSpec>(*data);
 }
 
 std::optional<toolprotocol::ToolSpec> parseToolDetail(std::string_view body) {
   auto reply = parseJson(body);
-  const Json* data = reply ? envelopeDataMember(*reply) : nullptr;
+  Json* data = reply ? envelopeDataMember(*reply) : nullptr;
   toolprotocol::ToolSpec tool;
   if (data == nullptr || !readJson(*data, tool) || tool.ID.empty()) return std::nullopt;
   return tool;
@@ -110,9 +114,9 @@ std::optional<toolprotocol::ToolSpec> parseToolDetail(std::string_view body) {
 
 std::optional<std::vector<cliCapability>> parseCapabilitiesList(std::string_view body) {
   auto reply = parseJson(body);
-  const Json* data = reply ? envelopeDataMember(*reply) : nullptr;
+  Json* data = reply ? envelopeDataMember(*reply) : nullptr;
   if (data == nullptr) return std::nullopt;
-  return recordList<cliCapability>(*data);
+  return takeRecordList<cliCapability>(*data);
 }
 
 }  // namespace orvanta::cli
