@@ -42,8 +42,7 @@ std::string firstNonEmpty(std::initializer_list<std::string_view> values);
 
 // Prints `text` plus a newline when a format function recognised the reply,
 // else printPrettyJSON of the body; with json, printJSON of the body.
-void printRendered(std::string_view body, bool json,
-                   const std::optional<std::string>& formatted);
+void printRendered(std::string_view body, bool json, const std::optional<std::string>& formatted);
 
 // ---- implementation of the template ----
 Status decodeDataMember(std::string_view body, Json& data);  // the shared steps

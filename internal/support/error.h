@@ -50,7 +50,7 @@ class Error {
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return std::holds_alternative<T>(state_); }
@@ -91,8 +91,8 @@ inline Status okStatus() { return Status(); }
 }  // namespace orvanta
 
 // Returns the error of a failed Status or Result from the enclosing function.
-#define ORV_TRY(expr)                         \
-  do {                                        \
-    auto&& orvTryResult_ = (expr);            \
+#define ORV_TRY(expr)                                 \
+  do {                                                \
+    auto&& orvTryResult_ = (expr);                    \
     if (!orvTryResult_) return orvTryResult_.error(); \
   } while (0)

@@ -2,9 +2,10 @@
 // modes, and never through a symbolic link.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "internal/support/error.h"
 
