@@ -147,6 +147,24 @@ void appendPadded(std::string& out, std::int64_t value, int width) {
   out.append(buffer, static_cast<std::size_t>(n));
 }
 
+// The pattern with every "%Y" replaced by the year in at least four digits:
+// strftime writes the year 999 as "999".
+std::string withFourDigitYear(const char* pattern, std::int64_t year) {
+  std::string out;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 'Y') {
+      appendPadded(out, year, 4);
+      ++p;
+    } else if (p[0] == '%' && p[1] != '\0') {
+      out += *p++;
+      out += *p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<Timestamp> parseRFC3339(std::string_view text) {
@@ -192,11 +210,13 @@ std::string formatLocalTime(Timestamp moment, const char* strftimePattern) {
   const time_t seconds = static_cast<time_t>(moment.seconds);
   struct tm local {};
   if (localtime_r(&seconds, &local) == nullptr) return formatRFC3339UTC(moment);
+  const std::string pattern =
+      withFourDigitYear(strftimePattern, std::int64_t{local.tm_year} + 1900);
   // strftime answers 0 both for "too small" and for an empty result, so the
   // buffer grows a few times before an empty result is believed.
   for (std::size_t size = 128; size <= 16384; size *= 4) {
     std::vector<char> buffer(size);
-    std::size_t n = std::strftime(buffer.data(), buffer.size(), strftimePattern, &local);
+    std::size_t n = std::strftime(buffer.data(), buffer.size(), pattern.c_str(), &local);
     if (n > 0) return std::string(buffer.data(), n);
   }
   return std::string();

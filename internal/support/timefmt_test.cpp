@@ -155,6 +155,13 @@ TEST_F(LocalTimeTest, FormatsInTheZoneOfTZ) {
   EXPECT_EQ(formatLocalTime(january, ""), "");
 }
 
+TEST_F(LocalTimeTest, YearsAlwaysHaveFourDigits) {
+  useZone("UTC0");
+  const Timestamp year999{-30641760000, 0};  // 0999-01-01T00:00:00Z
+  EXPECT_EQ(formatLocalTime(year999, "%Y-%m-%d %H:%M"), "0999-01-01 00:00");
+  EXPECT_EQ(formatLocalTime(year999, "%%Y %Y%%"), "%Y 0999%");
+}
+
 TEST(CurrentTime, IsTheWallClock) {
   Timestamp now = currentTime();
   EXPECT_GE(now.nanos, 0);
