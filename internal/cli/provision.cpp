@@ -165,8 +165,15 @@ Result<Json> resumeInputFromFlags(const Words& words) {
     if (!parsed || !(parsed->is_object() || parsed->is_null())) {
       return Error("--input must be a JSON object");
     }
-    if (parsed->is_null()) input = nullptr;
-    for (const auto& [name, value] : parsed->items()) input[name] = value;  // last one wins
+    // A value may be nested 10000 levels deep, and nlohmann copies recursively:
+    // members are copied with copyJson into room reserved up front, since a
+    // growing object copies its members too. The last duplicate wins.
+    if (parsed->is_null()) {
+      input = nullptr;
+    } else {
+      input.get_ref<Json::object_t&>().reserve(parsed->size() + 1);
+    }
+    for (const auto& [name, value] : parsed->items()) input[name] = copyJson(value);
   }
   if (hasFlag(words, "--accept-provider-tos")) {
     if (input.is_null()) input = Json::object();

@@ -406,6 +406,20 @@ TEST(ProvisionRepliesTest, IdAndStatusReaders) {
   EXPECT_FALSE(jobIDFromResponse("[]"));
 }
 
+TEST(ProvisionResumeBodyTest, DeeplyNestedInputIsSentWhole) {
+  const auto nested = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "{\"a\":";
+    text += "1";
+    return text + std::string(static_cast<std::size_t>(depth), '}');
+  };
+  auto body = provisioningResumeBody({"--input", nested(9000), "--accept-provider-tos"});
+  ASSERT_TRUE(body) << body.error().message();
+  const std::string expected =
+      "{\"input\":{\"a\":" + nested(8999) + ",\"accept_provider_tos\":true}}";
+  EXPECT_TRUE(*body == expected);
+}
+
 TEST(ProvisionCatalogTest, RecordsOfProvision) {
   commandSpec spec = provisionCommandSpec();
   EXPECT_EQ(spec.Name, "provision");
