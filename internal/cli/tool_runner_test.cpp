@@ -296,6 +296,35 @@ TEST_F(ToolRunnerTest, WaitNeedsAJobIDAndSupport) {
   EXPECT_EQ(captured.stdoutText() + captured.stderrText(), "");
 }
 
+TEST_F(ToolRunnerTest, JobIDsInListDataAndRulesWithoutStatusLists) {
+  // A video task whose reply data is a list: "data.0.task_id" is retried as
+  // "0.task_id" on that list.
+  ToolSpec video = capabilityTool("video.veo-3.1");
+  video.Wait = *fallbackMediaWaitSpec("video.veo-3.1");
+  platform.on("POST", "/v1/capabilities/video.veo-3.1/invoke",
+              FakeReply(200, R"({"data":[{"task_id":"v 1"}]})"));
+  platform.on("GET", "/v1/videos/veo-3.1/tasks/v%201",
+              FakeReply(200, R"({"data":{"status":"Succeeded"}})"));
+  auto outcome = runner.call(video, waiting(false));
+  ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
+  EXPECT_EQ(outcome.result.Status, "succeeded");
+
+  // No status lists and no result paths: the first successful poll ends it.
+  ToolSpec bare = capabilityTool("bare.tool");
+  bare.Wait.Supported = true;
+  bare.Wait.IDPaths = {"id"};
+  bare.Wait.PollPath = "/v1/jobs/{job_id}";
+  platform.on("POST", "/v1/capabilities/bare.tool/invoke", FakeReply(200, R"({"id":"j"})"));
+  platform.on("GET", "/v1/jobs/j", FakeReply(200, R"({"status":"queued"})"));
+  platform.clearRequests();
+  CapturedConsole captured;
+  outcome = runner.call(bare, waiting(false));
+  ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
+  EXPECT_EQ(outcome.result.Status, "queued");
+  EXPECT_THAT(targets(), ElementsAre("POST /v1/capabilities/bare.tool/invoke", "GET /v1/jobs/j"));
+  EXPECT_EQ(captured.stderrText(), "");
+}
+
 TEST_F(ToolRunnerTest, CallFailuresAreAnsweredUnchanged) {
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(404, "no such tool\n"));
   CapturedConsole captured;
