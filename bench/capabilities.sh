@@ -37,7 +37,7 @@ bytes() { awk -v mb="$1" 'BEGIN { printf "%d", mb * 1048576 }'; }
 serve() {
   local body="$work/$1.json" portfile="$work/$1.port"
   python3 bench/gen_tool_catalog.py "$body" "$(bytes "$2")"
-  python3 bench/fake_catalog_server.py "$portfile" "$body" 900 &
+  python3 bench/fake_platform_server.py "$portfile" 900 "/v1/tools=$body" &
   server_pids+=($!)
   for _ in $(seq 200); do
     [ -s "$portfile" ] && break

@@ -23,7 +23,8 @@ cleanup() {
 trap cleanup EXIT
 
 key=bench-key
-python3 bench/fake_whoami_server.py "$work/port" "$key" 300 &
+printf '%s' '{"data":{"auth_type":"api_key","account_id":"acct_bench","api_key_prefix":"tv_bench","owner_email":"bench@example.test","usage_credits":12.5,"limit_credits":100}}' >"$work/whoami.json"
+python3 bench/fake_platform_server.py "$work/port" 300 --key "$key" "/v1/auth/whoami=$work/whoami.json" &
 server_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/port" ] && break
