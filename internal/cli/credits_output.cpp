@@ -199,7 +199,7 @@ std::optional<std::string> formatCreditBalanceResponse(std::string_view body) {
 std::optional<std::string> formatCreditLedgerResponse(std::string_view body) {
   auto data = replyData(body);
   std::vector<cliCreditLedgerEntry> entries;
-  if (!data || !readList(*data, entries)) return std::nullopt;
+  if (!data || !readJsonList(*data, entries)) return std::nullopt;
   if (entries.empty()) return std::string("No credit ledger entries.");
   std::string text =
       ledgerLine({"CREATED", "TYPE", "CREDITS", "USD", "PROVIDER", "ENDPOINT", "REQUEST"});

@@ -24,7 +24,7 @@ class CreditsTopupTest : public CreditsTest, public ::testing::WithParamInterfac
 
 TEST_P(CreditsTopupTest, SendsTheAmountsAsTyped) {
   const TopupCase& c = GetParam();
-  platform.on("POST", "/v1/credits/topups", replyWith(200, R"({"data":{"id":"top_1"}})"));
+  platform.on("POST", "/v1/credits/topups", testing::FakeReply(200, R"({"data":{"id":"top_1"}})"));
   ASSERT_TRUE(credits(c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -66,7 +66,7 @@ TEST_F(CreditsTest, UsageErrorsSendNothing) {
 }
 
 TEST_F(CreditsTest, LedgerPaths) {
-  platform.on("GET", "/v1/credits/ledger*", replyWith(200, R"({"data":[]})"));
+  platform.on("GET", "/v1/credits/ledger*", testing::FakeReply(200, R"({"data":[]})"));
   const std::pair<Words, const char*> cases[] = {
       {{"ledger"}, "/v1/credits/ledger"},
       {{"ledger", "--limit", "20"}, "/v1/credits/ledger?limit=20"},
@@ -87,7 +87,7 @@ TEST_F(CreditsTest, LedgerPaths) {
 
 TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
   const std::string body = "{ \"data\":{\"account_id\":\"a\"},\n \"extra\":[1 ,2] }";
-  platform.on("GET", "/v1/credits/balance", replyWith(200, body));
+  platform.on("GET", "/v1/credits/balance", testing::FakeReply(200, body));
   ASSERT_TRUE(credits({"balance", "--json"}));
   ASSERT_TRUE(credits({"balance"}));
   EXPECT_EQ(out(), body + "\n" +
@@ -100,7 +100,7 @@ TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
 }
 
 TEST_F(CreditsTest, RequestErrorPrintsNothing) {
-  platform.on("GET", "/v1/credits/balance", replyWith(402, "  payment required  "));
+  platform.on("GET", "/v1/credits/balance", testing::FakeReply(402, "  payment required  "));
   auto status = credits({"balance"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "request failed with status 402: payment required");

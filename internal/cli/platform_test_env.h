@@ -13,13 +13,6 @@
 
 namespace orvanta::cli {
 
-inline testing::FakeReply replyWith(int status, std::string body) {
-  testing::FakeReply reply;
-  reply.status = status;
-  reply.body = std::move(body);
-  return reply;
-}
-
 class PlatformTestEnv : public ::testing::Test {
  protected:
   PlatformTestEnv() {

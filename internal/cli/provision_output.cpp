@@ -254,7 +254,7 @@ std::optional<std::string> formatProvisioningResponse(std::string_view body) {
 std::optional<std::string> formatProvisioningJobsResponse(std::string_view body) {
   auto data = replyData(body);
   std::vector<cliProvisionJob> jobs;
-  if (!data || !readList(*data, jobs)) return std::nullopt;
+  if (!data || !readJsonList(*data, jobs)) return std::nullopt;
   return formatProvisioningJobs(jobs);
 }
 
@@ -262,7 +262,7 @@ std::optional<std::string> formatResourcesResponse(std::string_view body) {
   auto data = replyData(body);
   if (!data) return std::nullopt;
   std::vector<cliProvisionResource> resources;
-  if (readList(*data, resources)) return formatResources(resources);
+  if (readJsonList(*data, resources)) return formatResources(resources);
   if (auto resource = decodeAs<cliProvisionResource>(*data);
       resource && looksLikeProvisioningResource(*resource)) {
     return formatProvisioningResource(*resource);

@@ -52,7 +52,7 @@ class ProvisionBodyTest : public ProvisionTest, public ::testing::WithParamInter
 
 TEST_P(ProvisionBodyTest, SendsTheBodyExactly) {
   const BodyCase& c = GetParam();
-  platform.on("POST", "/v1/provisioning/*", replyWith(200, R"({"data":{}})"));
+  platform.on("POST", "/v1/provisioning/*", testing::FakeReply(200, R"({"data":{}})"));
   ASSERT_TRUE(run(c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -172,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
   platform.on("POST", "/v1/provisioning/quotes",
-              replyWith(200, R"({"data":{"id":"quote_1","cost_credits":3}})"));
-  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, jobQueued));
+              testing::FakeReply(200, R"({"data":{"id":"quote_1","cost_credits":3}})"));
+  platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, jobQueued));
   platform.on(
       "GET", "/v1/provisioning/jobs/job_1",
-      std::vector<testing::FakeReply>{replyWith(200, jobQueued), replyWith(200, jobSucceeded)});
+      std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued), testing::FakeReply(200, jobSucceeded)});
 
   ASSERT_TRUE(run(
       {"service", "cloudflare.worker", "--input", R"({"name":"site"})", "--confirm", "--wait"}));
@@ -195,7 +195,7 @@ TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
 }
 
 TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
-  platform.on("POST", "/v1/provisioning/quotes", replyWith(200, R"({"data":{"status":"open"}})"));
+  platform.on("POST", "/v1/provisioning/quotes", testing::FakeReply(200, R"({"data":{"status":"open"}})"));
   auto status = run({"service", "cap", "--confirm"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "response did not include quote id");
@@ -203,7 +203,7 @@ TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
 }
 
 TEST_F(ProvisionTest, CreateWaitStopsWithoutJobId) {
-  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, R"({"data":{"status":"queued"}})"));
+  platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, R"({"data":{"status":"queued"}})"));
   auto status = run({"create", "--quote", "quote_1", "--wait"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "response did not include job id");
@@ -212,7 +212,7 @@ TEST_F(ProvisionTest, CreateWaitStopsWithoutJobId) {
 }
 
 TEST_F(ProvisionTest, CreatePrintsTheJobWithoutWait) {
-  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, jobQueued));
+  platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, jobQueued));
   ASSERT_TRUE(run({"create", "--quote", "quote_1", "--confirm"}));
   EXPECT_EQ(out(),
             "Provisioning job started\n  job: job_1\n  status: queued\nNext:\n"
@@ -220,8 +220,8 @@ TEST_F(ProvisionTest, CreatePrintsTheJobWithoutWait) {
 }
 
 TEST_F(ProvisionTest, ResumeWaitPollsTheTypedId) {
-  platform.on("POST", "/v1/provisioning/jobs/job_1/resume", replyWith(200, jobQueued));
-  platform.on("GET", "/v1/provisioning/jobs/job_1", replyWith(200, jobSucceeded));
+  platform.on("POST", "/v1/provisioning/jobs/job_1/resume", testing::FakeReply(200, jobQueued));
+  platform.on("GET", "/v1/provisioning/jobs/job_1", testing::FakeReply(200, jobSucceeded));
   ASSERT_TRUE(run({"resume", "job_1", "--accept-provider-tos", "--wait"}));
   EXPECT_EQ(targets(), (std::vector<std::string>{"POST /v1/provisioning/jobs/job_1/resume",
                                                  "GET /v1/provisioning/jobs/job_1"}));
@@ -231,8 +231,8 @@ TEST_F(ProvisionTest, ResumeWaitPollsTheTypedId) {
 TEST_F(ProvisionTest, JobAndJobsWithJsonPrintTheReplyUnchanged) {
   const std::string job = " {\"data\":{\"id\":\"job_1\"}} ";
   const std::string jobs = "{\"data\":[ ]}";
-  platform.on("GET", "/v1/provisioning/jobs/job_1", replyWith(200, job));
-  platform.on("GET", "/v1/provisioning/jobs", replyWith(200, jobs));
+  platform.on("GET", "/v1/provisioning/jobs/job_1", testing::FakeReply(200, job));
+  platform.on("GET", "/v1/provisioning/jobs", testing::FakeReply(200, jobs));
   ASSERT_TRUE(run({"job", "job_1", "--json"}));
   ASSERT_TRUE(run({"jobs", "--json"}));
   ASSERT_TRUE(run({"jobs"}));
@@ -240,7 +240,7 @@ TEST_F(ProvisionTest, JobAndJobsWithJsonPrintTheReplyUnchanged) {
 }
 
 TEST_F(ProvisionTest, RequestErrorsAreReturnedUnchanged) {
-  platform.on("GET", "/v1/provisioning/jobs/job_9", replyWith(404, "not found\n"));
+  platform.on("GET", "/v1/provisioning/jobs/job_9", testing::FakeReply(404, "not found\n"));
   auto status = run({"job", "job_9"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "request failed with status 404: not found");
@@ -285,10 +285,10 @@ TEST_P(WaitForJobTest, EndsAsTheStatusSays) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, WaitForJobTest,
     ::testing::Values(
-        WaitCase{"SucceededAtOnce", {replyWith(200, jobSucceeded)}, {}, "", 1, 0, 0s, true},
+        WaitCase{"SucceededAtOnce", {testing::FakeReply(200, jobSucceeded)}, {}, "", 1, 0, 0s, true},
         WaitCase{
             "RunningThenSucceeded",
-            {replyWith(200, jobRunning), replyWith(200, jobRunning), replyWith(200, jobSucceeded)},
+            {testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobSucceeded)},
             {"--interval", "250ms"},
             "",
             3,
@@ -296,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
             500ms,
             true},
         WaitCase{"Failed",
-                 {replyWith(200, jobRunning),
-                  replyWith(200, R"({"data":{"id":"job_1","status":"failed"}})")},
+                 {testing::FakeReply(200, jobRunning),
+                  testing::FakeReply(200, R"({"data":{"id":"job_1","status":"failed"}})")},
                  {},
                  "provisioning job job_1 failed",
                  2,
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2s,
                  true},
         WaitCase{"ActionRequiredSucceeds",
-                 {replyWith(200, R"({"data":{"id":"job_1","status":"action_required"}})")},
+                 {testing::FakeReply(200, R"({"data":{"id":"job_1","status":"action_required"}})")},
                  {},
                  "",
                  1,
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  true},
         WaitCase{"CapitalisedRunningEndsTheWait",
-                 {replyWith(200, R"({"data":{"id":"job_1","status":"Running"}})")},
+                 {testing::FakeReply(200, R"({"data":{"id":"job_1","status":"Running"}})")},
                  {},
                  "",
                  1,
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  true},
         WaitCase{"NoStatus",
-                 {replyWith(200, R"({"data":{"id":"job_1"}})")},
+                 {testing::FakeReply(200, R"({"data":{"id":"job_1"}})")},
                  {},
                  "response did not include job status",
                  1,
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  false},
         WaitCase{"StatusOfWrongType",
-                 {replyWith(200, R"({"data":{"status":1}})")},
+                 {testing::FakeReply(200, R"({"data":{"status":1}})")},
                  {},
                  "json: cannot decode response data",
                  1,
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0s,
                  false},
         WaitCase{"RequestError",
-                 {replyWith(200, jobRunning), replyWith(500, " boom ")},
+                 {testing::FakeReply(200, jobRunning), testing::FakeReply(500, " boom ")},
                  {},
                  "request failed with status 500: boom",
                  2,
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         // Polls at 0, 5 and 10 seconds are within the deadline; the one at 15 is past it.
         WaitCase{"TimesOutExactlyAfterTheDeadline",
-                 {replyWith(200, jobRunning)},
+                 {testing::FakeReply(200, jobRunning)},
                  {"--timeout", "10s", "--interval", "5s"},
                  "timed out waiting for provisioning job job_1",
                  4,
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // An unusable time-out falls back to 10 minutes: polls at 0..10 minutes, then 11.
         WaitCase{"UnusableTimeoutMeansTenMinutes",
-                 {replyWith(200, jobRunning)},
+                 {testing::FakeReply(200, jobRunning)},
                  {"--timeout", "0s", "--interval", "1m"},
                  "timed out waiting for provisioning job job_1",
                  12,
@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         // The default interval is 2 seconds: polls at 0, 2 and 4.
         WaitCase{"DefaultIntervalIsTwoSeconds",
-                 {replyWith(200, jobRunning)},
+                 {testing::FakeReply(200, jobRunning)},
                  {"--timeout=3s", "--interval", "-1s"},
                  "timed out waiting for provisioning job job_1",
                  3,
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
   const std::string running = R"({"data":{"id":"job_1","status":"running"}})";
   platform.on("GET", "/v1/provisioning/jobs/job_1",
-              std::vector<testing::FakeReply>{replyWith(200, jobQueued), replyWith(200, running)});
+              std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued), testing::FakeReply(200, running)});
   auto status = waitForJob("job_1", {"--json", "--timeout", "3s"}, clock);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "timed out waiting for provisioning job job_1");
@@ -385,10 +385,10 @@ TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
 }
 
 TEST_F(ProvisionTest, WaitWithJsonPrintsOnlyTheFinalReply) {
-  platform.on("POST", "/v1/provisioning/jobs", replyWith(200, jobQueued));
+  platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, jobQueued));
   platform.on(
       "GET", "/v1/provisioning/jobs/job_1",
-      std::vector<testing::FakeReply>{replyWith(200, jobRunning), replyWith(200, jobSucceeded)});
+      std::vector<testing::FakeReply>{testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobSucceeded)});
   ASSERT_TRUE(run({"create", "--quote", "quote_1", "--wait", "--json"}));
   EXPECT_EQ(out(), std::string(jobSucceeded) + "\n");
   EXPECT_EQ(err(), "tarvel: job job_1 is running\n");

@@ -22,18 +22,6 @@ inline std::optional<Json> replyData(std::string_view body) {
   return std::move(parsed.value());
 }
 
-// A JSON list read element by element; a null element stays a zero record.
-template <class R>
-bool readList(const Json& value, std::vector<R>& out) {
-  if (!value.is_array()) return false;
-  std::vector<R> items(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (!value[i].is_null() && !readJson(value[i], items[i])) return false;
-  }
-  out = std::move(items);
-  return true;
-}
-
 // One table line ending in a newline: each cell but the last padded to its
 // width (never cut), cells separated by one blank.
 inline std::string tableLine(std::initializer_list<std::string_view> cells,

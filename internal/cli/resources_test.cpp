@@ -27,8 +27,8 @@ class ResourcesTest : public PlatformTestEnv,
 
 TEST_P(ResourcesTest, RequestsAndPrints) {
   const ResourcesCase& c = GetParam();
-  platform.on("GET", "/v1/resources", replyWith(200, listReply));
-  platform.on("GET", "/v1/resources/*", replyWith(200, oneReply));
+  platform.on("GET", "/v1/resources", testing::FakeReply(200, listReply));
+  platform.on("GET", "/v1/resources/*", testing::FakeReply(200, oneReply));
   ASSERT_TRUE(resources(c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);

@@ -146,6 +146,20 @@ Result<std::string> encodeJson(const R& record,
   return w.finish();
 }
 
+// A JSON list of records read element by element; a null element stays a
+// zero record. False (and `out` untouched) when the value is not a list or
+// one element does not read.
+template <class R>
+bool readJsonList(const Json& value, std::vector<R>& out) {
+  if (!value.is_array()) return false;
+  std::vector<R> items(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (!value[i].is_null() && !readJson(value[i], items[i])) return false;
+  }
+  out = std::move(items);
+  return true;
+}
+
 // Reads members of one JSON object into a record with the system's reading rules:
 // unknown members ignored, a member's name matched exactly or else regardless
 // of ASCII letter case, every matching member applied in document order (so
@@ -176,15 +190,7 @@ class ObjectReader {
   }
   template <class R>
   ObjectReader& records(std::string_view name, std::vector<R>& out) {
-    forEach(name, [&](const Json& v) {
-      if (!v.is_array()) return false;
-      std::vector<R> items(v.size());
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_null() && !readJson(v[i], items[i])) return false;
-      }
-      out = std::move(items);
-      return true;
-    });
+    forEach(name, [&](const Json& v) { return readJsonList(v, out); });
     return *this;
   }
   template <class R>

@@ -1,20 +1,11 @@
 #include "internal/support/json.h"
 #include "internal/support/json_scan.h"
+#include "internal/support/text.h"
 
 namespace orvanta {
 namespace {
 
 using jsonscan::Scalar;
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // Remembers the value span of the last top-level member with a matching name.
 class MemberFinder {
@@ -34,9 +25,9 @@ class MemberFinder {
   void key(const char* begin, const char* end, bool plain) {
     if (depth_ != 1) return;
     if (plain) {
-      matching_ = equalFold(std::string_view(begin + 1, end - begin - 2), name_);
+      matching_ = equalFoldAscii(std::string_view(begin + 1, end - begin - 2), name_);
     } else {
-      matching_ = equalFold(jsonscan::decodeToken(begin, end, false), name_);
+      matching_ = equalFoldAscii(jsonscan::decodeToken(begin, end, false), name_);
     }
   }
   void string(const char* begin, const char* end, bool) { scalarValue(begin, end); }

@@ -2,11 +2,10 @@
 #include <limits>
 
 #include "internal/support/json.h"
+#include "internal/support/text.h"
 
 namespace orvanta {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The value of an integer literal, or nothing for any other number. A "-0"
 // literal is held as the double -0 (to keep its sign when written back), so
@@ -77,11 +76,7 @@ Json copyJson(const Json& value) {
 }
 
 bool ObjectReader::namesMatch(std::string_view member, std::string_view name) {
-  if (member.size() != name.size()) return false;
-  for (std::size_t i = 0; i < member.size(); ++i) {
-    if (lowerAscii(member[i]) != lowerAscii(name[i])) return false;
-  }
-  return true;
+  return equalFoldAscii(member, name);
 }
 
 ObjectReader::ObjectReader(const Json& value) : object_(&value), ok_(value.is_object()) {}
