@@ -174,9 +174,9 @@ TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
   platform.on("POST", "/v1/provisioning/quotes",
               testing::FakeReply(200, R"({"data":{"id":"quote_1","cost_credits":3}})"));
   platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, jobQueued));
-  platform.on(
-      "GET", "/v1/provisioning/jobs/job_1",
-      std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued), testing::FakeReply(200, jobSucceeded)});
+  platform.on("GET", "/v1/provisioning/jobs/job_1",
+              std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued),
+                                              testing::FakeReply(200, jobSucceeded)});
 
   ASSERT_TRUE(run(
       {"service", "cloudflare.worker", "--input", R"({"name":"site"})", "--confirm", "--wait"}));
@@ -195,7 +195,8 @@ TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
 }
 
 TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
-  platform.on("POST", "/v1/provisioning/quotes", testing::FakeReply(200, R"({"data":{"status":"open"}})"));
+  platform.on("POST", "/v1/provisioning/quotes",
+              testing::FakeReply(200, R"({"data":{"status":"open"}})"));
   auto status = run({"service", "cap", "--confirm"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "response did not include quote id");
@@ -203,7 +204,8 @@ TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
 }
 
 TEST_F(ProvisionTest, CreateWaitStopsWithoutJobId) {
-  platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, R"({"data":{"status":"queued"}})"));
+  platform.on("POST", "/v1/provisioning/jobs",
+              testing::FakeReply(200, R"({"data":{"status":"queued"}})"));
   auto status = run({"create", "--quote", "quote_1", "--wait"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "response did not include job id");
@@ -285,16 +287,17 @@ TEST_P(WaitForJobTest, EndsAsTheStatusSays) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, WaitForJobTest,
     ::testing::Values(
-        WaitCase{"SucceededAtOnce", {testing::FakeReply(200, jobSucceeded)}, {}, "", 1, 0, 0s, true},
         WaitCase{
-            "RunningThenSucceeded",
-            {testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobSucceeded)},
-            {"--interval", "250ms"},
-            "",
-            3,
-            2,
-            500ms,
-            true},
+            "SucceededAtOnce", {testing::FakeReply(200, jobSucceeded)}, {}, "", 1, 0, 0s, true},
+        WaitCase{"RunningThenSucceeded",
+                 {testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobRunning),
+                  testing::FakeReply(200, jobSucceeded)},
+                 {"--interval", "250ms"},
+                 "",
+                 3,
+                 2,
+                 500ms,
+                 true},
         WaitCase{"Failed",
                  {testing::FakeReply(200, jobRunning),
                   testing::FakeReply(200, R"({"data":{"id":"job_1","status":"failed"}})")},
@@ -376,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
   const std::string running = R"({"data":{"id":"job_1","status":"running"}})";
   platform.on("GET", "/v1/provisioning/jobs/job_1",
-              std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued), testing::FakeReply(200, running)});
+              std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued),
+                                              testing::FakeReply(200, running)});
   auto status = waitForJob("job_1", {"--json", "--timeout", "3s"}, clock);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "timed out waiting for provisioning job job_1");
@@ -386,9 +390,9 @@ TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
 
 TEST_F(ProvisionTest, WaitWithJsonPrintsOnlyTheFinalReply) {
   platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, jobQueued));
-  platform.on(
-      "GET", "/v1/provisioning/jobs/job_1",
-      std::vector<testing::FakeReply>{testing::FakeReply(200, jobRunning), testing::FakeReply(200, jobSucceeded)});
+  platform.on("GET", "/v1/provisioning/jobs/job_1",
+              std::vector<testing::FakeReply>{testing::FakeReply(200, jobRunning),
+                                              testing::FakeReply(200, jobSucceeded)});
   ASSERT_TRUE(run({"create", "--quote", "quote_1", "--wait", "--json"}));
   EXPECT_EQ(out(), std::string(jobSucceeded) + "\n");
   EXPECT_EQ(err(), "tarvel: job job_1 is running\n");
