@@ -3,6 +3,7 @@
 
 #include "internal/cli/capabilities.h"
 #include "internal/cli/output.h"
+#include "internal/cli/render_support.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -14,8 +15,7 @@ std::string filterValue(const Words& words, std::string_view flag) {
 
 std::string listRow(std::string_view a, std::string_view b, std::string_view c,
                     std::string_view d) {
-  return "  " + padRight(a, 32) + " " + padRight(b, 14) + " " + padRight(c, 36) + " " +
-         std::string(d) + "\n";
+  return "  " + tableLine({a, b, c, d}, {32, 14, 36});
 }
 
 std::string exampleJson(const Json& input, JsonWriter::Style style) {
