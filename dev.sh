@@ -8,6 +8,8 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
+  libfyaml-dev libarchive-dev zlib1g-dev libre2-dev
+  libarchive-tools
 )
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
@@ -58,7 +60,10 @@ configure() {
   shift
   if [ ! -f "$dir/build.ninja" ]; then
     say "configuring $dir"
-    quietly "$dir.configure.log" cmake -S . -B "$dir" -G Ninja "$@"
+    local launcher=()
+    # ccache, when the machine has it, only speeds up rebuilds; nothing needs it.
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    quietly "$dir.configure.log" cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
   fi
 }
 

@@ -2,7 +2,7 @@
 // for a reply body. Used by bench/run.sh to time re-indenting large bodies.
 #include <string>
 
-#include "internal/cli/output.h"
+#include "internal/cli/frame/output.h"
 #include "internal/support/console.h"
 #include "internal/support/files.h"
 

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "internal/cli/account.h"
-#include "internal/cli/capabilities.h"
-#include "internal/cli/commandspec.h"
-#include "internal/cli/credits.h"
-#include "internal/cli/doctor.h"
-#include "internal/cli/invoke.h"
-#include "internal/cli/login.h"
-#include "internal/cli/provision.h"
-#include "internal/cli/recipes.h"
-#include "internal/cli/resources.h"
+#include "internal/cli/frame/account.h"
+#include "internal/cli/tools/capabilities.h"
+#include "internal/cli/frame/commandspec.h"
+#include "internal/cli/tools/credits.h"
+#include "internal/cli/frame/doctor.h"
+#include "internal/cli/tools/invoke.h"
+#include "internal/cli/frame/login.h"
+#include "internal/cli/tools/provision.h"
+#include "internal/cli/frame/recipes.h"
+#include "internal/cli/tools/resources.h"
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "internal/cli/flags.h"
+#include "internal/support/build_settings.h"
+#include "internal/cli/frame/flags.h"
 #include "internal/support/error.h"
 
 namespace orvanta::cli {
 
-inline constexpr const char* cliVersion = ORVANTA_VERSION;
+inline const char* const& cliVersion = build::version;
 
 using Handler = Status (*)(const Words& words);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/cli/commandspec.h"
+#include "internal/cli/frame/commandspec.h"
 #include "internal/testsupport/cli_runner.h"
 
 namespace orvanta::cli {

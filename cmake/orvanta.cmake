@@ -1,0 +1,36 @@
+# Every folder under internal/ is one OBJECT library with an explicit source
+# list. orvanta_library() declares it, orvanta_tests() adds the folder's
+# tests to the one test binary, and the executables link every library.
+
+set(ORVANTA_LIBRARIES "" CACHE INTERNAL "")
+set(ORVANTA_TEST_SOURCES "" CACHE INTERNAL "")
+
+# orvanta_library(<name> SOURCES <files...> [DEPENDS <libraries or targets...>])
+function(orvanta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  set(ORVANTA_LIBRARIES ${ORVANTA_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# orvanta_tests(<files...>): test sources of the calling folder.
+function(orvanta_tests)
+  set(files "")
+  foreach(file ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  set(ORVANTA_TEST_SOURCES ${ORVANTA_TEST_SOURCES} ${files} CACHE INTERNAL "")
+endfunction()
+
+function(orvanta_test_binary)
+  find_package(GTest REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  add_executable(orvanta_tests ${ORVANTA_TEST_SOURCES})
+  target_link_libraries(orvanta_tests PRIVATE ${ORVANTA_LIBRARIES} orvanta_testsupport
+                        GTest::gtest GTest::gmock GTest::gtest_main PkgConfig::HTTPLIB)
+  target_compile_definitions(orvanta_tests PRIVATE ORVANTA_BINARY="$<TARGET_FILE:orvanta>")
+  add_dependencies(orvanta_tests orvanta)
+  include(GoogleTest)
+  gtest_discover_tests(orvanta_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,198 @@
+#include "internal/support/build_settings.h"
+#include "internal/cli/frame/client.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "internal/cli/frame/http_send.h"
+#include "internal/support/crypto.h"
+#include "internal/support/env.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+constexpr Duration kDefaultTimeout = std::chrono::seconds(30);
+
+struct Credentials {
+  std::string key;
+  std::string baseURL;
+};
+
+// Environment first; the file fills only what the environment left empty.
+Credentials resolveCredentials() {
+  Credentials found;
+  found.key = trimSpace(getEnv("TARVEL_API_KEY"));
+  if (found.key.empty()) found.key = trimSpace(getEnv("API_KEY"));
+  found.baseURL = trimTrailing(getEnv("TARVEL_BASE_URL"), '/');
+  if (!found.key.empty() && !found.baseURL.empty()) return found;
+  auto config = loadCLIConfig();
+  if (!config) return found;
+  if (found.key.empty()) found.key = trimSpace(config->APIKey);
+  if (found.baseURL.empty()) found.baseURL = trimTrailing(config->APIBaseURL, '/');
+  return found;
+}
+
+// Header list in the order set; setting a name again replaces its value in place.
+class HeaderSet {
+ public:
+  void set(std::string_view name, std::string value) {
+    std::string canonical = canonicalHeaderName(name);
+    for (auto& header : headers_) {
+      if (header.first == canonical) {
+        header.second = std::move(value);
+        return;
+      }
+    }
+    headers_.emplace_back(std::move(canonical), std::move(value));
+  }
+  bool has(std::string_view name) const {
+    std::string canonical = canonicalHeaderName(name);
+    for (const auto& header : headers_) {
+      if (header.first == canonical) return true;
+    }
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> take() { return std::move(headers_); }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> headers_;
+};
+
+Error statusError(std::string_view prefix, const HttpReply& reply) {
+  Error error(std::string(prefix) + " " + std::to_string(reply.status) + ": " +
+              trimSpace(reply.body));
+  error.withHttpStatus(reply.status);
+  return error;
+}
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+std::string nanosecondsSinceEpoch() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+}  // namespace
+
+std::string defaultBaseURL() { return build::defaultBaseURL; }
+
+BodyReader bodyFromBytes(std::string bytes) {
+  struct State {
+    std::string bytes;
+    std::size_t offset = 0;
+  };
+  auto state = std::make_shared<State>(State{std::move(bytes)});
+  BodyReader reader;
+  reader.length = state->bytes.size();
+  reader.read = [state](char* buffer, std::size_t capacity) -> Result<std::size_t> {
+    std::size_t count = std::min(capacity, state->bytes.size() - state->offset);
+    state->bytes.copy(buffer, count, state->offset);
+    state->offset += count;
+    return count;
+  };
+  reader.rewind = [state]() -> Status {
+    state->offset = 0;
+    return okStatus();
+  };
+  return reader;
+}
+
+Result<std::string> request(std::string_view method, std::string_view path,
+                            std::optional<std::string> body) {
+  HeaderMap headers;
+  std::string idempotencyInput;
+  std::optional<BodyReader> reader;
+  if (body) {
+    headers["Content-Type"] = "application/json";
+    idempotencyInput = *body;
+    reader = bodyFromBytes(std::move(*body));
+  }
+  return requestWithReader(method, path, std::move(reader), headers, idempotencyInput);
+}
+
+Result<std::string> requestWithReader(std::string_view method, std::string_view path,
+                                      std::optional<BodyReader> body, const HeaderMap& headers,
+                                      std::string_view idempotencyInput) {
+  return requestWithReaderTimeout(method, path, std::move(body), headers, requestTimeout(),
+                                  idempotencyInput);
+}
+
+Result<std::string> requestMultipart(std::string_view path, BodyReader body,
+                                     std::string_view contentType,
+                                     std::string_view idempotencyInput) {
+  HeaderMap headers{{"Content-Type", std::string(contentType)}};
+  return requestWithReader("POST", path, std::move(body), headers, idempotencyInput);
+}
+
+Result<std::string> requestWithReaderTimeout(std::string_view method, std::string_view path,
+                                             std::optional<BodyReader> body,
+                                             const HeaderMap& headers, Duration timeout,
+                                             std::string_view idempotencyInput) {
+  Credentials credentials = resolveCredentials();
+  if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
+  std::string base = credentials.baseURL.empty() ? defaultBaseURL() : credentials.baseURL;
+  HttpExchange exchange{std::string(method), base + std::string(path), {}, std::move(body), {}};
+  auto formed = formRequestURL(exchange.url);
+  if (!formed) return formed.error();
+
+  HeaderSet set;
+  set.set("Authorization", "Bearer " + credentials.key);
+  for (const auto& [name, value] : headers) {
+    if (!trimSpace(value).empty()) set.set(name, value);
+  }
+  if (method == "POST" && !set.has("Idempotency-Key")) {
+    set.set("Idempotency-Key", cliIdempotencyKey(path, idempotencyInput));
+  }
+  exchange.headers = set.take();
+  exchange.timeout = timeout.count() < 1 ? requestTimeout() : timeout;
+
+  auto reply = httpSend(exchange);
+  if (!reply) {
+    std::string context = "request to " + exchange.method + " " + std::string(path) + " failed";
+    return Error::wrap(context, reply.error());
+  }
+  if (!isSuccess(reply->status)) return statusError("request failed with status", *reply);
+  return std::move(reply->body);
+}
+
+Duration requestTimeout() {
+  std::string text = trimSpace(getEnv("TARVEL_REQUEST_TIMEOUT"));
+  if (text.empty()) return kDefaultTimeout;
+  auto parsed = parseDuration(text);
+  if (!parsed || parsed->count() <= 0) return kDefaultTimeout;
+  return *parsed;
+}
+
+std::string cliIdempotencyKey(std::string_view path, std::string_view idempotencyInput) {
+  std::string fixed = trimSpace(getEnv("TARVEL_IDEMPOTENCY_KEY"));
+  if (!fixed.empty()) return fixed;
+  std::string material(path);
+  material += '|';
+  material += idempotencyInput;
+  std::string digest = hexLower(sha256(material).substr(0, 8));
+  auto random = randomBytes(8);
+  std::string unique = random ? hexLower(*random) : nanosecondsSinceEpoch();
+  return "cli_" + unique + "_" + digest;
+}
+
+Result<std::string> platformRequest(std::string_view method, std::string_view baseURL,
+                                    std::string_view path, std::optional<std::string> body) {
+  HttpExchange exchange{
+      std::string(method), std::string(baseURL) + std::string(path), {}, {}, kDefaultTimeout};
+  auto formed = formRequestURL(exchange.url);
+  if (!formed) return formed.error();
+  if (body) {
+    exchange.headers.emplace_back("Content-Type", "application/json");
+    exchange.body = bodyFromBytes(std::move(*body));
+  }
+  auto reply = httpSend(exchange);
+  if (!reply) return reply.error();
+  if (!isSuccess(reply->status)) return statusError("platform request failed with status", *reply);
+  return std::move(reply->body);
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,82 @@
+// The configuration file holding the login: $XDG_CONFIG_HOME/tarvel/config.json.
+#include "internal/cli/frame/client.h"
+#include "internal/support/env.h"
+#include "internal/support/files.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+// logged_in_at: a member that is present must hold a valid RFC 3339 text.
+struct LoginMoment {
+  Timestamp value;
+};
+
+bool readJson(const Json& value, LoginMoment& moment) {
+  if (!value.is_string()) return false;
+  auto parsed = parseRFC3339(value.get_ref<const std::string&>());
+  if (!parsed) return false;
+  moment.value = *parsed;
+  return true;
+}
+
+std::string configDirectory(const std::string& path) {
+  return path.substr(0, path.find_last_of('/'));
+}
+
+}  // namespace
+
+void writeJson(JsonWriter& w, const cliConfig& config) {
+  w.beginObject();
+  w.member("api_key", config.APIKey);
+  w.member("api_base_url", config.APIBaseURL);
+  w.member("platform_url", config.PlatformURL);
+  w.member("logged_in_at", formatRFC3339UTC(config.LoggedInAt));
+  w.endObject();
+}
+
+bool readJson(const Json& value, cliConfig& config) {
+  LoginMoment moment;
+  ObjectReader reader(value);
+  reader.text("api_key", config.APIKey)
+      .text("api_base_url", config.APIBaseURL)
+      .text("platform_url", config.PlatformURL)
+      .record("logged_in_at", moment);
+  config.LoggedInAt = moment.value;
+  return reader.ok();
+}
+
+Result<std::string> configPath() {
+  std::string base = getEnv("XDG_CONFIG_HOME");
+  // A relative $XDG_CONFIG_HOME is invalid and counts as unset.
+  if (trimSpace(base).empty() || base.front() != '/') {
+    std::string home = getEnv("HOME");
+    if (home.empty()) return Error("neither $XDG_CONFIG_HOME nor $HOME are defined");
+    base = trimTrailing(home, '/') + "/.config";
+  }
+  base = trimTrailing(base, '/');
+  return base + "/tarvel/config.json";
+}
+
+Result<cliConfig> loadCLIConfig() {
+  auto path = configPath();
+  if (!path) return path.error();
+  auto text = readWholeFile(*path);
+  if (!text) return text.error();
+  auto parsed = parseJson(*text);
+  if (!parsed) return Error::wrap("read " + *path, parsed.error());
+  cliConfig config;
+  if (!readJson(*parsed, config)) return Error("read " + *path + ": not a valid configuration");
+  return config;
+}
+
+Status saveCLIConfig(const cliConfig& config) {
+  auto path = configPath();
+  if (!path) return path.error();
+  ORV_TRY(makeDirectories(configDirectory(*path), 0700));
+  auto encoded = encodeJson(config, JsonWriter::Style::indented);
+  if (!encoded) return encoded.error();
+  return writeFileAtomic(*path, *encoded, 0600);
+}
+
+}  // namespace orvanta::cli

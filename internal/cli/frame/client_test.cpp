@@ -1,0 +1,419 @@
+#include "internal/cli/frame/client.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+#include <thread>
+
+#include "internal/support/crypto.h"
+#include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/isolated_env.h"
+
+namespace orvanta::cli {
+namespace {
+
+using orvanta::testing::FakePlatform;
+using orvanta::testing::FakeReply;
+using orvanta::testing::IsolatedClientEnv;
+using orvanta::testing::RecordedRequest;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    isolated.env().set("TARVEL_API_KEY", "test-key");
+    isolated.env().set("TARVEL_BASE_URL", platform.baseURL());
+    platform.on("GET", "*", FakeReply{200, "ok"});
+    platform.on("POST", "*", FakeReply{200, "ok"});
+    platform.on("PUT", "*", FakeReply{200, "ok"});
+    platform.on("PATCH", "*", FakeReply{200, "ok"});
+    platform.on("DELETE", "*", FakeReply{200, "ok"});
+  }
+
+  RecordedRequest only(const FakePlatform& server) const {
+    auto requests = server.requests();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? RecordedRequest{} : requests.front();
+  }
+  RecordedRequest only() const { return only(platform); }
+
+  IsolatedClientEnv isolated;
+  FakePlatform platform;
+};
+
+// The digest half of a generated idempotency key: sha256(path "|" input), 8 bytes.
+std::string digestPart(const std::string& path, const std::string& input) {
+  return sha256Hex(path + "|" + input).substr(0, 16);
+}
+
+void expectGeneratedKey(const std::string& key, const std::string& path, const std::string& input) {
+  EXPECT_TRUE(std::regex_match(key, std::regex("cli_[0-9a-f]{16}_[0-9a-f]{16}"))) << key;
+  EXPECT_EQ(key.substr(21), digestPart(path, input)) << key;
+}
+
+TEST_F(ClientTest, ResolvesKeyAndBaseURLFromEnvironmentThenFile) {
+  FakePlatform filePlatform;
+  filePlatform.on("GET", "*", FakeReply{200, "ok"});
+  const std::string envURL = platform.baseURL(), fileURL = filePlatform.baseURL();
+  struct Case {
+    const char* name;
+    std::optional<std::string> tarvelKey, apiKey, baseURL;
+    std::string fileKey;
+    std::string expectedAuthorization;
+    bool expectFileServer;
+  } cases[] = {
+      {"TARVEL_API_KEY wins", "tk", "ak", envURL, "fk", "Bearer tk", false},
+      {"blank TARVEL_API_KEY falls to API_KEY", "   ", " ak ", envURL, "fk", "Bearer ak", false},
+      {"file key when the environment has none", {}, {}, envURL, " fk ", "Bearer fk", false},
+      {"environment key with the file's base URL", "tk", {}, {}, "fk", "Bearer tk", true},
+      {"trailing slashes dropped", "tk", {}, envURL + "///", "fk", "Bearer tk", false},
+      {"a lone slash counts as empty", "tk", {}, "/", "fk", "Bearer tk", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto setOrUnset = [&](const char* name, const std::optional<std::string>& value) {
+      value ? isolated.env().set(name, *value) : isolated.env().unset(name);
+    };
+    setOrUnset("TARVEL_API_KEY", c.tarvelKey);
+    setOrUnset("API_KEY", c.apiKey);
+    setOrUnset("TARVEL_BASE_URL", c.baseURL);
+    isolated.writeConfig(R"({"api_key":")" + c.fileKey + R"(","api_base_url":")" + fileURL +
+                         R"(/"})");
+    platform.clearRequests();
+    filePlatform.clearRequests();
+
+    auto body = request("GET", "/v1/ping");
+    ASSERT_TRUE(body) << body.error().message();
+    const FakePlatform& expected = c.expectFileServer ? filePlatform : platform;
+    const FakePlatform& other = c.expectFileServer ? platform : filePlatform;
+    EXPECT_EQ(other.requestCount(), 0u);
+    RecordedRequest sent = only(expected);
+    EXPECT_EQ(sent.target, "/v1/ping");
+    EXPECT_EQ(sent.header("authorization"), c.expectedAuthorization);
+  }
+}
+
+TEST_F(ClientTest, ABlankBaseURLIsNotEmptyAndTheRequestFails) {
+  FakePlatform filePlatform;
+  isolated.writeConfig(R"({"api_base_url":")" + filePlatform.baseURL() + R"("})");
+  isolated.env().set("TARVEL_BASE_URL", " ");
+  EXPECT_FALSE(request("GET", "/v1/ping"));
+  EXPECT_EQ(platform.requestCount() + filePlatform.requestCount(), 0u);
+}
+
+// Accepts one connection and keeps the first line of what arrives: a stand-in
+// proxy that shows where a request was headed without it leaving the machine.
+class FirstLineCatcher {
+ public:
+  FirstLineCatcher() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "catcher cannot listen";
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { catchOne(); });
+  }
+  ~FirstLineCatcher() {
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string firstLine() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return line_;
+  }
+
+ private:
+  void catchOne() {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, 10000) != 1) return;
+    int client = ::accept(fd_, nullptr, nullptr);
+    char c;
+    while (::read(client, &c, 1) == 1 && c != '\r') line_ += c;
+    ::close(client);
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string line_;
+};
+
+TEST_F(ClientTest, WithoutABaseURLTheDefaultPlatformIsAsked) {
+  std::string host = defaultBaseURL().substr(defaultBaseURL().find("://") + 3);
+  host = host.substr(0, host.find('/'));
+  for (const char* baseURL : {"", "/"}) {
+    SCOPED_TRACE(baseURL);
+    FirstLineCatcher proxy;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy"}) {
+      isolated.env().set(name, proxy.url());
+    }
+    isolated.env().set("TARVEL_BASE_URL", baseURL);
+    EXPECT_FALSE(request("GET", "/v1/ping"));  // the stand-in proxy hangs up
+    EXPECT_THAT(proxy.firstLine(), HasSubstr(host));
+  }
+}
+
+TEST_F(ClientTest, MissingKeyFailsBeforeAnyRequest) {
+  isolated.env().unset("TARVEL_API_KEY");
+  isolated.env().set("API_KEY", "  ");
+  auto result = request("POST", "/v1/x", "{}");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "run `orvanta login` or set TARVEL_API_KEY");
+  EXPECT_EQ(platform.requestCount(), 0u);
+}
+
+TEST_F(ClientTest, BodiesCarryJsonContentTypeAndOnlyPostGetsAnIdempotencyKey) {
+  struct Case {
+    const char* method;
+    std::optional<std::string> body;
+  } cases[] = {{"GET", {}},   {"DELETE", {}},  {"POST", "{\"a\":1}"}, {"POST", ""},
+               {"PUT", "{}"}, {"PATCH", "{}"}, {"DELETE", "{}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.body ? " with body " + *c.body : " without body"));
+    platform.clearRequests();
+    ASSERT_TRUE(request(c.method, "/v1/things?x=1", c.body));
+    RecordedRequest sent = only();
+    EXPECT_EQ(sent.method, c.method);
+    EXPECT_EQ(sent.header("authorization"), "Bearer test-key");
+    EXPECT_EQ(sent.header("content-type"), c.body ? "application/json" : "");
+    EXPECT_EQ(sent.body, c.body.value_or(""));
+    EXPECT_FALSE(sent.hasHeader("expect"));
+    if (std::string(c.method) == "POST") {
+      expectGeneratedKey(sent.header("idempotency-key"), "/v1/things?x=1", c.body.value_or(""));
+    } else {
+      EXPECT_FALSE(sent.hasHeader("idempotency-key"));
+    }
+  }
+}
+
+TEST_F(ClientTest, BodylessPostSendsLengthZeroAndNoContentType) {
+  ASSERT_TRUE(request("POST", "/v1/apps/a/restart"));
+  RecordedRequest sent = only();
+  EXPECT_EQ(sent.header("content-length"), "0");
+  EXPECT_FALSE(sent.hasHeader("content-type"));
+  EXPECT_FALSE(sent.hasHeader("expect"));
+  EXPECT_FALSE(sent.hasHeader("transfer-encoding"));
+  expectGeneratedKey(sent.header("idempotency-key"), "/v1/apps/a/restart", "");
+}
+
+TEST_F(ClientTest, LargeBodiesGoWithoutExpectContinue) {
+  std::string big = "\"" + std::string(3 << 20, 'x') + "\"";
+  ASSERT_TRUE(request("PUT", "/v1/big", big));
+  RecordedRequest sent = only();
+  EXPECT_FALSE(sent.hasHeader("expect"));
+  EXPECT_EQ(sent.body, big);
+}
+
+TEST_F(ClientTest, GeneratedKeysDifferPerRequestButShareTheDigest) {
+  std::string first = cliIdempotencyKey("/v1/x", "in");
+  std::string second = cliIdempotencyKey("/v1/x", "in");
+  expectGeneratedKey(first, "/v1/x", "in");
+  expectGeneratedKey(second, "/v1/x", "in");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(digestPart("/v1/x", "in"), sha256Hex("/v1/x|in").substr(0, 16));
+}
+
+TEST_F(ClientTest, FixedIdempotencyKeyIsTrimmedAndOnlyOnPost) {
+  isolated.env().set("TARVEL_IDEMPOTENCY_KEY", "  fixed-key \t");
+  ASSERT_TRUE(request("POST", "/v1/a", "{}"));
+  ASSERT_TRUE(request("POST", "/v1/b"));
+  ASSERT_TRUE(request("GET", "/v1/c"));
+  auto sent = platform.requests();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].header("idempotency-key"), "fixed-key");
+  EXPECT_EQ(sent[1].header("idempotency-key"), "fixed-key");
+  EXPECT_FALSE(sent[2].hasHeader("idempotency-key"));
+}
+
+TEST_F(ClientTest, CallerHeadersAreCanonicalAndBlankOnesAreDropped) {
+  HeaderMap headers{{"idempotency-key", "mine"}, {"X-Empty", "  "}, {"x-trace-ID", " t 1 "}};
+  ASSERT_TRUE(requestWithReader("POST", "/v1/x", std::nullopt, headers, ""));
+  RecordedRequest sent = only();
+  EXPECT_EQ(sent.header("idempotency-key"), "mine");
+  EXPECT_FALSE(sent.hasHeader("x-empty"));
+  EXPECT_EQ(sent.header("x-trace-id"), "t 1");  // the server trims the value's edges
+
+  platform.clearRequests();
+  ASSERT_TRUE(requestWithReader("POST", "/v1/x", std::nullopt, {{"Idempotency-Key", " "}}, "z"));
+  expectGeneratedKey(only().header("idempotency-key"), "/v1/x", "z");
+}
+
+TEST_F(ClientTest, MultipartGoesAsPostWithTheGivenContentType) {
+  const std::string form =
+      "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n\r\n"
+      "hello\r\n--b--\r\n";
+  auto sentForm = requestMultipart("/v1/files", bodyFromBytes(form),
+                                   "multipart/form-data; boundary=b", "digest-input");
+  ASSERT_TRUE(sentForm) << sentForm.error().message();
+  RecordedRequest sent = only();
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.header("content-type"), "multipart/form-data; boundary=b");
+  EXPECT_EQ(sent.body, form);
+  expectGeneratedKey(sent.header("idempotency-key"), "/v1/files", "digest-input");
+}
+
+TEST_F(ClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
+  struct Case {
+    const char* name;
+    std::string variable, value;
+    HeaderMap headers;
+    std::string expected;
+  } cases[] = {
+      {"key with CR LF",
+       "TARVEL_API_KEY",
+       "abc\r\nX-Evil: 1",
+       {},
+       "request to POST /v1/x failed: invalid value for header \"Authorization\""},
+      {"fixed idempotency key with LF",
+       "TARVEL_IDEMPOTENCY_KEY",
+       "a\nb",
+       {},
+       "request to POST /v1/x failed: invalid value for header \"Idempotency-Key\""},
+      {"caller header with NUL",
+       "",
+       "",
+       {{"X-Note", std::string("a\0b", 3)}},
+       "request to POST /v1/x failed: invalid value for header \"X-Note\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvanta::testing::ScopedEnv scoped;
+    if (!c.variable.empty()) scoped.set(c.variable, c.value);
+    auto result = requestWithReader("POST", "/v1/x", std::nullopt, c.headers, "");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), c.expected);
+  }
+  isolated.env().unset("TARVEL_API_KEY");
+  isolated.writeConfig("{\"api_key\":\"file\\rkey\"}");
+  auto fromFile = request("GET", "/v1/x");
+  ASSERT_FALSE(fromFile);
+  EXPECT_EQ(fromFile.error().message(),
+            "request to GET /v1/x failed: invalid value for header \"Authorization\"");
+  EXPECT_EQ(platform.requestCount(), 0u);
+}
+
+TEST_F(ClientTest, TargetsArriveAsTypedWithBlanksAndHighBytesEscaped) {
+  struct Case {
+    std::string path, arrives;
+  } cases[] = {
+      {"/v1/x/../y", "/v1/x/../y"},
+      {"/v1/./a//b", "/v1/./a//b"},
+      {"/v1/a b", "/v1/a%20b"},
+      {"/v1/caf\xc3\xa9?q=a b&r=%2F", "/v1/caf%C3%A9?q=a%20b&r=%2F"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform.clearRequests();
+    ASSERT_TRUE(request("GET", c.path));
+    EXPECT_EQ(only().target, c.arrives);
+  }
+}
+
+TEST_F(ClientTest, StatusOutside2xxIsAnErrorWithTheTrimmedBody) {
+  platform.on("GET", "/v1/missing", FakeReply{404, "not found\n"});
+  platform.on("GET", "/v1/broken", FakeReply{500, "  {\"error\":\"boom\"}\r\n"});
+  platform.on("DELETE", "/v1/gone", FakeReply{204});
+  platform.on("GET", "/v1/moved", FakeReply{304});
+
+  auto missing = request("GET", "/v1/missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "request failed with status 404: not found");
+  EXPECT_EQ(missing.error().httpStatus(), 404);
+
+  auto broken = request("GET", "/v1/broken");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message(), "request failed with status 500: {\"error\":\"boom\"}");
+  EXPECT_EQ(broken.error().httpStatus(), 500);
+
+  auto gone = request("DELETE", "/v1/gone");
+  ASSERT_TRUE(gone) << gone.error().message();
+  EXPECT_EQ(*gone, "");
+
+  auto moved = request("GET", "/v1/moved");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().httpStatus(), 304);
+}
+
+TEST_F(ClientTest, RequestTimeoutFromTheEnvironment) {
+  struct Case {
+    std::optional<std::string> value;
+    Duration expected;
+  } cases[] = {{{}, std::chrono::seconds(30)},           {"0", std::chrono::seconds(30)},
+               {"-1s", std::chrono::seconds(30)},        {"soon", std::chrono::seconds(30)},
+               {" 2m ", std::chrono::minutes(2)},        {"1h30m", std::chrono::minutes(90)},
+               {"250ms", std::chrono::milliseconds(250)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    c.value ? isolated.env().set("TARVEL_REQUEST_TIMEOUT", *c.value)
+            : isolated.env().unset("TARVEL_REQUEST_TIMEOUT");
+    EXPECT_EQ(requestTimeout(), c.expected);
+  }
+}
+
+TEST_F(ClientTest, ASlowReplyRunsIntoTheTimeout) {
+  platform.on("GET", "/v1/slow", FakeReply{200, "late", {}, std::chrono::seconds(20)});
+  isolated.env().set("TARVEL_REQUEST_TIMEOUT", "200ms");
+  auto started = std::chrono::steady_clock::now();
+  auto result = request("GET", "/v1/slow");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().timedOut());
+  EXPECT_THAT(result.error().message(), StartsWith("request to GET /v1/slow failed: "));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+  // An explicit time-out wins over the environment; zero falls back to it.
+  auto explicitOne = requestWithReaderTimeout("GET", "/v1/slow", std::nullopt, {},
+                                              std::chrono::milliseconds(100), "");
+  EXPECT_TRUE(!explicitOne && explicitOne.error().timedOut());
+  auto zero = requestWithReaderTimeout("GET", "/v1/slow", std::nullopt, {}, Duration(0), "");
+  EXPECT_TRUE(!zero && zero.error().timedOut());
+}
+
+TEST_F(ClientTest, TransportFailureNamesMethodAndPath) {
+  int port;
+  {
+    FakePlatform closed;
+    port = closed.port();
+  }
+  isolated.env().set("TARVEL_BASE_URL", "http://127.0.0.1:" + std::to_string(port));
+  auto result = request("PATCH", "/v1/thing?x=1", "{}");
+  ASSERT_FALSE(result);
+  EXPECT_THAT(result.error().message(), StartsWith("request to PATCH /v1/thing?x=1 failed: "));
+  EXPECT_FALSE(result.error().timedOut());
+}
+
+TEST_F(ClientTest, PlatformRequestIsUnauthenticatedWithItsOwnTimeout) {
+  platform.on("POST", "/v1/cli/sessions",
+              FakeReply{201, "{\"id\":\"s\"}", {}, std::chrono::milliseconds(400)});
+  platform.on("GET", "/v1/cli/sessions/s", FakeReply{410, " expired \n"});
+  isolated.env().set("TARVEL_REQUEST_TIMEOUT", "50ms");
+
+  auto created = platformRequest("POST", platform.baseURL(), "/v1/cli/sessions", "{}");
+  ASSERT_TRUE(created) << created.error().message();
+  EXPECT_EQ(*created, "{\"id\":\"s\"}");
+  RecordedRequest sent = only();
+  EXPECT_FALSE(sent.hasHeader("authorization"));
+  EXPECT_FALSE(sent.hasHeader("idempotency-key"));
+  EXPECT_EQ(sent.header("content-type"), "application/json");
+
+  auto polled = platformRequest("GET", platform.baseURL(), "/v1/cli/sessions/s");
+  ASSERT_FALSE(polled);
+  EXPECT_EQ(polled.error().message(), "platform request failed with status 410: expired");
+  EXPECT_EQ(polled.error().httpStatus(), 410);
+  EXPECT_FALSE(platform.requests().back().hasHeader("content-type"));
+}
+
+}  // namespace
+}  // namespace orvanta::cli

@@ -1,0 +1,366 @@
+#include "internal/cli/frame/commandspec.h"
+
+#include <algorithm>
+
+#include "internal/cli/tools/capabilities.h"
+#include "internal/cli/tools/credits.h"
+#include "internal/cli/tools/invoke.h"
+#include "internal/cli/tools/provision.h"
+#include "internal/cli/tools/resources.h"
+#include "internal/support/console.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+// Builders write this word; rootCommandSpec rewrites it to the CLI name.
+constexpr std::string_view internalCLIWord = "tarvel";
+constexpr std::string_view cliName = "orvanta";
+
+constexpr std::size_t commandColumn = 14;
+constexpr std::size_t flagColumn = 20;
+
+commandSpec loginCommandSpec();
+commandSpec whoamiCommandSpec();
+commandSpec doctorCommandSpec();
+commandSpec versionCommandSpec();
+commandSpec recipesCommandSpec();
+commandSpec quickstartCommandSpec();
+
+const topLevelCommand* findTopLevelRow(std::string_view name) {
+  for (const topLevelCommand& row : topLevelCommands()) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+// A top-level record with the summary and category of its row.
+commandSpec topLevelSpec(std::string_view name) {
+  const topLevelCommand* row = findTopLevelRow(name);
+  commandSpec spec = makeCommandSpec({std::string(name)}, row ? row->summary : "");
+  if (row) spec.Category = row->category;
+  return spec;
+}
+
+commandSpec loginCommandSpec() {
+  commandSpec spec = topLevelSpec("login");
+  spec.Usage = "tarvel login [--platform-url url] [--api-base-url url]";
+  spec.Examples = {"tarvel login"};
+  return spec;
+}
+
+commandSpec whoamiCommandSpec() {
+  commandSpec spec = topLevelSpec("whoami");
+  spec.Usage = "tarvel whoami [--json]";
+  spec.Flags = {jsonFlag()};
+  spec.Examples = {"tarvel whoami"};
+  return spec;
+}
+
+commandSpec doctorCommandSpec() {
+  commandSpec spec = topLevelSpec("doctor");
+  spec.Description =
+      "Use this before long deploys, especially from no-context agents. It catches stale global "
+      "binaries and recommends the project-local latest npm package path.";
+  spec.Usage = "tarvel doctor [--require-latest] [--json]";
+  spec.Flags = {
+      {"--require-latest", "", "Exit non-zero when npm has a newer orvanta version."},
+      rawJsonFlag(),
+  };
+  spec.Examples = {"tarvel doctor", "./node_modules/.bin/tarvel doctor --require-latest"};
+  return spec;
+}
+
+commandSpec versionCommandSpec() {
+  commandSpec spec = topLevelSpec("version");
+  spec.Usage = "tarvel version";
+  spec.Examples = {"tarvel version"};
+  return spec;
+}
+
+const char* const recipesDescription =
+    "Use recipes when an agent or developer has little context and needs the shortest reliable "
+    "path for full-stack apps, App API/CLI commands, hosted agents, worker offers, and browser "
+    "handoff.";
+
+commandSpec recipesCommandSpec() {
+  commandSpec spec = topLevelSpec("recipes");
+  spec.Description = recipesDescription;
+  spec.Usage = "tarvel recipes [--json]";
+  spec.Flags = {jsonFlag()};
+  spec.Examples = {"tarvel recipes", "tarvel quickstart"};
+  return spec;
+}
+
+commandSpec quickstartCommandSpec() {
+  commandSpec spec = recipesCommandSpec();
+  commandSpec alias = topLevelSpec("quickstart");
+  spec.Name = alias.Name;
+  spec.Path = alias.Path;
+  spec.Summary = alias.Summary;
+  spec.Usage = "tarvel quickstart [--json]";
+  spec.Examples = {"tarvel quickstart", "tarvel recipes"};
+  return spec;
+}
+
+commandSpec rootRecord() {
+  commandSpec root;
+  root.Name = internalCLIWord;
+  root.Path = {std::string(internalCLIWord)};
+  root.Summary = "Orvanta CLI";
+  root.Description =
+      "CLI-first access to Orvanta services for developers and agents: discover tools, deploy "
+      "full-stack apps, expose App APIs/commands, publish hosted agents, share local worker "
+      "offers, and manage credits. Some provider-specific operations may still be gated; "
+      "inspect each tool's availability before side effects.";
+  root.Usage = "tarvel <command>";
+  root.Examples = {
+      "tarvel login",
+      "tarvel doctor",
+      "tarvel recipes",
+      "tarvel search \"build app with login database api command\"",
+      "tarvel show web-intelligence",
+      "tarvel call web.search --input '{\"q\":\"Orvanta\"}' --json",
+      "tarvel tool list --json",
+      "tarvel tool show web.search --json",
+      "tarvel tool call web.search --input '{\"q\":\"Orvanta\"}' --json",
+      "tarvel credits balance --json",
+      "tarvel files upload ./input.png --json",
+  };
+  return root;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+void appendSection(std::string& out, std::string_view section) {
+  out += "\n\n";
+  out += section;
+}
+
+std::string flagLabel(const flagSpec& flag) {
+  return flag.Value.empty() ? flag.Name : flag.Name + " " + flag.Value;
+}
+
+}  // namespace
+
+void writeJson(JsonWriter& w, const flagSpec& flag) {
+  w.beginObject();
+  w.member("name", flag.Name);
+  w.memberOmitEmpty("value", flag.Value);
+  w.memberOmitEmpty("description", flag.Description);
+  w.endObject();
+}
+
+void writeJson(JsonWriter& w, const commandSpec& spec) {
+  w.beginObject();
+  w.member("name", spec.Name);
+  w.member("path", spec.Path);
+  w.memberOmitEmpty("summary", spec.Summary);
+  w.memberOmitEmpty("description", spec.Description);
+  w.memberOmitEmpty("usage", spec.Usage);
+  w.memberOmitEmpty("tool_id", spec.ToolID);
+  w.memberOmitEmpty("category", spec.Category);
+  if (!spec.Flags.empty()) {
+    w.key("flags").beginArray();
+    for (const flagSpec& flag : spec.Flags) writeJson(w, flag);
+    w.endArray();
+  }
+  w.memberOmitEmpty("examples", spec.Examples);
+  if (!spec.Children.empty()) {
+    w.key("children").beginArray();
+    for (const commandSpec& child : spec.Children) writeJson(w, child);
+    w.endArray();
+  }
+  w.endObject();
+}
+
+flagSpec jsonFlag() { return {"--json", "", "Print JSON."}; }
+flagSpec rawJsonFlag() { return {"--json", "", "Print raw JSON."}; }
+
+commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string summary) {
+  commandSpec spec;
+  spec.Name = pathAfterRoot.empty() ? std::string(internalCLIWord) : pathAfterRoot.back();
+  spec.Path.reserve(pathAfterRoot.size() + 1);
+  spec.Path.emplace_back(internalCLIWord);
+  for (std::string& word : pathAfterRoot) spec.Path.push_back(std::move(word));
+  spec.Summary = std::move(summary);
+  return spec;
+}
+
+const std::vector<topLevelCommand>& topLevelCommands() {
+  static const std::vector<topLevelCommand> rows = {
+      {"login", "Sign in from the browser and store a local CLI session.", "account",
+       &loginCommandSpec},
+      {"whoami", "Show the current Orvanta account for this CLI session.", "account",
+       &whoamiCommandSpec},
+      {"doctor", "Check CLI version, npm package wrapper, and agent bootstrap health.", "account",
+       &doctorCommandSpec},
+      {"version", "Print the CLI version.", "account", &versionCommandSpec},
+      {"run", "Run an app-published command.", "apps", nullptr},
+      {"search", "Search Orvanta services.", "services", nullptr},
+      {"show", "Show a service card.", "services", nullptr},
+      {"call", "Call a service operation.", "tools", nullptr},
+      {"recipes", "Print copyable golden-path recipes.", "quickstart", &recipesCommandSpec},
+      {"quickstart", "Alias for recipes.", "quickstart", &quickstartCommandSpec},
+      {"services", "Inspect and publish Orvanta service cards.", "services", nullptr},
+      {"sites", "Register external websites as Tarvel-native services.", "services", nullptr},
+      {"deploy",
+       "Upload a local app source directory and deploy it through the universal app pipeline.",
+       "apps", nullptr},
+      {"apps", "Publish and call APIs or commands exposed by deployed apps.", "apps", nullptr},
+      {"projects", "Create and manage Orvanta backend projects.", "projects", nullptr},
+      {"db", "Query, migrate, and inspect a project database.", "projects", nullptr},
+      {"auth", "Manage a project auth realm and users.", "projects", nullptr},
+      {"agents", "Create, upload, invoke, and edit hosted agents.", "agents", nullptr},
+      {"tool", "Canonical machine-friendly Tarvel Tool Protocol entrypoint.", "tools", nullptr},
+      {"files", "Upload short-lived files for provider tools.", "tools", nullptr},
+      {"capabilities", "Compatibility view of executable capabilities.", "tools",
+       &capabilitiesCommandSpec},
+      {"provision", "Quote, confirm, and monitor cloud provisioning jobs.", "provisioning",
+       &provisionCommandSpec},
+      {"resources", "List or inspect provisioned resources.", "provisioning",
+       &resourcesCommandSpec},
+      {"handoff", "Create and inspect Handoff Sessions.", "apps", nullptr},
+      {"worker", "Share local compute as Orvanta worker offers.", "workers", nullptr},
+      {"worker-offers", "Discover and invoke shared local compute offers.", "workers", nullptr},
+      {"credits", "Check balance, ledger, and top up credits.", "billing", &creditsCommandSpec},
+      {"supabase", "Manage Supabase projects through Orvanta.", "providers", nullptr},
+      {"cloudflare", "Deploy Cloudflare Workers through Orvanta.", "providers", nullptr},
+      {"invoke", "Invoke a capability by id through the legacy compatibility command.", "tools",
+       &invokeCommandSpec},
+  };
+  return rows;
+}
+
+commandSpec rootCommandSpec() {
+  commandSpec root = rootRecord();
+  for (const topLevelCommand& row : topLevelCommands()) {
+    if (row.build == nullptr) continue;
+    commandSpec child = row.build();
+    // A builder may leave the row's own texts to the table.
+    if (child.Summary.empty()) child.Summary = row.summary;
+    if (child.Category.empty()) child.Category = row.category;
+    root.Children.push_back(std::move(child));
+  }
+  return commandSpecWithCLIName(cliName, root);
+}
+
+commandSpec commandSpecWithCLIName(std::string_view name, const commandSpec& spec) {
+  if (name.empty() || name == internalCLIWord) return spec;
+  commandSpec out = spec;
+  if (out.Name == internalCLIWord) out.Name = name;
+  if (!out.Path.empty() && out.Path.front() == internalCLIWord) out.Path.front() = name;
+  out.Usage = replaceCLIName(out.Usage, name);
+  out.Description = replaceCLIName(out.Description, name);
+  for (std::string& example : out.Examples) example = replaceCLIName(example, name);
+  for (commandSpec& child : out.Children) child = commandSpecWithCLIName(name, child);
+  return out;
+}
+
+std::string replaceCLIName(std::string_view text, std::string_view name) {
+  const std::string n(name);
+  // Tried in this order at every position; the first that matches wins.
+  const std::pair<std::string_view, std::string> pairs[] = {
+      {"./node_modules/.bin/tarvel ", "./node_modules/.bin/" + n + " "},
+      {"./node_modules/.bin/tarvel\n", "./node_modules/.bin/" + n + "\n"},
+      {"`tarvel ", "`" + n + " "},
+      {" tarvel ", " " + n + " "},
+      {"tarvel ", n + " "},
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::string_view rest = text.substr(i);
+    auto match = std::find_if(std::begin(pairs), std::end(pairs),
+                              [&](const auto& pair) { return startsWith(rest, pair.first); });
+    if (match == std::end(pairs)) {
+      out += text[i++];
+      continue;
+    }
+    out += match->second;
+    i += match->first.size();
+  }
+  return out;
+}
+
+std::vector<std::string> cleanHelpPath(const std::vector<std::string>& words) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string word = trimSpace(words[i]);
+    if (word.empty() || word == "--help" || word == "-h" || word == "--json") continue;
+    if (word.front() == '-') {
+      // The word after a flag is taken as its value.
+      if (i + 1 < words.size() && (words[i + 1].empty() || words[i + 1].front() != '-')) ++i;
+      continue;
+    }
+    kept.push_back(std::move(word));
+  }
+  return kept;
+}
+
+bool findCommandSpec(const std::vector<std::string>& words, commandSpec& found) {
+  commandSpec root = rootCommandSpec();
+  std::vector<std::string> path = cleanHelpPath(words);
+  std::size_t start = 0;
+  if (!path.empty() && (path.front() == internalCLIWord || path.front() == cliName)) start = 1;
+  const commandSpec* current = &root;
+  for (std::size_t i = start; i < path.size(); ++i) {
+    auto child = std::find_if(current->Children.begin(), current->Children.end(),
+                              [&](const commandSpec& c) { return c.Name == path[i]; });
+    if (child == current->Children.end()) {
+      found = commandSpec{};
+      return false;
+    }
+    current = &*child;
+  }
+  found = *current;
+  return true;
+}
+
+Status printCommandHelp(const std::vector<std::string>& words, bool json) {
+  commandSpec spec;
+  if (!findCommandSpec(words, spec)) {
+    return Error("unknown help topic " + quote(joinTexts(words, " ")));
+  }
+  if (!json) {
+    printOut(formatCommandHelp(spec) + "\n");
+    return okStatus();
+  }
+  Result<std::string> document = encodeJson(spec, JsonWriter::Style::indented);
+  if (!document) return document.error();
+  printOut(*document + "\n");
+  return okStatus();
+}
+
+std::string formatCommandHelp(const commandSpec& spec) {
+  std::string out = joinTexts(spec.Path, " ");
+  if (!spec.Summary.empty()) out += "\n" + spec.Summary;
+  if (!spec.Description.empty()) appendSection(out, spec.Description);
+  if (!spec.Usage.empty()) appendSection(out, "Usage:\n  " + spec.Usage);
+  if (!spec.Children.empty()) {
+    std::string section = "Commands:";
+    for (const commandSpec& child : spec.Children) {
+      section += "\n  " + padRight(child.Name, commandColumn) + " " + child.Summary;
+    }
+    appendSection(out, section);
+  }
+  if (!spec.Flags.empty()) {
+    std::string section = "Flags:";
+    for (const flagSpec& flag : spec.Flags) {
+      section += "\n  " + padRight(flagLabel(flag), flagColumn) + " " + flag.Description;
+    }
+    appendSection(out, section);
+  }
+  if (!spec.Examples.empty()) {
+    std::string section = "Examples:";
+    for (const std::string& example : spec.Examples) section += "\n  " + example;
+    appendSection(out, section);
+  }
+  if (!spec.ToolID.empty()) appendSection(out, "Tool protocol:\n  " + spec.ToolID);
+  return trimTrailingNewlines(out);
+}
+
+}  // namespace orvanta::cli

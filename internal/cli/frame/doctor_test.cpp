@@ -1,0 +1,325 @@
+#include "internal/cli/frame/doctor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "internal/cli/frame/client.h"
+#include "internal/support/files.h"
+#include "internal/testsupport/cli_runner.h"
+
+namespace orvanta::cli {
+namespace {
+
+using orvanta::testing::CliOutcome;
+using orvanta::testing::CliRunner;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+constexpr std::int64_t saturated = std::numeric_limits<std::int64_t>::max();
+
+const std::string wrapperWarning =
+    "CLI was not launched through the npm orvanta wrapper; if an agent is bootstrapping, prefer "
+    "`npm install orvanta@latest --prefer-online` then `./node_modules/.bin/orvanta`";
+
+TEST(DoctorVersions, SplitVersion) {
+  struct Case {
+    const char* text;
+    std::vector<std::int64_t> numbers;
+  } cases[] = {
+      {"v1.2.3-beta", {1, 2, 3}},
+      {"1.2.3rc1", {1, 2, 3}},
+      {"1..2", {1, 0, 2}},
+      {"", {0}},
+      {"  0.1.34\n", {0, 1, 34}},
+      {"x12y34.b", {12, 0}},
+      {"99999999999999999999999999.1", {saturated, 1}},
+      {"9223372036854775807.9223372036854775808", {saturated, saturated}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(splitVersion(c.text), ElementsAreArray(c.numbers)) << c.text;
+  }
+}
+
+TEST(DoctorVersions, CompareVersionStrings) {
+  struct Case {
+    const char* left;
+    const char* right;
+    int order;
+  } cases[] = {
+      {"0.1.34", "0.1.34", 0},
+      {"0.1.34", "0.1.34.0", 0},
+      {"0.1.34", "0.1.40", -1},
+      {"0.1.34", "0.1.4", 1},
+      {"0.1.34", "v0.1.34", 0},
+      {"0.1.34", "0.2", -1},
+      {"1", "0.9.9", 1},
+      {"0.1.34", "", 1},
+      {"0.1.34", "0.1.99999999999999999999999", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compareVersionStrings(c.left, c.right), c.order) << c.left << " vs " << c.right;
+    EXPECT_EQ(compareVersionStrings(c.right, c.left), -c.order) << c.right << " vs " << c.left;
+  }
+}
+
+Json parseOutput(const CliOutcome& outcome) {
+  auto parsed = parseJson(outcome.stdoutText);
+  EXPECT_TRUE(parsed.ok()) << outcome.stdoutText;
+  return parsed.ok() ? *parsed : Json();
+}
+
+std::vector<std::string> keysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+TEST(Doctor, ChecksAgainstTheGivenLatestVersionAndTheLauncher) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> latest, packageVersion, packageRoot, skip;
+    bool ok;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"newer release",
+       "0.1.40",
+       "0.1.34",
+       "/pkg",
+       std::nullopt,
+       false,
+       {"this CLI is 0.1.34, but npm latest is 0.1.40"}},
+      {"same release", " 0.1.34 ", "0.1.34", "/pkg", std::nullopt, true, {}},
+      {"older release", "0.1.3", "0.1.34", "/pkg", std::nullopt, true, {}},
+      {"blank latest, npm skipped", "  ", "0.1.34", "/pkg", "1", true, {}},
+      {"package version compared exactly",
+       "0.1.34",
+       "v0.1.34",
+       "/pkg",
+       std::nullopt,
+       false,
+       {"npm package version v0.1.34 does not match bundled CLI version 0.1.34"}},
+      {"not through the launcher",
+       "0.1.34",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       true,
+       {wrapperWarning}},
+      {"everything wrong",
+       "1.0.0",
+       "0.1.0",
+       std::nullopt,
+       std::nullopt,
+       false,
+       {"this CLI is 0.1.34, but npm latest is 1.0.0",
+        "npm package version 0.1.0 does not match bundled CLI version 0.1.34", wrapperWarning}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRunner runner;
+    runner.setEnv("KELBRIN_DOCTOR_LATEST_VERSION", c.latest);
+    runner.setEnv("KELBRIN_NPM_PACKAGE_VERSION", c.packageVersion);
+    runner.setEnv("KELBRIN_NPM_PACKAGE_ROOT", c.packageRoot);
+    if (c.skip) runner.setEnv("KELBRIN_DOCTOR_SKIP_NPM", c.skip);
+
+    auto json = runner.run({"doctor", "--json"});
+    EXPECT_EQ(json.exitStatus, 0) << json.stderrText;
+    Json out = parseOutput(json);
+    EXPECT_THAT(keysOf(out), ElementsAre("success", "data"));
+    EXPECT_EQ(out["success"], c.ok);
+    EXPECT_EQ(out["data"]["ok"], c.ok);
+    std::vector<std::string> warnings;
+    if (out["data"].contains("warnings")) {
+      warnings = out["data"]["warnings"].get<std::vector<std::string>>();
+    }
+    EXPECT_EQ(warnings, c.warnings);
+
+    auto strictJSON = runner.run({"doctor", "--require-latest", "--json"});
+    EXPECT_EQ(strictJSON.stdoutText, json.stdoutText);  // printed in full before failing
+    EXPECT_EQ(strictJSON.exitStatus, c.ok ? 0 : 1);
+    EXPECT_EQ(strictJSON.stderrText, c.ok ? "" : "orvanta: orvanta doctor failed\n");
+
+    auto strictText = runner.run({"doctor", "--require-latest"});
+    EXPECT_EQ(strictText.exitStatus, c.ok ? 0 : 1);
+    EXPECT_THAT(strictText.stdoutText,
+                HasSubstr(c.ok ? "  status: ok\n" : "  status: update recommended\n"));
+    if (!c.ok) {
+      EXPECT_EQ(strictText.stderrText,
+                "orvanta: orvanta doctor failed; update with `npm install orvanta@latest "
+                "--prefer-online` and use `./node_modules/.bin/orvanta`\n");
+    }
+  }
+}
+
+TEST(Doctor, TextReport) {
+  CliRunner runner;
+  runner.setEnv("KELBRIN_DOCTOR_LATEST_VERSION", "0.1.40");
+  runner.setEnv("KELBRIN_NPM_PACKAGE_VERSION", "0.1.34");
+  runner.setEnv("KELBRIN_NPM_PACKAGE_ROOT", " /work/node_modules/orvanta ");
+  runner.useBaseURL("https://api.example.test/");
+  auto outcome = runner.run({"doctor", "--extra", "words"});
+  EXPECT_EQ(outcome.exitStatus, 0);
+  std::string executable = std::filesystem::canonical(ORVANTA_BINARY).string();
+  EXPECT_EQ(outcome.stdoutText,
+            "Orvanta doctor\n"
+            "  version: 0.1.34\n"
+            "  npm latest: 0.1.40\n"
+            "  executable: " +
+                executable +
+                "\n"
+                "  npm package: 0.1.34\n"
+                "  package root: /work/node_modules/orvanta\n"
+                "  base url: https://api.example.test\n"
+                "  status: update recommended\n"
+                "Warnings:\n"
+                "  - this CLI is 0.1.34, but npm latest is 0.1.40\n"
+                "Agent bootstrap:\n"
+                "  npm install orvanta@latest --prefer-online\n"
+                "  ./node_modules/.bin/orvanta doctor --require-latest\n"
+                "  ./node_modules/.bin/orvanta recipes\n");
+}
+
+TEST(Doctor, JSONLeavesOutEmptyMembers) {
+  CliRunner runner;  // npm skipped, no package variables
+  runner.setEnv("KELBRIN_NPM_PACKAGE_ROOT", "/pkg");
+  auto outcome = runner.run({"doctor", "--json"});
+  Json data = parseOutput(outcome)["data"];
+  EXPECT_THAT(keysOf(data),
+              ElementsAre("version", "executable", "npm_package_root", "base_url", "ok"));
+  EXPECT_EQ(data["version"], "0.1.34");
+  EXPECT_EQ(data["base_url"], defaultBaseURL());
+  // Indented by two blanks, then one newline.
+  EXPECT_EQ(outcome.stdoutText.substr(0, 22), "{\n  \"success\": true,\n ");
+  EXPECT_EQ(outcome.stdoutText.back(), '\n');
+}
+
+TEST(Doctor, BaseURLThatRequestsWouldUse) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> env;
+    std::optional<std::string> file;
+    std::string shown;
+  } cases[] = {
+      {"environment wins", "https://env.test///", R"({"api_base_url":"https://file.test"})",
+       "https://env.test"},
+      {"environment of only slashes", "/", R"({"api_base_url":"https://file.test/"})",
+       "https://file.test"},
+      {"file", std::nullopt, R"({"api_key":"k","api_base_url":"https://file.test//"})",
+       "https://file.test"},
+      {"blank in the file", std::nullopt, R"({"api_base_url":"   "})", defaultBaseURL()},
+      {"only slashes in the file", std::nullopt, R"({"api_base_url":"///"})", defaultBaseURL()},
+      {"unreadable file", std::nullopt,
+       R"({"api_base_url":"https://file.test","logged_in_at":"x"})", defaultBaseURL()},
+      {"no file", std::nullopt, std::nullopt, defaultBaseURL()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRunner runner;
+    runner.setEnv("TARVEL_BASE_URL", c.env);
+    if (c.file) {
+      ASSERT_TRUE(makeDirectories(runner.configDir(), 0700).ok());
+      ASSERT_TRUE(writeFileAtomic(runner.configFile(), *c.file, 0600).ok());
+    }
+    EXPECT_EQ(parseOutput(runner.run({"doctor", "--json"}))["data"]["base_url"], c.shown);
+  }
+}
+
+// doctor with a fake npm first on PATH and the npm lookup switched on.
+class DoctorNPMTest : public ::testing::Test {
+ protected:
+  DoctorNPMTest() {
+    bin_ = runner.home() + "/fakebin";
+    std::filesystem::create_directories(bin_);
+    runner.setEnv("PATH", bin_ + ":/usr/bin:/bin");
+    runner.setEnv("KELBRIN_DOCTOR_SKIP_NPM", std::nullopt);
+    runner.setEnv("KELBRIN_DOCTOR_LATEST_VERSION", std::nullopt);
+  }
+
+  void fakeNPM(const std::string& body) {
+    std::string path = bin_ + "/npm";
+    std::ofstream(path) << "#!/bin/sh\necho \"$@\" > " << runner.home() << "/npm-args\n"
+                        << body << "\n";
+    ::chmod(path.c_str(), 0755);
+  }
+
+  // The latest version the report shows (empty when it has none) and the run time.
+  std::pair<std::string, double> latest() {
+    auto start = std::chrono::steady_clock::now();
+    auto outcome = runner.run({"doctor", "--json"});
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
+    Json data = parseOutput(outcome)["data"];
+    std::string version;
+    if (data.contains("latest_npm_version"))
+      version = data["latest_npm_version"].get<std::string>();
+    return {version, seconds};
+  }
+
+  CliRunner runner;
+  std::string bin_;
+};
+
+TEST_F(DoctorNPMTest, UsesTheFirstFieldOfASuccessfulLookup) {
+  struct Case {
+    const char* script;
+    const char* latest;
+  } cases[] = {
+      {"echo 0.2.0", "0.2.0"},    {"printf '  \\t 1.2.3 trailing words\\n'", "1.2.3"},
+      {"echo 9.9.9; exit 1", ""}, {"printf '  \\n\\n'", ""},
+      {"echo 0.2.0 >&2", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    fakeNPM(c.script);
+    EXPECT_EQ(latest().first, c.latest);
+  }
+  auto args = readWholeFile(runner.home() + "/npm-args");
+  ASSERT_TRUE(args.ok());
+  EXPECT_EQ(*args, "view orvanta version --silent\n");
+}
+
+TEST_F(DoctorNPMTest, OnlyExactlyOneSkipsTheLookup) {
+  fakeNPM("echo 0.2.0");
+  for (const char* value : {"true", " 1", "1 ", "yes"}) {
+    runner.setEnv("KELBRIN_DOCTOR_SKIP_NPM", value);
+    EXPECT_EQ(latest().first, "0.2.0") << "[" << value << "]";
+  }
+  runner.setEnv("KELBRIN_DOCTOR_SKIP_NPM", "1");
+  EXPECT_EQ(latest().first, "");
+}
+
+TEST_F(DoctorNPMTest, SlowLookupsEndAtTheDeadline) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* latest;
+  } cases[] = {
+      {"npm sleeps", "sleep 10; echo 0.2.0", ""},
+      {"a child of npm holds stdout after npm exits", "sleep 10 & echo 0.2.0", "0.2.0"},
+      {"npm and its child both linger", "sleep 10 & sleep 10", ""},
+      {"a child that left the group holds stdout", "setsid sleep 10 & echo 0.2.0; sleep 10", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakeNPM(c.script);
+    auto [version, seconds] = latest();
+    EXPECT_EQ(version, c.latest);
+    EXPECT_LT(seconds, 4.5);
+  }
+}
+
+TEST_F(DoctorNPMTest, MissingNPMLeavesTheLatestVersionEmpty) {
+  runner.setEnv("PATH", bin_);  // holds no npm, so no real one can be reached
+  EXPECT_EQ(latest().first, "");
+}
+
+}  // namespace
+}  // namespace orvanta::cli

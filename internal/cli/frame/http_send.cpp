@@ -1,0 +1,255 @@
+#include "internal/support/build_settings.h"
+#include "internal/cli/frame/http_send.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "internal/cli/frame/client.h"
+#include "internal/support/text.h"
+#include "internal/support/urlescape.h"
+
+namespace orvanta::cli {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, CurlDeleter>;
+using UrlHandle = std::unique_ptr<CURLU, CurlDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
+
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+Status checkHeader(const std::string& name, const std::string& value) {
+  if (!isToken(name)) return Error("invalid header name " + quote(name));
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return Error("invalid value for header " + quote(name));
+  }
+  return okStatus();
+}
+
+bool hasHeader(const HttpExchange& exchange, std::string_view name) {
+  for (const auto& header : exchange.headers) {
+    if (equalFoldAscii(header.first, name)) return true;
+  }
+  return false;
+}
+
+// Everything the callbacks of one transfer share.
+struct Transfer {
+  const BodyReader* body = nullptr;
+  std::optional<Error> bodyError;
+  std::string reply;
+};
+
+size_t receive(char* data, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  try {
+    transfer->reply.append(data, size * count);
+  } catch (...) {
+    return 0;  // curl ends the transfer with a write error
+  }
+  return size * count;
+}
+
+size_t supply(char* buffer, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  try {
+    Result<std::size_t> got = transfer->body->read(buffer, size * count);
+    if (got) return *got;
+    transfer->bodyError = got.error();
+  } catch (...) {
+    transfer->bodyError = Error("reading the request body failed");
+  }
+  return CURL_READFUNC_ABORT;
+}
+
+int seek(void* context, curl_off_t offset, int origin) {
+  auto* transfer = static_cast<Transfer*>(context);
+  if (offset != 0 || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  try {
+    Status rewound = transfer->body->rewind();
+    if (rewound) return CURL_SEEKFUNC_OK;
+    transfer->bodyError = rewound.error();
+  } catch (...) {
+    transfer->bodyError = Error("rewinding the request body failed");
+  }
+  return CURL_SEEKFUNC_FAIL;
+}
+
+// Bodies, and the empty body of a POST, PUT or PATCH (sent as "Content-Length: 0"),
+// travel through curl's POST machinery under the method's own name.
+bool usesPostMachinery(const std::string& method, bool hasBody) {
+  if (method == "HEAD") return false;
+  return hasBody || method == "POST" || method == "PUT" || method == "PATCH";
+}
+
+void setMethod(CURL* curl, const std::string& method, bool hasBody) {
+  if (method == "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else if (usesPostMachinery(method, hasBody)) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+void setBody(CURL* curl, const std::string& method, const std::optional<BodyReader>& body,
+             Transfer& transfer) {
+  if (!usesPostMachinery(method, body.has_value())) return;
+  if (!body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    return;
+  }
+  transfer.body = &*body;
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, supply);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+  curl_off_t length = body->length ? static_cast<curl_off_t>(*body->length) : -1;
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, length);
+  if (body->rewind) {
+    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seek);
+    curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+  }
+}
+
+Result<HeaderList> buildHeaders(const HttpExchange& exchange) {
+  HeaderList list;
+  auto add = [&list](const std::string& line) -> Status {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) return Error("out of memory");
+    (void)list.release();
+    list.reset(grown);
+    return okStatus();
+  };
+  for (const auto& [name, value] : exchange.headers) {
+    ORV_TRY(checkHeader(name, value));
+    // "Name;" is curl's way of sending a header with an empty value.
+    ORV_TRY(add(value.empty() ? name + ";" : name + ": " + value));
+  }
+  // Headers curl would add of its own accord: a form content type on POST and
+  // "Expect: 100-continue" before larger bodies.
+  if (!hasHeader(exchange, "Content-Type")) ORV_TRY(add("Content-Type:"));
+  if (!hasHeader(exchange, "Expect")) ORV_TRY(add("Expect:"));
+  if (exchange.body && !exchange.body->length && !hasHeader(exchange, "Transfer-Encoding")) {
+    ORV_TRY(add("Transfer-Encoding: chunked"));
+  }
+  return list;
+}
+
+const std::string& userAgent() {
+  static const std::string agent = std::string("orvanta/") + build::version;
+  return agent;
+}
+
+long timeoutMilliseconds(Duration timeout) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  return static_cast<long>(ms);
+}
+
+void setConnection(CURL* curl, const RequestURL& url, Duration timeout, char* errorBuffer) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.text.c_str());
+  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  if (isLoopbackHost(url.host)) curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (timeout.count() > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(timeout));
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent().c_str());
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+}
+
+// curl's text for the code, then the detail of its error buffer (which some
+// versions end with that same text again).
+Error transportError(CURLcode code, const char* errorBuffer) {
+  std::string message = curl_easy_strerror(code);
+  std::string detail = trimTrailingNewlines(errorBuffer);
+  std::string repeated = ": " + message;
+  if (detail.size() > repeated.size() &&
+      detail.compare(detail.size() - repeated.size(), repeated.size(), repeated) == 0) {
+    detail.resize(detail.size() - repeated.size());
+  }
+  if (!detail.empty() && detail != message) message += ": " + detail;
+  Error error(message);
+  if (code == CURLE_OPERATION_TIMEDOUT) error.withTimedOut();
+  return error;
+}
+
+}  // namespace
+
+std::string canonicalHeaderName(std::string_view name) {
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    upper = c == '-';
+  }
+  return out;
+}
+
+bool isLoopbackHost(std::string_view host) {
+  if (equalFoldAscii(host, "localhost") || equalFoldAscii(host, "localhost.")) return true;
+  if (host == "[::1]" || host == "::1") return true;
+  in_addr address{};
+  std::string text(host);
+  return inet_pton(AF_INET, text.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+Result<RequestURL> formRequestURL(std::string_view url) {
+  RequestURL formed{escapeRequestTarget(url), {}};
+  UrlHandle parsed(curl_url());
+  if (!parsed) return Error("out of memory");
+  CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, formed.text.c_str(), CURLU_PATH_AS_IS);
+  char* host = nullptr;
+  if (code == CURLUE_OK) code = curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
+  if (code != CURLUE_OK) return Error("invalid URL " + quote(url) + ": " + curl_url_strerror(code));
+  formed.host = host;
+  curl_free(host);
+  return formed;
+}
+
+Result<HttpReply> httpSend(const HttpExchange& exchange) {
+  if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
+  auto url = formRequestURL(exchange.url);
+  if (!url) return url.error();
+  auto headers = buildHeaders(exchange);
+  if (!headers) return headers.error();
+  EasyHandle curl(curl_easy_init());
+  if (!curl) return Error("cannot start an HTTP transfer");
+
+  Transfer transfer;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
+  setMethod(curl.get(), exchange.method, exchange.body.has_value());
+  setBody(curl.get(), exchange.method, exchange.body, transfer);
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, receive);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+
+  CURLcode code = curl_easy_perform(curl.get());
+  if (transfer.bodyError) return *transfer.bodyError;
+  if (code != CURLE_OK) return transportError(code, errorBuffer);
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  return HttpReply{static_cast<int>(status), std::move(transfer.reply)};
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,165 @@
+#include "internal/support/build_settings.h"
+#include "internal/cli/frame/http_send.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/cli/frame/client.h"
+#include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/isolated_env.h"
+
+namespace orvanta::cli {
+namespace {
+
+using orvanta::testing::FakePlatform;
+using orvanta::testing::FakeReply;
+using ::testing::HasSubstr;
+
+TEST(CanonicalHeaderName, UpperCasesWordStarts) {
+  EXPECT_EQ(canonicalHeaderName("content-TYPE"), "Content-Type");
+  EXPECT_EQ(canonicalHeaderName("idempotency-key"), "Idempotency-Key");
+  EXPECT_EQ(canonicalHeaderName("x-trace-id"), "X-Trace-Id");
+  EXPECT_EQ(canonicalHeaderName("WWW-AUTHENTICATE"), "Www-Authenticate");
+  EXPECT_EQ(canonicalHeaderName("a--b9c"), "A--B9c");
+}
+
+TEST(IsLoopbackHost, KnowsTheLocalNames) {
+  for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "[::1]"}) {
+    EXPECT_TRUE(isLoopbackHost(host)) << host;
+  }
+  for (const char* host :
+       {"128.0.0.1", "127.0.0.1.example.com", "localhost.example", "[::2]", "api.orvanta.dev"}) {
+    EXPECT_FALSE(isLoopbackHost(host)) << host;
+  }
+}
+
+TEST(FormRequestURL, EscapesOnlyWhatHTTPCannotCarry) {
+  auto formed = formRequestURL("http://127.0.0.1:8/v1/a b/../\xc3\xa9?q=%2F x");
+  ASSERT_TRUE(formed);
+  EXPECT_EQ(formed->text, "http://127.0.0.1:8/v1/a%20b/../%C3%A9?q=%2F%20x");
+  EXPECT_EQ(formed->host, "127.0.0.1");
+  EXPECT_FALSE(formRequestURL(" /v1/x"));
+  EXPECT_FALSE(formRequestURL("/v1/x"));
+}
+
+class HttpSendTest : public ::testing::Test {
+ protected:
+  HttpExchange exchange(std::string method, const std::string& path) const {
+    HttpExchange e;
+    e.method = std::move(method);
+    e.url = platform.baseURL() + path;
+    e.timeout = std::chrono::seconds(20);
+    return e;
+  }
+  orvanta::testing::IsolatedClientEnv isolated;
+  FakePlatform platform;
+};
+
+TEST_F(HttpSendTest, StreamsABodyOfUnknownLengthChunked) {
+  platform.on("PUT", "/upload", FakeReply{200, "stored"});
+  int pieces = 0;
+  BodyReader body;
+  body.read = [&pieces](char* buffer, std::size_t capacity) -> Result<std::size_t> {
+    if (pieces == 3) return std::size_t{0};
+    ++pieces;
+    std::string piece = "piece" + std::to_string(pieces) + ";";
+    EXPECT_GE(capacity, piece.size());
+    piece.copy(buffer, piece.size());
+    return piece.size();
+  };
+  HttpExchange e = exchange("PUT", "/upload");
+  e.body = body;
+  auto reply = httpSend(e);
+  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, "stored");
+  auto sent = platform.requests().at(0);
+  EXPECT_EQ(sent.header("transfer-encoding"), "chunked");
+  EXPECT_EQ(sent.body, "piece1;piece2;piece3;");
+  EXPECT_FALSE(sent.hasHeader("content-type"));
+  EXPECT_EQ(sent.header("user-agent"), std::string("orvanta/") + build::version);
+}
+
+TEST_F(HttpSendTest, AFailingBodyReaderEndsTheExchangeWithItsError) {
+  HttpExchange e = exchange("POST", "/upload");
+  BodyReader body;
+  body.read = [](char*, std::size_t) -> Result<std::size_t> { return Error("disk on fire"); };
+  body.length = 10;
+  e.body = body;
+  auto reply = httpSend(e);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().message(), "disk on fire");
+}
+
+TEST_F(HttpSendTest, RefusesBadHeadersBeforeSending) {
+  for (auto header : std::vector<std::pair<std::string, std::string>>{
+           {"Bad Name", "v"}, {"", "v"}, {"X-Ok", "line\nbreak"}, {"X-Ok", "cr\r"}}) {
+    HttpExchange e = exchange("GET", "/x");
+    e.headers.push_back(header);
+    EXPECT_FALSE(httpSend(e)) << header.first;
+  }
+  auto badMethod = httpSend(exchange("GET /x HTTP/1.1\r\nX:", "/x"));
+  ASSERT_FALSE(badMethod);
+  EXPECT_THAT(badMethod.error().message(), ::testing::StartsWith("invalid method "));
+  EXPECT_EQ(platform.requestCount(), 0u);
+}
+
+TEST_F(HttpSendTest, RedirectsResendTheBodyButNotTheKeyToAnotherHost) {
+  FakePlatform other;
+  other.on("POST", "/landed", FakeReply{200, "there"});
+  other.on("GET", "/landed", FakeReply{200, "there"});
+  platform.on("POST", "/same", FakeReply{307, "", {{"Location", "/moved"}}});
+  platform.on("POST", "/moved", FakeReply{200, "here"});
+  platform.on("POST", "/away", FakeReply{308, "", {{"Location", other.baseURL() + "/landed"}}});
+  platform.on("GET", "/ftp", FakeReply{302, "", {{"Location", "ftp://127.0.0.1/x"}}});
+
+  auto send = [&](const std::string& method, const std::string& path) {
+    HttpExchange e = exchange(method, path);
+    e.headers = {{"Authorization", "Bearer secret"}, {"Content-Type", "application/json"}};
+    e.body = bodyFromBytes("{\"n\":1}");
+    return httpSend(e);
+  };
+  auto same = send("POST", "/same");
+  ASSERT_TRUE(same) << same.error().message();
+  EXPECT_EQ(same->body, "here");
+  auto moved = platform.requests().back();
+  EXPECT_EQ(moved.target, "/moved");
+  EXPECT_EQ(moved.body, "{\"n\":1}");
+  EXPECT_EQ(moved.header("authorization"), "Bearer secret");
+
+  auto away = send("POST", "/away");
+  ASSERT_TRUE(away) << away.error().message();
+  EXPECT_EQ(away->body, "there");
+  auto landed = other.requests().at(0);
+  EXPECT_EQ(landed.body, "{\"n\":1}");
+  EXPECT_FALSE(landed.hasHeader("authorization"));
+
+  EXPECT_FALSE(httpSend(exchange("GET", "/ftp")));
+}
+
+TEST_F(HttpSendTest, GivesUpAfterTenRedirects) {
+  platform.on("GET", "/loop", FakeReply{302, "", {{"Location", "/loop"}}});
+  auto reply = httpSend(exchange("GET", "/loop"));
+  ASSERT_FALSE(reply);
+  EXPECT_THAT(reply.error().message(), HasSubstr("redirect"));
+  EXPECT_EQ(platform.requestCount(), 11u);
+}
+
+TEST_F(HttpSendTest, HeadAndCustomMethods) {
+  platform.on("GET", "/h", FakeReply{200, "body"});
+  platform.on("OPTIONS", "/h", FakeReply{204});
+  auto head = httpSend(exchange("HEAD", "/h"));
+  ASSERT_TRUE(head) << head.error().message();
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->body, "");
+  auto options = httpSend(exchange("OPTIONS", "/h"));
+  ASSERT_TRUE(options) << options.error().message();
+  EXPECT_EQ(options->status, 204);
+  auto sent = platform.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method, "HEAD");
+  EXPECT_EQ(sent[1].method, "OPTIONS");
+}
+
+}  // namespace
+}  // namespace orvanta::cli

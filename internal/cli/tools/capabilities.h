@@ -1,0 +1,42 @@
+// The capabilities command: a compatibility view of the tools executed as
+// capabilities, in the old capability record form.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/cli/frame/commandspec.h"
+#include "internal/cli/frame/flags.h"
+#include "internal/cli/tools/tool_runner.h"
+#include "internal/support/error.h"
+
+namespace orvanta::cli {
+
+Status capabilities(const Words& words);
+commandSpec capabilitiesCommandSpec();
+
+// The text quoted for a POSIX shell command line; "''" for the empty text.
+std::string shellQuote(std::string_view text);
+
+// Both take their tools by value so that a caller done with them can move
+// them in instead of copying every example input.
+cliCapability capabilityFromTool(toolprotocol::ToolSpec tool);
+// The catalog's tools executed as capabilities (type "capability" or empty).
+std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools);
+
+void printCapabilitiesListResponse(std::string_view body, const Words& filterWords);
+void printCapabilityDetailResponse(std::string_view body, bool json);
+std::optional<cliCapability> parseCapabilityDetail(std::string_view body);
+
+// Filters from --provider, --kind, --tag and --query (or -q).
+std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
+                                              const Words& filterWords);
+bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& record);
+bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag);
+
+std::string formatCapabilitiesList(const std::vector<cliCapability>& records);
+std::string formatCapabilityDetail(const cliCapability& record);
+
+}  // namespace orvanta::cli

@@ -1,0 +1,124 @@
+// Filtering and text forms of capability records.
+#include <algorithm>
+
+#include "internal/cli/tools/capabilities.h"
+#include "internal/cli/frame/output.h"
+#include "internal/cli/frame/render_support.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+std::string filterValue(const Words& words, std::string_view flag) {
+  return toLowerAscii(trimSpace(flagValue(words, flag)));
+}
+
+std::string listRow(std::string_view a, std::string_view b, std::string_view c,
+                    std::string_view d) {
+  return "  " + tableLine({a, b, c, d}, {32, 14, 36});
+}
+
+std::string exampleJson(const Json& input, JsonWriter::Style style) {
+  JsonWriter w(style);
+  w.value(input.is_object() ? input : Json::object());
+  auto text = w.finish();
+  return text ? *text : "{}";
+}
+
+}  // namespace
+
+std::string shellQuote(std::string_view text) {
+  if (text.empty()) return "''";
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\"'\"'";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag) {
+  return std::any_of(record.Tags.begin(), record.Tags.end(),
+                     [&](const std::string& tag) { return toLowerAscii(tag) == lowerTag; });
+}
+
+bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& record) {
+  std::string haystack =
+      joinTexts({record.ID, record.Name, record.Kind, record.Provider, record.Description,
+                 record.Pricing, joinTexts(record.Tags, " ")},
+                " ");
+  return toLowerAscii(haystack).find(lowerQuery) != std::string::npos;
+}
+
+std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
+                                              const Words& filterWords) {
+  std::string provider = filterValue(filterWords, "--provider");
+  std::string kind = filterValue(filterWords, "--kind");
+  std::string tag = filterValue(filterWords, "--tag");
+  std::string query = filterValue(filterWords, "--query");
+  if (query.empty()) query = filterValue(filterWords, "-q");
+  std::vector<cliCapability> kept;
+  for (const cliCapability& record : records) {
+    if (!provider.empty() && toLowerAscii(record.Provider) != provider) continue;
+    if (!kind.empty() && toLowerAscii(record.Kind) != kind) continue;
+    if (!tag.empty() && !capabilityHasTag(record, tag)) continue;
+    if (!query.empty() && !capabilityMatchesQuery(query, record)) continue;
+    kept.push_back(record);
+  }
+  return kept;
+}
+
+std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
+  if (records.empty()) return "No matching capabilities.";
+  std::vector<std::string> kinds;
+  std::vector<std::vector<const cliCapability*>> groups;
+  for (const cliCapability& record : records) {
+    std::string kind = trimSpace(record.Kind);
+    if (kind.empty()) kind = "capabilities";
+    auto at = std::find(kinds.begin(), kinds.end(), kind);
+    if (at == kinds.end()) {
+      kinds.push_back(kind);
+      groups.emplace_back();
+      at = kinds.end() - 1;
+    }
+    groups[static_cast<std::size_t>(at - kinds.begin())].push_back(&record);
+  }
+  std::string text;
+  for (std::size_t g = 0; g < kinds.size(); ++g) {
+    if (g > 0) text += "\n";
+    text += toUpperAscii(kinds[g]) + "\n";
+    text += listRow("ID", "PROVIDER", "NAME", "PRICE");
+    for (const cliCapability* record : groups[g]) {
+      text +=
+          listRow(record->ID, record->Provider, truncateText(record->Name, 36), record->Pricing);
+    }
+  }
+  text += "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n";
+  text += "Details: orvanta capabilities show <capability-id>\n";
+  return trimTrailingNewlines(text);
+}
+
+std::string formatCapabilityDetail(const cliCapability& record) {
+  std::string indented = exampleJson(record.Input, JsonWriter::Style::indented);
+  std::string compact = exampleJson(record.Input, JsonWriter::Style::compact);
+  std::string text = "Capability\n";
+  writeField(text, "id", record.ID);
+  writeField(text, "name", record.Name);
+  writeField(text, "kind", record.Kind);
+  writeField(text, "provider", record.Provider);
+  writeField(text, "pricing", record.Pricing);
+  writeField(text, "method", trimSpace(record.Method + " " + record.Endpoint));
+  if (!record.Tags.empty()) writeField(text, "tags", joinTexts(record.Tags, ","));
+  writeField(text, "description", record.Description);
+  text += "Input example:\n" + indentBlock(indented) + "\n";
+  text += "Command:\n";
+  std::string invokeLine = "  orvanta invoke " + record.ID + " --input " + shellQuote(compact);
+  if (record.Kind == "provision") text += invokeLine + " --confirm --wait\n";
+  text += invokeLine + "\n";
+  return trimTrailingNewlines(text);
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,335 @@
+// The capabilities and invoke commands, through the built binary.
+#include "internal/cli/tools/capabilities.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "internal/cli/tools/invoke.h"
+#include "internal/support/console.h"
+#include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/isolated_env.h"
+
+namespace orvanta::cli {
+namespace {
+
+using testing::CliOutcome;
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using testing::FakeReply;
+
+const char* toolCatalog = R"({"data":[
+  {"id":"web.search","name":"Web search","kind":"invoke","provider":"tarvel",
+   "pricing":"1 credit","tags":["web","Search"],"execution":{"type":"capability"}},
+  {"id":"cloudflare.worker","name":"A very long capability name that runs past the column",
+   "kind":"provision","provider":"cloudflare","pricing":"5 credits","execution":{"type":""}},
+  {"id":"items.get","name":"Items","kind":"invoke","provider":"tarvel",
+   "execution":{"type":"http","method":"GET","path":"/v1/items"}},
+  {"id":"misc.tool","name":"Misc","kind":" ","provider":"x"}
+]})";
+
+const char* capabilityList =
+    R"({"data":[{"id":"old.one","name":"Old","kind":"invoke","provider":"p","pricing":"free"}]})";
+
+const char* listFooter =
+    "\n"
+    "Filters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n"
+    "Details: orvanta capabilities show <capability-id>\n";
+
+const char* listHeader =
+    "  ID                               PROVIDER       NAME                                 "
+    "PRICE\n";
+
+class CapabilitiesCommand : public ::testing::Test {
+ protected:
+  CapabilitiesCommand() {
+    cli.useBaseURL(platform.baseURL());
+    cli.useAPIKey("key_test");
+    platform.on("GET", "/v1/tools", FakeReply(200, toolCatalog));
+    platform.on("GET", "/v1/capabilities", FakeReply(200, capabilityList));
+  }
+
+  std::vector<std::string> targets() const {
+    std::vector<std::string> out;
+    for (const auto& r : platform.requests()) out.push_back(r.method + " " + r.target);
+    return out;
+  }
+
+  FakePlatform platform;
+  testing::CliRunner cli;
+};
+
+TEST_F(CapabilitiesCommand, ListShowsTheCapabilityViewGroupedByKind) {
+  CliOutcome out = cli.run({"capabilities", "list"});
+  ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
+  EXPECT_EQ(out.stdoutText,
+            std::string("INVOKE\n") + listHeader +
+                "  web.search                       tarvel         Web search                     "
+                "      1 credit\n"
+                "\n"
+                "PROVISION\n" +
+                listHeader +
+                "  cloudflare.worker                cloudflare     A very long capability name "
+                "that...  5 credits\n"
+                "\n"
+                "CAPABILITIES\n" +
+                listHeader +
+                "  misc.tool                        x              Misc                           "
+                "      \n" +
+                listFooter);
+  EXPECT_THAT(targets(), ElementsAre("GET /v1/tools"));
+}
+
+TEST_F(CapabilitiesCommand, FiltersMatchRegardlessOfLetterCase) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{"capabilities", "list", "--provider", "CloudFlare"}, {"cloudflare.worker"}},
+      {{"capabilities", "list", "--kind", "provision"}, {"cloudflare.worker"}},
+      {{"capabilities", "list", "--tag", "search"}, {"web.search"}},
+      {{"capabilities", "list", "-q", "CREDITS"}, {"cloudflare.worker"}},
+      {{"capabilities", "search", "web search"}, {"web.search"}},
+      {{"capabilities", "search", "tarvel", "--kind", "INVOKE"}, {"web.search"}},
+  };
+  for (const auto& c : cases) {
+    CliOutcome out = cli.run(c.words);
+    ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
+    std::vector<std::string> ids;
+    for (const char* id : {"web.search", "cloudflare.worker", "items.get", "misc.tool"}) {
+      if (out.stdoutText.find("  " + std::string(id) + " ") != std::string::npos) {
+        ids.push_back(id);
+      }
+    }
+    EXPECT_EQ(ids, c.ids) << c.words.back();
+  }
+  CliOutcome none = cli.run({"capabilities", "search", "nothing-matches"});
+  EXPECT_EQ(none.stdoutText, "No matching capabilities.\n");
+}
+
+TEST_F(CapabilitiesCommand, JsonPrintsTheOldEndpointUnchanged) {
+  const std::string body = "{ \"data\" : [ {\"id\":\"old.one\"} ] , \"x\":1e2 }";
+  platform.on("GET", "/v1/capabilities", FakeReply(200, body));
+  CliOutcome search = cli.run({"capabilities", "search", "zzz", "--json"});
+  ASSERT_EQ(search.exitStatus, 0) << search.stderrText;
+  EXPECT_EQ(search.stdoutText, body + "\n");
+  CliOutcome list = cli.run({"capabilities", "list", "--provider", "nobody", "--json"});
+  EXPECT_EQ(list.stdoutText, body + "\n");
+  EXPECT_THAT(targets(), ElementsAre("GET /v1/capabilities", "GET /v1/capabilities"));
+}
+
+TEST_F(CapabilitiesCommand, ListFallsBackToTheOldEndpointWhenTheCatalogFails) {
+  platform.on("GET", "/v1/tools", FakeReply(500, "down"));
+  platform.on(
+      "GET", "/v1/capabilities",
+      {FakeReply(500, "still down"), FakeReply(200, capabilityList), FakeReply(500, "still down"),
+       FakeReply(200, R"({"data":"not a list"})"), FakeReply(503, "gone\n")});
+  // The runner's own fallback to the old endpoint fails, the command's succeeds.
+  CliOutcome out = cli.run({"capabilities", "list"});
+  ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
+  EXPECT_EQ(out.stdoutText,
+            std::string("INVOKE\n") + listHeader +
+                "  old.one                          p              Old                            "
+                "      free\n" +
+                listFooter);
+  CliOutcome unrecognised = cli.run({"capabilities", "list"});
+  EXPECT_EQ(unrecognised.stdoutText, "{\n  \"data\": \"not a list\"\n}\n");
+  CliOutcome failed = cli.run({"capabilities", "list"});
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 503: gone\n");
+}
+
+TEST_F(CapabilitiesCommand, ShowPrintsTheDetailOfTheTool) {
+  platform.on("GET", "/v1/tools/cloudflare.worker", FakeReply(200, R"({"data":{
+    "id":"cloudflare.worker","name":"Cloudflare worker","kind":"provision",
+    "provider":"cloudflare","pricing":"5 credits","tags":["deploy","edge"],
+    "description":" Deploy a worker. ","input_example":{"plan":"free","name":"it's <x>"},
+    "execution":{"type":"capability","method":"POST",
+                 "path":"/v1/capabilities/cloudflare.worker/invoke"}}})"));
+  CliOutcome out = cli.run({"capabilities", "show", "cloudflare.worker"});
+  ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
+  const std::string quoted = R"('{"name":"it'"'"'s \u003cx\u003e","plan":"free"}')";
+  EXPECT_EQ(out.stdoutText,
+            "Capability\n"
+            "  id: cloudflare.worker\n"
+            "  name: Cloudflare worker\n"
+            "  kind: provision\n"
+            "  provider: cloudflare\n"
+            "  pricing: 5 credits\n"
+            "  method: POST /v1/capabilities/cloudflare.worker/invoke\n"
+            "  tags: deploy,edge\n"
+            "  description: Deploy a worker.\n"
+            "Input example:\n"
+            "  {\n"
+            "    \"name\": \"it's \\u003cx\\u003e\",\n"
+            "    \"plan\": \"free\"\n"
+            "  }\n"
+            "Command:\n"
+            "  orvanta invoke cloudflare.worker --input " +
+                quoted + " --confirm --wait\n" + "  orvanta invoke cloudflare.worker --input " +
+                quoted + "\n");
+}
+
+TEST_F(CapabilitiesCommand, ShowFallsBackToTheOldRecord) {
+  platform.on("GET", "/v1/tools/old.one", FakeReply(404, "no"));
+  platform.on("GET", "/v1/capabilities/old.one",
+              FakeReply(200, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"));
+  CliOutcome out = cli.run({"capabilities", "get", "old.one"});
+  ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
+  EXPECT_EQ(out.stdoutText,
+            "Capability\n"
+            "  id: old.one\n"
+            "  kind: invoke\n"
+            "  method: /v1/o\n"
+            "Input example:\n"
+            "  {}\n"
+            "Command:\n"
+            "  orvanta invoke old.one --input '{}'\n");
+  EXPECT_THAT(targets(), ElementsAre("GET /v1/tools/old.one", "GET /v1/tools",
+                                     "GET /v1/capabilities/old.one"));
+
+  platform.clearRequests();
+  CliOutcome json = cli.run({"capabilities", "show", "old.one", "--json"});
+  EXPECT_EQ(json.stdoutText, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"
+                             "\n");
+  EXPECT_THAT(targets(), ElementsAre("GET /v1/capabilities/old.one"));
+}
+
+TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
+  CliOutcome help = cli.run({"capabilities"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.stdoutText,
+            "orvanta capabilities\n"
+            "Compatibility view of executable capabilities.\n"
+            "\n"
+            "Usage:\n"
+            "  orvanta capabilities <list|show|search>\n"
+            "\n"
+            "Commands:\n"
+            "  list           List capabilities.\n"
+            "  show           Show one capability.\n"
+            "  search         Search capabilities.\n");
+  const std::pair<std::vector<std::string>, const char*> usage[] = {
+      {{"capabilities", "search"}, "usage: orvanta capabilities search <query> [--json]"},
+      {{"capabilities", "show"}, "usage: orvanta capabilities show <capability-id> [--json]"},
+      {{"capabilities", "List"}, "usage: orvanta capabilities [list|show|search] [--json]"},
+      {{"invoke"},
+       "usage: orvanta invoke <capability-id> --input '{...}' [--confirm] [--wait] [--json]"},
+      {{"invoke", "web.search", "--input", "[1]"}, "--input must be a JSON object"},
+      {{"invoke", "web.search", "--input", "{"}, "--input must be a JSON object"},
+  };
+  for (const auto& [words, message] : usage) {
+    CliOutcome out = cli.run(words);
+    EXPECT_EQ(out.exitStatus, 1);
+    EXPECT_EQ(out.stdoutText, "");
+    EXPECT_EQ(out.stderrText, "orvanta: " + std::string(message) + "\n");
+  }
+  EXPECT_EQ(platform.requestCount(), 0u);
+}
+
+class InvokeCommand : public CapabilitiesCommand {
+ protected:
+  InvokeCommand() {
+    platform.on(
+        "GET", "/v1/tools/web.search",
+        FakeReply(200, R"({"data":{"id":"web.search","execution":{"type":"capability"}}})"));
+  }
+};
+
+TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
+  const std::string reply = R"({"data":{"results":[1,2]},"ok" : true})";
+  platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, reply));
+  CliOutcome json = cli.run({"invoke", "web.search", "--input", R"({"q":"<cats>"})", "--json"});
+  ASSERT_EQ(json.exitStatus, 0) << json.stderrText;
+  EXPECT_EQ(json.stdoutText, reply + "\n");
+
+  CliOutcome text = cli.run({"invoke", "web.search", "--confirm"});
+  ASSERT_EQ(text.exitStatus, 0) << text.stderrText;
+  EXPECT_EQ(text.stdoutText,
+            "{\n  \"data\": {\n    \"results\": [\n      1,\n      2\n    ]\n  },\n"
+            "  \"ok\": true\n}\n");
+  CliOutcome null = cli.run({"invoke", "web.search", "--input", "null"});
+  ASSERT_EQ(null.exitStatus, 0) << null.stderrText;
+
+  std::vector<std::string> bodies;
+  for (const auto& r : platform.requests()) {
+    if (r.method == "POST") bodies.push_back(r.body);
+  }
+  EXPECT_THAT(bodies, ElementsAre(R"({"input":{"q":"\u003ccats\u003e"}})",
+                                  R"({"confirm":true,"input":{}})", R"({"input":{}})"));
+}
+
+TEST_F(InvokeCommand, FailuresPrintTheLastBodyOnlyWhenThereIsOne) {
+  platform.on("POST", "/v1/capabilities/web.search/invoke",
+              FakeReply(402, "insufficient credits\n"));
+  CliOutcome failed = cli.run({"invoke", "web.search", "--json"});
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.stdoutText, "");
+  EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 402: insufficient credits\n");
+
+  // Waiting on a tool without wait support: the reply is printed, then the error.
+  platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, R"({"data":{}})"));
+  CliOutcome noWait = cli.run({"invoke", "web.search", "--wait", "--json"});
+  EXPECT_EQ(noWait.exitStatus, 1);
+  EXPECT_EQ(noWait.stdoutText, "{\"data\":{}}\n");
+  EXPECT_EQ(noWait.stderrText, "orvanta: tool \"web.search\" does not support --wait\n");
+}
+
+TEST_F(InvokeCommand, WaitsWithProgressLinesOnStandardError) {
+  platform.on("GET", "/v1/tools/cloudflare.worker", FakeReply(404, "no"));
+  platform.on("GET", "/v1/tools", FakeReply(500, "down"));
+  platform.on("GET", "/v1/capabilities",
+              FakeReply(200, R"({"data":[{"id":"cloudflare.worker","kind":"provision"}]})"));
+  platform.on("POST", "/v1/capabilities/cloudflare.worker/invoke",
+              FakeReply(200, R"({"data":{"job":{"id":"job_9","status":"queued"}}})"));
+  const std::string last = R"({"data":{"id":"job_9","status":"failed"}})";
+  platform.on(
+      "GET", "/v1/provisioning/jobs/job_9",
+      {FakeReply(200, R"({"data":{"id":"job_9","status":"running"}})"), FakeReply(200, last)});
+  CliOutcome out = cli.run(
+      {"invoke", "cloudflare.worker", "--confirm", "--wait", "--interval", "10ms", "--json"});
+  EXPECT_EQ(out.exitStatus, 1);
+  EXPECT_EQ(out.stdoutText, last + "\n");
+  EXPECT_EQ(out.stderrText, "tarvel: job job_9 is running\norvanta: tool job job_9 failed\n");
+}
+
+class InvokeWithInputBytes : public ::testing::Test {
+ protected:
+  InvokeWithInputBytes() {
+    isolated.env().set("TARVEL_BASE_URL", platform.baseURL());
+    isolated.env().set("TARVEL_API_KEY", "key_test");
+  }
+  testing::IsolatedClientEnv isolated;
+  FakePlatform platform;
+};
+
+TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
+  platform.on("GET", "/v1/tools/supabase.projects.create",
+              FakeReply(200, R"({"data":{"id":"supabase.projects.create",
+                "wait":{"supported":true,"id_paths":["data.id"]}}})"));
+  const std::string reply = R"({"data":{"id":"job_1","status":"queued"},"meta":{}})";
+  platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(200, reply));
+  CapturedConsole captured;
+  auto body = invokeWithInputBytes("supabase.projects.create", Json{{"name", "db"}});
+  ASSERT_TRUE(body.ok()) << body.error().message();
+  EXPECT_EQ(*body, reply);
+  EXPECT_EQ(platform.requests().back().body, R"({"input":{"name":"db"}})");
+  EXPECT_EQ(platform.requestCount(), 2u);
+  EXPECT_EQ(captured.stdoutText() + captured.stderrText(), "");
+
+  platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(409, "taken"));
+  auto failed = invokeWithInputBytes("supabase.projects.create", Json::object());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message(), "request failed with status 409: taken");
+}
+
+TEST(ShellQuote, QuotesForAPosixShell) {
+  EXPECT_EQ(shellQuote(""), "''");
+  EXPECT_EQ(shellQuote("a b"), "'a b'");
+  EXPECT_EQ(shellQuote("it's"), R"('it'"'"'s')");
+  EXPECT_EQ(shellQuote("$HOME \"x\""), R"('$HOME "x"')");
+}
+
+}  // namespace
+}  // namespace orvanta::cli

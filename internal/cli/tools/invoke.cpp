@@ -1,0 +1,63 @@
+#include "internal/cli/tools/invoke.h"
+
+#include <chrono>
+
+#include "internal/cli/tools/provision_output.h"
+#include "internal/cli/tools/tool_runner.h"
+
+namespace orvanta::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* invokeUsage =
+    "usage: orvanta invoke <capability-id> --input '{...}' [--confirm] [--wait] [--json]";
+
+// The --input object; the literal null passes as no object.
+Result<std::optional<Json>> inputObject(const Words& flags) {
+  std::string text = flagValue(flags, "--input");
+  if (text.empty()) text = "{}";
+  auto parsed = parseJson(text);
+  if (!parsed || !(parsed->is_object() || parsed->is_null())) {
+    return Error("--input must be a JSON object");
+  }
+  if (parsed->is_null()) return std::optional<Json>();
+  return std::optional<Json>(std::move(*parsed));
+}
+
+}  // namespace
+
+Status invoke(const Words& words) {
+  if (words.empty()) return Error(invokeUsage);
+  const std::string& id = words[0];
+  Words flags(words.begin() + 1, words.end());
+  auto input = inputObject(flags);
+  if (!input) return input.error();
+
+  toolCallOptions options;
+  options.Input = std::move(*input);
+  options.Confirm = hasFlag(flags, "--confirm");
+  options.Wait = hasFlag(flags, "--wait");
+  options.Timeout = parseDurationFlag(flags, "--timeout", 10min);
+  options.Interval = parseDurationFlag(flags, "--interval", 2s);
+  options.EmitProgress = options.Wait;
+
+  toolCallOutcome outcome = toolRunner().callByID(id, options);
+  bool json = hasFlag(flags, "--json");
+  if (!outcome.status) {
+    if (!outcome.result.Raw.empty()) printInvokeResponse(outcome.result.Raw, json);
+    return outcome.status;
+  }
+  printInvokeResponse(outcome.result.Raw, json);
+  return okStatus();
+}
+
+Result<std::string> invokeWithInputBytes(std::string_view toolID, const Json& input) {
+  toolCallOptions options;
+  options.Input = copyJson(input);
+  toolCallOutcome outcome = toolRunner().callByID(toolID, options);
+  if (!outcome.status) return outcome.status.error();
+  return std::move(outcome.result.Raw);
+}
+
+}  // namespace orvanta::cli

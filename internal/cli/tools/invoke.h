@@ -1,0 +1,23 @@
+// The legacy invoke command: one capability called by id through the tool
+// runner.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "internal/cli/frame/commandspec.h"
+#include "internal/cli/frame/flags.h"
+#include "internal/support/error.h"
+#include "internal/support/json.h"
+
+namespace orvanta::cli {
+
+Status invoke(const Words& words);
+commandSpec invokeCommandSpec();
+
+// Calls the tool with the input object and every other option off (no
+// confirmation, no waiting, nothing printed); answers the reply body
+// exactly as received, or the runner's error.
+Result<std::string> invokeWithInputBytes(std::string_view toolID, const Json& input);
+
+}  // namespace orvanta::cli

@@ -1,0 +1,220 @@
+#include "internal/cli/tools/tool_runner.h"
+
+#include <chrono>
+
+#include "internal/cli/frame/client.h"
+#include "internal/cli/frame/output.h"
+#include "internal/support/console.h"
+#include "internal/support/text.h"
+#include "internal/support/urlescape.h"
+
+namespace orvanta::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using toolprotocol::ToolEvent;
+using toolprotocol::ToolSpec;
+
+constexpr Duration defaultWaitTimeout = 10min;
+constexpr Duration defaultPollInterval = 2s;
+
+const Json& orNull(const std::optional<Json>& value) {
+  static const Json none;
+  return value ? *value : none;
+}
+
+// One event line, flushed at once so a reader of the pipe sees it live.
+void writeEvent(const ToolEvent& event) {
+  auto line = encodeJson(event);
+  if (!line) return;
+  printOut(*line + "\n");
+  console().flush();
+}
+
+ToolEvent jobEvent(std::string name, const ToolSpec& tool, const std::string& jobID,
+                   const toolCallResult& result) {
+  ToolEvent event;
+  event.Event = std::move(name);
+  event.ToolID = tool.ID;
+  event.ID = jobID;
+  event.Status = result.Status;
+  if (result.Data) event.Data = copyJson(*result.Data);
+  return event;
+}
+
+// The availability gate: empty when the tool may be called.
+std::optional<Error> unavailable(const ToolSpec& tool) {
+  std::string status = trimSpace(tool.Availability.Status);
+  if (status.empty() || status == "available") return std::nullopt;
+  std::string message = trimSpace(tool.Availability.Reason);
+  if (message.empty()) message = "tool is not available";
+  if (!tool.Availability.Requirements.empty()) {
+    message += ": " + joinTexts(tool.Availability.Requirements, "; ");
+  }
+  return Error("tool " + quote(tool.ID) + " is " + status + ": " + message);
+}
+
+std::string pollPath(const toolprotocol::WaitSpec& wait, const std::string& jobID) {
+  std::string escaped = escapePathSegment(jobID);
+  if (wait.PollPath.empty()) return "/v1/provisioning/jobs/" + escaped;
+  std::string path = wait.PollPath;
+  constexpr std::string_view placeholder = "{job_id}";
+  for (std::size_t at = path.find(placeholder); at != std::string::npos;
+       at = path.find(placeholder, at + escaped.size())) {
+    path.replace(at, placeholder.size(), escaped);
+  }
+  return path;
+}
+
+Result<std::string> clientRequest(std::string_view method, std::string_view path,
+                                  const std::optional<std::string>& body) {
+  return request(method, path, body);
+}
+
+}  // namespace
+
+std::optional<Error> refuseRequestPath(std::string_view path) {
+  if (!path.empty() && path.front() == '/') return std::nullopt;
+  return Error("refusing request path " + quote(path) + ": it must begin with \"/\"");
+}
+
+toolRunner::toolRunner() : toolRunner(clientRequest, systemClock()) {}
+
+toolRunner::toolRunner(Clock& clock) : toolRunner(clientRequest, clock) {}
+
+toolRunner::toolRunner(RequestFunc request, Clock& clock)
+    : request_(std::move(request)), clock_(&clock) {}
+
+Result<std::string> toolRunner::send(std::string_view method, std::string_view path,
+                                     const std::optional<std::string>& body) {
+  if (auto refused = refuseRequestPath(path)) return *refused;
+  return request_(method, path, body);
+}
+
+Result<std::vector<ToolSpec>> toolRunner::catalog() {
+  auto tools = send("GET", "/v1/tools", std::nullopt);
+  if (tools) {
+    if (auto list = parseToolList(*tools)) return std::move(*list);
+  }
+  auto capabilities = send("GET", "/v1/capabilities", std::nullopt);
+  if (!capabilities) return tools ? capabilities.error() : tools.error();
+  auto records = parseCapabilitiesList(*capabilities);
+  if (!records) return Error("could not parse tool catalog");
+  std::vector<ToolSpec> list;
+  list.reserve(records->size());
+  for (const cliCapability& record : *records) list.push_back(toolSpecFromCapability(record));
+  return list;
+}
+
+Result<ToolSpec> toolRunner::tool(std::string_view id) {
+  std::string trimmed = trimSpace(id);
+  if (trimmed.empty()) return Error("tool id is required");
+  auto detail = send("GET", "/v1/tools/" + trimmed, std::nullopt);
+  if (detail) {
+    if (auto found = parseToolDetail(*detail)) return std::move(*found);
+  }
+  auto tools = catalog();
+  if (!tools) return detail ? tools.error() : detail.error();
+  for (ToolSpec& candidate : *tools) {
+    if (candidate.ID == trimmed) return std::move(candidate);
+  }
+  return Error("tool " + quote(trimmed) + " not found");
+}
+
+toolCallOutcome toolRunner::callByID(std::string_view id, const toolCallOptions& options) {
+  auto found = tool(id);
+  if (!found) return {toolCallResult{}, found.error()};
+  return call(*found, options);
+}
+
+toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& options) {
+  if (auto refused = unavailable(tool)) {
+    toolCallResult onlyTool;
+    onlyTool.Tool = tool;
+    return {std::move(onlyTool), *refused};
+  }
+  static const Json emptyInput = Json::object();
+  const Json& input = options.Input && options.Input->is_object() ? *options.Input : emptyInput;
+  if (options.JSONEvents) {
+    writeEvent(
+        ToolEvent{"started", tool.ID, "", "", std::nullopt, Json{{"wait", options.Wait}}, ""});
+  }
+  auto req = requestForTool(input, options.Confirm, tool);
+  if (!req) return {toolCallResult{}, req.error()};
+  if (options.JSONEvents) {
+    writeEvent(ToolEvent{"request", tool.ID, "", "", std::nullopt,
+                         Json{{"method", req->Method}, {"path", req->Path}}, ""});
+  }
+  auto body = send(req->Method, req->Path, req->Body);
+  if (!body) {
+    if (options.JSONEvents) {
+      writeEvent(
+          ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(), body.error().message()});
+    }
+    return {toolCallResult{}, body.error()};
+  }
+  toolCallResult result = toolResultFromRaw(std::move(*body), tool);
+  if (!options.Wait) return {std::move(result), okStatus()};
+  if (!tool.Wait.Supported) {
+    return {std::move(result), Error("tool " + quote(tool.ID) + " does not support --wait")};
+  }
+  return wait(tool, std::move(result), options);  // wait applies the default time-out and interval
+}
+
+toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
+                                 const toolCallOptions& options) {
+  const toolprotocol::WaitSpec& rule = tool.Wait;
+  std::string jobID = firstStringAtPaths(orNull(result.Data), rule.IDPaths);
+  if (jobID.empty()) return {std::move(result), Error("response did not include a waitable id")};
+
+  Duration timeout = options.Timeout > Duration::zero() ? options.Timeout : defaultWaitTimeout;
+  Duration interval = options.Interval > Duration::zero() ? options.Interval : defaultPollInterval;
+  const Clock::TimePoint deadline = clock_->now() + timeout;
+  std::string method = trimSpace(rule.PollMethod);
+  if (method.empty()) method = "GET";
+  const std::string path = pollPath(rule, jobID);
+
+  while (true) {
+    auto body = send(method, path, std::nullopt);
+    if (!body) {
+      if (options.JSONEvents) {
+        writeEvent(
+            ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(), body.error().message()});
+      }
+      return {std::move(result), body.error()};
+    }
+    result = toolResultFromRaw(std::move(*body), tool);
+    const Json& data = orNull(result.Data);
+    result.Status =
+        toLowerAscii(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
+    bool hasResult = hasValueAtAnyPath(data, rule.ResultPaths);
+    bool failed = stringInSlice(result.Status, rule.FailureStatuses);
+    bool done = hasResult || isTerminalStatus(result.Status, rule);
+
+    if (options.JSONEvents) {
+      ToolEvent event = jobEvent("poll", tool, jobID, result);
+      if (stringInSlice(result.Status, rule.ActionStatuses)) {
+        event.Event = "action_required";
+      } else if (failed) {
+        event.Event = "failed";
+        event.Error = "tool job failed";
+      } else if (done) {
+        event.Event = "completed";
+      }
+      writeEvent(event);
+    }
+    if (failed) return {std::move(result), Error("tool job " + jobID + " failed")};
+    if (done) return {std::move(result), okStatus()};
+    if (clock_->now() > deadline) {
+      if (options.JSONEvents) writeEvent(jobEvent("timeout", tool, jobID, result));
+      return {std::move(result), Error("timed out waiting for " + jobID)};
+    }
+    if (options.EmitProgress) {
+      printErr("tarvel: job " + jobID + " is " +
+               (result.Status.empty() ? std::string("pending") : result.Status) + "\n");
+    }
+    clock_->sleep(interval);
+  }
+}
+
+}  // namespace orvanta::cli
