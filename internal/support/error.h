@@ -96,3 +96,15 @@ inline Status okStatus() { return Status(); }
     auto&& orvTryResult_ = (expr);                    \
     if (!orvTryResult_) return orvTryResult_.error(); \
   } while (0)
+
+#define ORV_CONCAT_INNER_(a, b) a##b
+#define ORV_CONCAT_(a, b) ORV_CONCAT_INNER_(a, b)
+
+// `ORV_ASSIGN_OR_RETURN(auto body, request(...));` declares (or assigns) the
+// value of a successful Result, or returns its error from the enclosing function.
+#define ORV_ASSIGN_OR_RETURN(lhs, expr) \
+  ORV_ASSIGN_OR_RETURN_IMPL_(ORV_CONCAT_(orvAssignResult_, __LINE__), lhs, expr)
+#define ORV_ASSIGN_OR_RETURN_IMPL_(result, lhs, expr) \
+  auto result = (expr);                               \
+  if (!result) return result.error();                 \
+  lhs = std::move(result).value()

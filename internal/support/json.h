@@ -134,6 +134,17 @@ std::string jsonQuote(std::string_view text);
 // recurses, which a value nested 10000 levels deep does not survive.
 Json copyJson(const Json& value);
 
+// Records whose members are listed once (json_record.h) read and write
+// through these two templates, defined there.
+template <class R>
+concept jsonListedRecord = requires {
+  R::jsonFields();
+};
+template <jsonListedRecord R>
+bool readJson(const Json& value, R& record);
+template <jsonListedRecord R>
+void writeJson(JsonWriter& w, const R& record);
+
 // Records: a type R takes part when these two functions exist for it (found
 // by argument-dependent lookup):
 //   void writeJson(JsonWriter& w, const R& record);   // writes one value
@@ -186,6 +197,17 @@ class ObjectReader {
   template <class R>
   ObjectReader& record(std::string_view name, R& out) {
     forEach(name, [&](const Json& v) { return readJson(v, out); });
+    return *this;
+  }
+  // A record that stays absent (nullopt) unless the member holds a value.
+  template <class R>
+  ObjectReader& nullableRecord(std::string_view name, std::optional<R>& out) {
+    forEach(name, [&](const Json& v) {
+      R item{};
+      if (!readJson(v, item)) return false;
+      out = std::move(item);
+      return true;
+    });
     return *this;
   }
   template <class R>

@@ -1,0 +1,184 @@
+// Records whose JSON members are listed once. A record declares its members
+// in one static function, and that one list drives both the strict reading
+// of ObjectReader and the writing of JsonWriter:
+//
+//   struct cliCreditTopup {
+//     std::string id;
+//     double amount_credits = 0;
+//     std::string error;
+//     static constexpr auto jsonFields() {
+//       return std::tuple{field("id", &cliCreditTopup::id),
+//                         field("amount_credits", &cliCreditTopup::amount_credits),
+//                         omitEmpty("error", &cliCreditTopup::error)};
+//     }
+//   };
+//
+// Member kinds follow the member's C++ type: texts, booleans, integers
+// (int, std::int64_t: integer literals only), numbers (double), optional
+// numbers, lists and maps of texts, free-form objects (Json), any value
+// (std::optional<Json>), nested records, optional records, and lists and
+// maps of records. A nested type takes part when it has jsonFields() or its
+// own readJson/writeJson pair.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "internal/support/json.h"
+
+namespace orvanta {
+
+enum class jsonPresence {
+  always,     // written even when empty
+  omitEmpty,  // left out when empty (empty text, false, empty list or map, absent value)
+};
+
+template <class R, class M>
+struct jsonField {
+  std::string_view name;
+  M R::*member;
+  jsonPresence presence;
+};
+
+template <class R, class M>
+constexpr jsonField<R, M> field(std::string_view name, M R::*member) {
+  return {name, member, jsonPresence::always};
+}
+
+template <class R, class M>
+constexpr jsonField<R, M> omitEmpty(std::string_view name, M R::*member) {
+  return {name, member, jsonPresence::omitEmpty};
+}
+
+namespace jsonrecord {
+
+template <class T>
+struct isOptional : std::false_type {};
+template <class T>
+struct isOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct isVector : std::false_type {};
+template <class T>
+struct isVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct isStringMap : std::false_type {};
+template <class T>
+struct isStringMap<std::map<std::string, T>> : std::true_type {};
+
+template <class M>
+void read(ObjectReader& r, std::string_view name, M& out) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    r.text(name, out);
+  } else if constexpr (std::is_same_v<M, bool>) {
+    r.flag(name, out);
+  } else if constexpr (std::is_same_v<M, std::int64_t> || std::is_same_v<M, int>) {
+    r.integer(name, out);
+  } else if constexpr (std::is_same_v<M, double>) {
+    r.number(name, out);
+  } else if constexpr (std::is_same_v<M, std::optional<double>>) {
+    r.optionalNumber(name, out);
+  } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+    r.texts(name, out);
+  } else if constexpr (std::is_same_v<M, std::map<std::string, std::string>>) {
+    r.textMap(name, out);
+  } else if constexpr (std::is_same_v<M, Json>) {
+    r.object(name, out);
+  } else if constexpr (std::is_same_v<M, std::optional<Json>>) {
+    r.any(name, out);
+  } else if constexpr (isOptional<M>::value) {
+    r.nullableRecord(name, out);
+  } else if constexpr (isVector<M>::value) {
+    r.records(name, out);
+  } else if constexpr (isStringMap<M>::value) {
+    r.recordMap(name, out);
+  } else {
+    r.record(name, out);
+  }
+}
+
+template <class M>
+bool isEmpty(const M& value) {
+  if constexpr (std::is_same_v<M, std::string> || isVector<M>::value || isStringMap<M>::value) {
+    return value.empty();
+  } else if constexpr (std::is_same_v<M, bool>) {
+    return !value;
+  } else if constexpr (std::is_same_v<M, std::int64_t> || std::is_same_v<M, int> ||
+                       std::is_same_v<M, double>) {
+    return value == 0;
+  } else if constexpr (std::is_same_v<M, Json>) {
+    return value.is_null() || (value.is_object() && value.empty());
+  } else if constexpr (isOptional<M>::value) {
+    return !value.has_value();
+  } else {
+    return false;  // a nested record is written even when empty
+  }
+}
+
+template <class M>
+void writeValue(JsonWriter& w, const M& value) {
+  if constexpr (std::is_same_v<M, std::string>) {
+    w.string(value);
+  } else if constexpr (std::is_same_v<M, bool>) {
+    w.boolean(value);
+  } else if constexpr (std::is_same_v<M, std::int64_t> || std::is_same_v<M, int>) {
+    w.integer(value);
+  } else if constexpr (std::is_same_v<M, double>) {
+    w.number(value);
+  } else if constexpr (std::is_same_v<M, Json>) {
+    w.value(value);
+  } else if constexpr (isOptional<M>::value) {
+    if (value) {
+      writeValue(w, *value);
+    } else {
+      w.null();
+    }
+  } else if constexpr (isVector<M>::value) {
+    w.beginArray();
+    for (const auto& item : value) writeValue(w, item);
+    w.endArray();
+  } else if constexpr (isStringMap<M>::value) {
+    w.beginObject();  // std::map iterates in byte order of its keys
+    for (const auto& [key, item] : value) {
+      w.key(key);
+      writeValue(w, item);
+    }
+    w.endObject();
+  } else {
+    writeJson(w, value);
+  }
+}
+
+}  // namespace jsonrecord
+
+template <jsonListedRecord R>
+bool readJson(const Json& value, R& record) {
+  ObjectReader reader(value);
+  std::apply([&](const auto&... f) { (jsonrecord::read(reader, f.name, record.*(f.member)), ...); },
+             R::jsonFields());
+  return reader.ok();
+}
+
+template <jsonListedRecord R>
+void writeJson(JsonWriter& w, const R& record) {
+  w.beginObject();
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fieldDef) {
+          const auto& value = record.*(fieldDef.member);
+          if (fieldDef.presence == jsonPresence::omitEmpty && jsonrecord::isEmpty(value)) return;
+          w.key(fieldDef.name);
+          jsonrecord::writeValue(w, value);
+        };
+        (one(f), ...);
+      },
+      R::jsonFields());
+  w.endObject();
+}
+
+}  // namespace orvanta
