@@ -8,15 +8,15 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    orvanta::printErr("usage: orvanta_bench_pretty <file.json>\n");
+    orvanta::stdioConsole().err("usage: orvanta_bench_pretty <file.json>\n");
     return 2;
   }
   orvanta::Result<std::string> body = orvanta::readWholeFile(argv[1]);
   if (!body) {
-    orvanta::printErr("orvanta_bench_pretty: " + body.error().message() + "\n");
+    orvanta::stdioConsole().err("orvanta_bench_pretty: " + body.error().message() + "\n");
     return 1;
   }
-  orvanta::cli::printPrettyJSON(*body);
-  orvanta::console().flush();
+  orvanta::cli::printPrettyJSON(orvanta::stdioConsole(), *body);
+  orvanta::stdioConsole().flush();
   return 0;
 }

@@ -29,7 +29,8 @@ function(orvanta_test_binary)
   add_executable(orvanta_tests ${ORVANTA_TEST_SOURCES})
   target_link_libraries(orvanta_tests PRIVATE ${ORVANTA_LIBRARIES} orvanta_testsupport
                         GTest::gtest GTest::gmock GTest::gtest_main PkgConfig::HTTPLIB)
-  target_compile_definitions(orvanta_tests PRIVATE ORVANTA_BINARY="$<TARGET_FILE:orvanta>")
+  target_compile_definitions(orvanta_tests PRIVATE ORVANTA_BINARY="$<TARGET_FILE:orvanta>"
+                             ORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(orvanta_tests orvanta)
   include(GoogleTest)
   gtest_discover_tests(orvanta_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

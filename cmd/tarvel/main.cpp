@@ -7,20 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "internal/cli/frame/browser.h"
 #include "internal/cli/root.h"
 #include "internal/support/console.h"
 #include "internal/support/env.h"
 
 namespace {
 
-std::string cliName() {
-  std::string name = orvanta::getEnv("TARVEL_CLI_NAME");
+// The name of the final error line: TARVEL_CLI_NAME exactly as set, else "orvanta".
+std::string cliName(const orvanta::Environment& env) {
+  std::string name = env.get("TARVEL_CLI_NAME");
   return name.empty() ? "orvanta" : name;
 }
 
-int finish(const std::string& errorText) {
-  orvanta::console().flush();
-  std::string line = cliName() + ": " + errorText + "\n";
+int finish(const std::string& name, const std::string& errorText) {
+  orvanta::stdioConsole().flush();
+  std::string line = name + ": " + errorText + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   return 1;
@@ -29,17 +31,24 @@ int finish(const std::string& errorText) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string name = "orvanta";
   try {
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    const orvanta::Environment env = orvanta::Environment::fromProcess();
+    name = cliName(env);
+    orvanta::cli::SystemBrowser browser(orvanta::systemProcessRunner(), env);
+    orvanta::cli::Context ctx{orvanta::stdioConsole(),  orvanta::systemClock(),
+                              env,                      orvanta::curlTransport(),
+                              orvanta::systemProcessRunner(), browser};
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-    orvanta::Status status = orvanta::cli::Run(words);
-    orvanta::console().flush();
-    if (!status) return finish(status.error().message());
+    orvanta::Status status = orvanta::cli::Run(ctx, words);
+    orvanta::stdioConsole().flush();
+    if (!status) return finish(name, status.error().message());
     return 0;
   } catch (const std::exception& e) {
-    return finish(std::string("internal error: ") + e.what());
+    return finish(name, std::string("internal error: ") + e.what());
   } catch (...) {
-    return finish("internal error");
+    return finish(name, "internal error");
   }
 }

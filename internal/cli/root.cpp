@@ -3,16 +3,15 @@
 #include <string>
 
 #include "internal/cli/frame/account.h"
-#include "internal/cli/tools/capabilities.h"
-#include "internal/cli/frame/commandspec.h"
-#include "internal/cli/tools/credits.h"
 #include "internal/cli/frame/doctor.h"
-#include "internal/cli/tools/invoke.h"
 #include "internal/cli/frame/login.h"
-#include "internal/cli/tools/provision.h"
 #include "internal/cli/frame/recipes.h"
+#include "internal/cli/tools/capabilities.h"
+#include "internal/cli/tools/credits.h"
+#include "internal/cli/tools/invoke.h"
+#include "internal/cli/tools/provision.h"
 #include "internal/cli/tools/resources.h"
-#include "internal/support/console.h"
+#include "internal/support/build_settings.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -22,50 +21,50 @@ bool isVersionWord(const std::string& word) {
   return word == "-v" || word == "version" || word == "--version";
 }
 
-const commandWord* findCommandWord(const std::string& word) {
-  for (const commandWord& entry : commandWords()) {
-    if (word == entry.word) return &entry;
-  }
-  return nullptr;
+Status version(Context& ctx, Args) {
+  ctx.out(std::string(build::version) + "\n");
+  return okStatus();
 }
 
 }  // namespace
 
-const std::vector<commandWord>& commandWords() {
-  // One line per command family of this build, as in {"credits", &credits}.
-  // The order of the top-level vocabulary; one line per command family.
-  // clang-format off
-  static const std::vector<commandWord> table = {
-      {"login", &login},
-      {"whoami", &whoami},
-      {"doctor", &doctor},
-      {"recipes", &recipes},
-      {"quickstart", &recipes},
-      {"capabilities", &capabilities},
-      {"invoke", &invoke},
-      {"provision", &provision},
-      {"resources", &resources},
-      {"credits", &credits},
+const std::vector<commandEntry>& topLevelCommands() {
+  static const std::vector<commandEntry> table = {
+      {"login", login, loginCommandSpec},
+      {"whoami", whoami, whoamiCommandSpec},
+      {"doctor", doctor, doctorCommandSpec},
+      {"version", version, versionCommandSpec},
+      {"recipes", recipes, recipesCommandSpec},
+      {"quickstart", recipes, quickstartCommandSpec},
+      {"capabilities", capabilities, capabilitiesCommandSpec},
+      {"provision", provision, provisionCommandSpec},
+      {"resources", resources, resourcesCommandSpec},
+      {"credits", credits, creditsCommandSpec},
+      {"invoke", invoke, invokeCommandSpec},
   };
-  // clang-format on
   return table;
 }
 
-Status Run(const Words& words) {
-  if (words.empty()) return printCommandHelp({}, false);
+commandSpec rootCommandSpec() {
+  commandSpec root = rootCommandRecord();
+  for (const commandEntry& entry : topLevelCommands()) root.Children.push_back(entry.help());
+  return commandSpecWithCLIName("orvanta", root);
+}
+
+Status Run(Context& ctx, Args words) {
+  if (words.empty()) return printCommandHelp(ctx.console, rootCommandSpec(), {}, false);
   if (words.front() == "help") {
-    Words path(words.begin() + 1, words.end());
-    bool json = hasFlag(path, "--json");
-    return printCommandHelp(path, json);
+    std::vector<std::string> path(words.begin() + 1, words.end());
+    return printCommandHelp(ctx.console, rootCommandSpec(), path, hasFlag(path, "--json"));
   }
   // Help wins over every command word, so handlers never see "--help" or "-h".
-  if (wantsHelp(words)) return printCommandHelp(words, hasFlag(words, "--json"));
-  if (isVersionWord(words.front())) {
-    printOut(std::string(cliVersion) + "\n");
-    return okStatus();
+  if (wantsHelp(words)) {
+    std::vector<std::string> path(words.begin(), words.end());
+    return printCommandHelp(ctx.console, rootCommandSpec(), path, hasFlag(words, "--json"));
   }
-  if (const commandWord* entry = findCommandWord(words.front())) {
-    return entry->handler(Words(words.begin() + 1, words.end()));
+  if (isVersionWord(words.front())) return version(ctx, words.subspan(1));
+  if (const commandEntry* entry = findEntry(topLevelCommands(), words.front())) {
+    return entry->handler(ctx, words.subspan(1));
   }
   return Error("unknown command " + quote(words.front()));
 }

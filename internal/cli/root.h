@@ -1,26 +1,22 @@
 // The dispatcher: help and version first, then the handler of the first word.
 #pragma once
 
-#include <string>
 #include <vector>
 
-#include "internal/support/build_settings.h"
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/command.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
 
 namespace orvanta::cli {
 
-inline const char* const& cliVersion = build::version;
+// The top-level vocabulary of this build in catalog order: one entry per
+// command word with its handler and record.
+const std::vector<commandEntry>& topLevelCommands();
 
-using Handler = Status (*)(const Words& words);
+// The whole catalog: the root record with every family's record, rewritten
+// to the CLI name.
+commandSpec rootCommandSpec();
 
-struct commandWord {
-  const char* word;
-  Handler handler;
-};
-// The top-level vocabulary of this build, in the order of the dispatch table.
-const std::vector<commandWord>& commandWords();
-
-Status Run(const Words& words);
+Status Run(Context& ctx, Args words);
 
 }  // namespace orvanta::cli

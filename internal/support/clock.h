@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "internal/support/duration.h"
 
@@ -15,6 +16,10 @@ class Clock {
   virtual TimePoint now() = 0;
   virtual void sleep(Duration d) = 0;
 };
+
+// now + timeout, or the farthest time point when the sum would overflow;
+// now for a timeout of zero or less.
+Clock::TimePoint saturatingDeadline(Clock::TimePoint now, Duration timeout);
 
 // The real clock.
 Clock& systemClock();
@@ -34,5 +39,20 @@ class FakeClock final : public Clock {
   TimePoint now_{};
   Duration slept_{0};
 };
+
+// The one waiting loop of the system (job waits, the login poll, deploy
+// polling). With `pollAtOnce` the first step runs at once and the loop stops
+// when a step leaves the clock past the deadline; otherwise each round first
+// checks that the deadline has not been reached, then sleeps, then steps.
+enum class pollState { done, again };
+enum class pollEnd { done, timedOut };
+struct pollSchedule {
+  Duration timeout{0};
+  Duration interval{0};
+  bool pollAtOnce = true;
+};
+pollEnd pollUntil(Clock& clock, const pollSchedule& schedule,
+                  const std::function<pollState()>& step,
+                  const std::function<void()>& beforeSleep = nullptr);
 
 }  // namespace orvanta

@@ -9,7 +9,7 @@ class StdioConsole final : public Console {
  public:
   void out(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
   void err(std::string_view bytes) override {
-    std::fflush(stdout);  // keep the two streams in the order they were written
+    std::fflush(stdout);
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
   }
@@ -19,20 +19,11 @@ class StdioConsole final : public Console {
   }
 };
 
-StdioConsole stdioConsole;
-Console* current = &stdioConsole;
-
 }  // namespace
 
-Console& console() { return *current; }
-
-Console* setConsole(Console* replacement) {
-  Console* previous = current;
-  current = replacement ? replacement : &stdioConsole;
-  return previous;
+Console& stdioConsole() {
+  static StdioConsole console;
+  return console;
 }
-
-CapturedConsole::CapturedConsole() : previous_(setConsole(this)) {}
-CapturedConsole::~CapturedConsole() { setConsole(previous_); }
 
 }  // namespace orvanta

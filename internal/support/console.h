@@ -1,5 +1,5 @@
-// Standard output and error. Everything the CLI prints goes through here,
-// written with fwrite so any byte survives; tests may capture both streams.
+// Standard output and error as a dependency of every command: the entry
+// point hands commands the process's streams, tests a captured pair.
 #pragma once
 
 #include <string>
@@ -15,29 +15,24 @@ class Console {
   virtual void flush() = 0;
 };
 
-Console& console();
+// The process's stdout and stderr, written with fwrite so any byte survives;
+// writing to stderr flushes stdout first, so the two keep their order.
+Console& stdioConsole();
 
-// Replaces the console (nullptr restores stdio); answers the previous one.
-Console* setConsole(Console* replacement);
-
-inline void printOut(std::string_view bytes) { console().out(bytes); }
-inline void printErr(std::string_view bytes) { console().err(bytes); }
-
-// Collects everything printed while it is installed.
+// Collects everything printed to it.
 class CapturedConsole final : public Console {
  public:
-  CapturedConsole();
-  ~CapturedConsole() override;
   void out(std::string_view bytes) override { stdout_ += bytes; }
   void err(std::string_view bytes) override { stderr_ += bytes; }
-  void flush() override {}
+  void flush() override { ++flushes_; }
   const std::string& stdoutText() const { return stdout_; }
   const std::string& stderrText() const { return stderr_; }
+  int flushes() const { return flushes_; }
 
  private:
-  Console* previous_;
   std::string stdout_;
   std::string stderr_;
+  int flushes_ = 0;
 };
 
 }  // namespace orvanta

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "internal/testsupport/scoped_env.h"
+#include "internal/testsupport/temp_dir.h"
 
 namespace orvanta {
 namespace {

@@ -145,6 +145,18 @@ bool readJson(const Json& value, R& record);
 template <jsonListedRecord R>
 void writeJson(JsonWriter& w, const R& record);
 
+// A record read or written whichever way it declares its members (a field
+// list or its own pair); call these from namespaces that declare readJson
+// overloads of their own, which would hide the listed-record templates.
+template <class R>
+bool readRecord(const Json& value, R& record) {
+  return readJson(value, record);
+}
+template <class R>
+void writeRecord(JsonWriter& w, const R& record) {
+  writeJson(w, record);
+}
+
 // Records: a type R takes part when these two functions exist for it (found
 // by argument-dependent lookup):
 //   void writeJson(JsonWriter& w, const R& record);   // writes one value

@@ -156,6 +156,13 @@ void writeValue(JsonWriter& w, const M& value) {
 
 }  // namespace jsonrecord
 
+// Any value a record member may hold (a list of records, say), written as a
+// member of that type would be.
+template <class M>
+void writeJsonValue(JsonWriter& w, const M& value) {
+  jsonrecord::writeValue(w, value);
+}
+
 template <jsonListedRecord R>
 bool readJson(const Json& value, R& record) {
   ObjectReader reader(value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/support/number_format.h"
+#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta {

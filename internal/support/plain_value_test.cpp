@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta {

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
-#include "internal/support/env.h"
 
 extern char** environ;
 
@@ -464,11 +464,23 @@ const char* outputStreamName(OutputStream stream) {
   return stream == OutputStream::stdoutStream ? "stdout" : "stderr";
 }
 
-Result<std::string> lookPath(std::string_view program) {
+// Where a program name is looked up: the PATH of the child's own
+// environment when it has one, else ours.
+static std::string childSearchPath(const ProcessSpec& spec) {
+  if (spec.env) {
+    for (const std::string& entry : *spec.env) {
+      if (entry.compare(0, 5, "PATH=") == 0) return entry.substr(5);
+    }
+  }
+  const char* inherited = std::getenv("PATH");
+  return inherited ? inherited : "";
+}
+
+Result<std::string> lookPath(std::string_view program, std::string_view searchPath) {
   if (program.empty()) return Error("exec: no command");
   std::string name(program);
   if (name.find('/') != std::string::npos) return name;
-  std::string path = getEnv("PATH");
+  std::string path(searchPath);
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find(':', start);
@@ -484,7 +496,7 @@ Result<std::string> lookPath(std::string_view program) {
 }
 
 Result<ProcessResult> runProcess(const ProcessSpec& spec) {
-  auto path = lookPath(spec.program);
+  auto path = lookPath(spec.program, childSearchPath(spec));
   if (!path) return path.error();
   auto plan = makePlan(spec);
   if (!plan) return plan.error();
@@ -511,13 +523,15 @@ std::string describeExit(const ProcessResult& result) {
   return "exit status " + std::to_string(result.exitCode);
 }
 
-Status startDetached(const std::string& program, const std::vector<std::string>& args) {
+Status startDetached(const std::string& program, const std::vector<std::string>& args,
+                     const std::optional<std::vector<std::string>>& env) {
   ProcessSpec spec;
   spec.program = program;
   spec.args = args;
+  spec.env = env;
   spec.captureStdout = false;
   spec.captureStderr = false;
-  auto path = lookPath(spec.program);
+  auto path = lookPath(spec.program, childSearchPath(spec));
   if (!path) return path.error();
   SpawnPlan noPipes;
   auto pid = spawnChild(*path, spec, noPipes);

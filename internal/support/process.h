@@ -91,12 +91,14 @@ Result<ProcessResult> runProcess(const ProcessSpec& spec);
 // The exit as text: "exit status 2", "signal: killed", "signal: terminated".
 std::string describeExit(const ProcessResult& result);
 
-// The path of a program name as runProcess would run it, or the
-// "executable file not found" error.
-Result<std::string> lookPath(std::string_view program);
+// The path of a program name as runProcess would run it, searched in the
+// directories of `searchPath` (a PATH value), or the "executable file not
+// found" error.
+Result<std::string> lookPath(std::string_view program, std::string_view searchPath);
 
 // Starts a child that is never waited for by the caller: standard streams on
 // /dev/null, own process group, reaped in the background so no zombie stays.
-Status startDetached(const std::string& program, const std::vector<std::string>& args);
+Status startDetached(const std::string& program, const std::vector<std::string>& args,
+                     const std::optional<std::vector<std::string>>& env = std::nullopt);
 
 }  // namespace orvanta

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "internal/testsupport/scoped_env.h"
+#include "internal/testsupport/temp_dir.h"
 
 namespace orvanta {
 namespace {
@@ -263,10 +263,9 @@ TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   {
-    orvanta::testing::ScopedEnv env;
-    env.set("PATH", ":.:bin::/usr/bin:/bin:");
     ProcessSpec spec;
     spec.program = "prog";
+    spec.env = std::vector<std::string>{"PATH=:.:bin::/usr/bin:/bin:"};
     auto r = runProcess(spec);
     ASSERT_FALSE(r.ok());
     EXPECT_THAT(r.error().message(), HasSubstr("executable file not found in $PATH"));
@@ -282,6 +281,18 @@ TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
     EXPECT_TRUE(std::filesystem::exists(marker));
   }
   std::filesystem::current_path(previous);
+}
+
+TEST(ProcessLookup, UsesThePathOfTheChildsEnvironment) {
+  ScriptDir dir;
+  std::filesystem::create_directory(dir.path() + "/bin");
+  dir.writeScript("bin/only-here", "echo found");
+  ProcessSpec spec;
+  spec.program = "only-here";
+  spec.env = std::vector<std::string>{"PATH=/nonexistent:" + dir.path() + "/bin"};
+  EXPECT_EQ(mustRun(spec).stdoutText, "found\n");
+  spec.env = std::vector<std::string>{"PATH=/nonexistent"};
+  EXPECT_FALSE(runProcess(spec).ok());
 }
 
 TEST(ProcessLookup, RelativeProgramResolvesAgainstTheWorkingDirectory) {

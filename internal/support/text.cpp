@@ -182,4 +182,17 @@ std::string trimTrailing(std::string_view text, char suffix) {
 
 std::string trimTrailingNewlines(std::string_view text) { return trimTrailing(text, '\n'); }
 
+std::string shellQuote(std::string_view text) {
+  if (text.empty()) return "''";
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\"'\"'";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 }  // namespace orvanta

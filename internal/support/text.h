@@ -1,4 +1,4 @@
-// Text forms used by every subsystem: quoting, plain value forms, padding,
+// Text forms used by every subsystem: quoting, padding,
 // Unicode-aware trimming and the decimal forms of numbers.
 #pragma once
 
@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/support/json.h"
 
 namespace orvanta {
 
@@ -14,10 +13,6 @@ namespace orvanta {
 // control bytes and invalid UTF-8 bytes as \xNN (lower-case), non-printable
 // code points as \uNNNN or \UNNNNNNNN, printable UTF-8 kept as it is.
 std::string quote(std::string_view text);
-
-// "%v" of a JSON value: a text as itself, true/false, numbers as plainNumber,
-// lists "[a b]", objects "map[k:v k2:v2]" in sorted key order, null "<nil>".
-std::string plainValue(const Json& value);
 
 // "%v" of a double: shortest digits, exponent form (1e+06, 1e-05, 1.5e+21)
 // when the decimal exponent is below -4 or at least 6, plain otherwise.
@@ -53,6 +48,10 @@ std::string joinTexts(const std::vector<std::string>& parts, std::string_view se
 
 // Text with every trailing occurrence of `suffix` removed ("a///" -> "a").
 std::string trimTrailing(std::string_view text, char suffix);
+
+// The text quoted for a POSIX shell command line: in single quotes, each
+// single quote written as '"'"'; "''" for the empty text.
+std::string shellQuote(std::string_view text);
 
 // Text with every trailing newline removed.
 std::string trimTrailingNewlines(std::string_view text);

@@ -137,5 +137,12 @@ TEST(TextJoinAndTrim, JoinAndTrimTrailing) {
   EXPECT_EQ(trimTrailingNewlines("\n"), "");
 }
 
+TEST(ShellQuote, QuotesForAPosixShell) {
+  EXPECT_EQ(shellQuote(""), "''");
+  EXPECT_EQ(shellQuote("a b"), "'a b'");
+  EXPECT_EQ(shellQuote("it's"), R"('it'"'"'s')");
+  EXPECT_EQ(shellQuote("$HOME \"x\""), R"('$HOME "x"')");
+}
+
 }  // namespace
 }  // namespace orvanta

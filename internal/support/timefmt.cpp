@@ -1,5 +1,6 @@
 #include "internal/support/timefmt.h"
 
+#include <ctime>
 #include <time.h>
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/support/env.h"
+#include "internal/testsupport/scoped_time_zone.h"
 
 namespace orvanta {
 namespace {
@@ -122,22 +122,10 @@ TEST(FormatRFC3339UTC, ParsesBackAcrossTheFourDigitYears) {
 
 class LocalTimeTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = lookupEnv("TZ"); }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  static void useZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void useZone(const char* zone) { zone_.use(zone); }
 
  private:
-  std::optional<std::string> saved_;
+  testing::ScopedTimeZone zone_{"UTC0"};
 };
 
 TEST_F(LocalTimeTest, FormatsInTheZoneOfTZ) {

@@ -12,17 +12,6 @@
 namespace orvanta::testing {
 namespace {
 
-struct Script {
-  std::vector<FakeReply> replies;
-  std::size_t used = 0;
-
-  FakeReply next() {
-    std::size_t index = std::min(used, replies.size() - 1);
-    ++used;
-    return replies[index];
-  }
-};
-
 std::string lowerCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -68,45 +57,15 @@ RecordedRequest record(const httplib::Request& req) {
 
 }  // namespace
 
-std::string RecordedRequest::header(const std::string& lowerCaseName) const {
-  auto found = headers.find(lowerCaseName);
-  return found == headers.end() ? std::string() : found->second;
-}
-
-bool RecordedRequest::hasHeader(const std::string& lowerCaseName) const {
-  return headers.count(lowerCaseName) != 0;
-}
-
 struct FakePlatform::Impl {
   httplib::Server server;
   std::thread listener;
   int port = 0;
 
-  mutable std::mutex mutex;
+  std::mutex mutex;
   std::condition_variable stopping;
   bool stopped = false;
-  std::map<std::string, Script> scripts;  // "METHOD TARGET"
-  std::vector<RecordedRequest> log;
-
-  // The reply for a request: exact target first, else the longest "prefix*".
-  std::optional<FakeReply> replyFor(const std::string& method, const std::string& target) {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::string key = method + " " + target;
-    auto exact = scripts.find(key);
-    if (exact != scripts.end()) return exact->second.next();
-    Script* best = nullptr;
-    std::size_t bestLength = 0;
-    for (auto& [scripted, script] : scripts) {
-      if (scripted.empty() || scripted.back() != '*') continue;
-      std::string_view prefix(scripted.data(), scripted.size() - 1);
-      if (key.compare(0, prefix.size(), prefix) == 0 && (!best || prefix.size() > bestLength)) {
-        best = &script;
-        bestLength = prefix.size();
-      }
-    }
-    if (best) return best->next();
-    return std::nullopt;
-  }
+  ReplyTable table;
 
   // Waits out a reply's delay, cut short when the platform shuts down.
   void wait(std::chrono::milliseconds delay) {
@@ -115,12 +74,8 @@ struct FakePlatform::Impl {
   }
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      log.push_back(record(req));
-    }
-    std::optional<FakeReply> reply = replyFor(req.method, req.target);
-    if (!reply && req.method == "HEAD") reply = replyFor("GET", req.target);
+    table.record(record(req));
+    std::optional<FakeReply> reply = table.replyFor(req.method, req.target);
     if (!reply) {
       res.status = 404;
       res.set_content("not scripted: " + req.method + " " + req.target, "text/plain");
@@ -175,28 +130,17 @@ FakePlatform::~FakePlatform() {
 
 void FakePlatform::on(const std::string& method, const std::string& target,
                       std::vector<FakeReply> replies) {
-  if (replies.empty()) replies.emplace_back();
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->scripts[method + " " + target] = Script{std::move(replies)};
+  impl_->table.on(method, target, std::move(replies));
 }
 
 std::string FakePlatform::baseURL() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
 int FakePlatform::port() const { return impl_->port; }
 
-std::vector<RecordedRequest> FakePlatform::requests() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->log;
-}
+std::vector<RecordedRequest> FakePlatform::requests() const { return impl_->table.requests(); }
 
-std::size_t FakePlatform::requestCount() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->log.size();
-}
+std::size_t FakePlatform::requestCount() const { return impl_->table.requestCount(); }
 
-void FakePlatform::clearRequests() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->log.clear();
-}
+void FakePlatform::clearRequests() { impl_->table.clearRequests(); }
 
 }  // namespace orvanta::testing

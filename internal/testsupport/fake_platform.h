@@ -2,40 +2,12 @@
 // port, for tests only.
 #pragma once
 
-#include <chrono>
-#include <map>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "internal/testsupport/reply_table.h"
+
 namespace orvanta::testing {
-
-struct FakeReply {
-  FakeReply() = default;
-  FakeReply(int replyStatus, std::string replyBody = {},  // NOLINT(google-explicit-constructor)
-            std::map<std::string, std::string> replyHeaders = {},
-            std::chrono::milliseconds replyDelay = std::chrono::milliseconds(0))
-      : status(replyStatus),
-        body(std::move(replyBody)),
-        headers(std::move(replyHeaders)),
-        delay(replyDelay) {}
-
-  int status = 200;
-  std::string body;
-  std::map<std::string, std::string> headers;  // e.g. Content-Type, Location
-  std::chrono::milliseconds delay{0};          // before answering
-};
-
-struct RecordedRequest {
-  std::string method;
-  std::string target;  // raw request target as received: path and query, undecoded
-  std::map<std::string, std::string> headers;  // names lower-cased
-  std::string body;
-
-  std::string header(const std::string& lowerCaseName) const;
-  bool hasHeader(const std::string& lowerCaseName) const;
-};
 
 class FakePlatform {
  public:

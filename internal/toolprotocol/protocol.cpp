@@ -1,5 +1,6 @@
 #include "internal/toolprotocol/protocol.h"
 
+#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta::toolprotocol {

@@ -2,7 +2,6 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
-#include "internal/support/console.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -22,25 +21,6 @@ std::string ownerText(const cliWhoAmIData& data) {
 }
 
 }  // namespace
-
-bool readJson(const Json& value, cliWhoAmIData& data) {
-  return ObjectReader(value)
-      .text("auth_type", data.AuthType)
-      .text("account_id", data.AccountID)
-      .text("api_key_id", data.APIKeyID)
-      .text("api_key_prefix", data.APIKeyPrefix)
-      .text("api_key_name", data.APIKeyName)
-      .text("owner_provider", data.OwnerProvider)
-      .text("owner_id", data.OwnerID)
-      .text("owner_email", data.OwnerEmail)
-      .number("usage_credits", data.UsageCredits)
-      .number("limit_credits", data.LimitCredits)
-      .number("limit", data.Limit)
-      .text("agent_id", data.AgentID)
-      .text("agent_invocation_id", data.AgentInvocationID)
-      .texts("allowed_capabilities", data.AllowedCapabilities)
-      .ok();
-}
 
 std::optional<std::string> formatWhoAmI(std::string_view body) {
   cliWhoAmIData data;
@@ -65,19 +45,20 @@ std::optional<std::string> formatWhoAmI(std::string_view body) {
   return trimTrailingNewlines(b);
 }
 
-Status whoami(const Words& words) {
-  auto body = request("GET", "/v1/auth/whoami");
-  if (!body) return body.error();
-  if (hasFlag(words, "--json")) {
-    printJSON(*body);
-    return okStatus();
-  }
-  if (auto text = formatWhoAmI(*body)) {
-    printOut(*text + "\n");
-  } else {
-    printPrettyJSON(*body);
-  }
+Status whoami(Context& ctx, Args args) {
+  ORV_ASSIGN_OR_RETURN(std::string body, request(ctx, "GET", "/v1/auth/whoami"));
+  printRendered(ctx.console, body, hasFlag(args, "--json"), formatWhoAmI);
   return okStatus();
+}
+
+commandSpec whoamiCommandSpec() {
+  commandSpec spec =
+      makeCommandSpec({"whoami"}, "Show the current Orvanta account for this CLI session.");
+  spec.Usage = "tarvel whoami [--json]";
+  spec.Category = "account";
+  spec.Flags = {jsonFlag()};
+  spec.Examples = {"tarvel whoami"};
+  return spec;
 }
 
 }  // namespace orvanta::cli

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/commandspec.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 
 namespace orvanta::cli {
 
@@ -27,10 +28,28 @@ struct cliWhoAmIData {
   std::string AgentID;                           // agent_id
   std::string AgentInvocationID;                 // agent_invocation_id
   std::vector<std::string> AllowedCapabilities;  // allowed_capabilities
-};
-bool readJson(const Json& value, cliWhoAmIData& data);
 
-Status whoami(const Words& words);
+  static constexpr auto jsonFields() {
+    using R = cliWhoAmIData;
+    return std::tuple{field("auth_type", &R::AuthType),
+                      field("account_id", &R::AccountID),
+                      field("api_key_id", &R::APIKeyID),
+                      field("api_key_prefix", &R::APIKeyPrefix),
+                      field("api_key_name", &R::APIKeyName),
+                      field("owner_provider", &R::OwnerProvider),
+                      field("owner_id", &R::OwnerID),
+                      field("owner_email", &R::OwnerEmail),
+                      field("usage_credits", &R::UsageCredits),
+                      field("limit_credits", &R::LimitCredits),
+                      field("limit", &R::Limit),
+                      field("agent_id", &R::AgentID),
+                      field("agent_invocation_id", &R::AgentInvocationID),
+                      field("allowed_capabilities", &R::AllowedCapabilities)};
+  }
+};
+
+Status whoami(Context& ctx, Args args);
+commandSpec whoamiCommandSpec();
 
 // The account text of a whoami reply; empty when the reply has no such data.
 std::optional<std::string> formatWhoAmI(std::string_view body);

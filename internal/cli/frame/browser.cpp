@@ -2,16 +2,15 @@
 
 #include <string>
 
-#include "internal/support/process.h"
-
 namespace orvanta::cli {
 
-Status openBrowser(std::string_view url) {
+Status SystemBrowser::open(std::string_view url) {
 #if defined(__APPLE__)
-  return startDetached("open", {std::string(url)});
+  const char* opener = "open";
 #else
-  return startDetached("xdg-open", {std::string(url)});
+  const char* opener = "xdg-open";
 #endif
+  return processes_.startDetached(opener, {std::string(url)}, env_.entries());
 }
 
 }  // namespace orvanta::cli

@@ -3,12 +3,21 @@
 
 #include <string_view>
 
-#include "internal/support/error.h"
+#include "internal/cli/frame/context.h"
 
 namespace orvanta::cli {
 
-// Starts the desktop's URL opener on the URL (as one argument, no shell) and
-// does not wait for it; answers the error of starting it.
-Status openBrowser(std::string_view url);
+// Starts the desktop's URL opener on the URL (as one argument, no shell,
+// with the command's environment) and does not wait for it.
+class SystemBrowser final : public Browser {
+ public:
+  SystemBrowser(ProcessRunner& processes, const Environment& env)
+      : processes_(processes), env_(env) {}
+  Status open(std::string_view url) override;
+
+ private:
+  ProcessRunner& processes_;
+  const Environment& env_;
+};
 
 }  // namespace orvanta::cli

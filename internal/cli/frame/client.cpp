@@ -7,9 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/cli/frame/http_send.h"
 #include "internal/support/crypto.h"
-#include "internal/support/env.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -23,13 +21,13 @@ struct Credentials {
 };
 
 // Environment first; the file fills only what the environment left empty.
-Credentials resolveCredentials() {
+Credentials resolveCredentials(const Environment& env) {
   Credentials found;
-  found.key = trimSpace(getEnv("TARVEL_API_KEY"));
-  if (found.key.empty()) found.key = trimSpace(getEnv("API_KEY"));
-  found.baseURL = trimTrailing(getEnv("TARVEL_BASE_URL"), '/');
+  found.key = trimSpace(env.get("TARVEL_API_KEY"));
+  if (found.key.empty()) found.key = trimSpace(env.get("API_KEY"));
+  found.baseURL = trimTrailing(env.get("TARVEL_BASE_URL"), '/');
   if (!found.key.empty() && !found.baseURL.empty()) return found;
-  auto config = loadCLIConfig();
+  auto config = loadCLIConfig(env);
   if (!config) return found;
   if (found.key.empty()) found.key = trimSpace(config->APIKey);
   if (found.baseURL.empty()) found.baseURL = trimTrailing(config->APIBaseURL, '/');
@@ -80,28 +78,7 @@ std::string nanosecondsSinceEpoch() {
 
 std::string defaultBaseURL() { return build::defaultBaseURL; }
 
-BodyReader bodyFromBytes(std::string bytes) {
-  struct State {
-    std::string bytes;
-    std::size_t offset = 0;
-  };
-  auto state = std::make_shared<State>(State{std::move(bytes)});
-  BodyReader reader;
-  reader.length = state->bytes.size();
-  reader.read = [state](char* buffer, std::size_t capacity) -> Result<std::size_t> {
-    std::size_t count = std::min(capacity, state->bytes.size() - state->offset);
-    state->bytes.copy(buffer, count, state->offset);
-    state->offset += count;
-    return count;
-  };
-  reader.rewind = [state]() -> Status {
-    state->offset = 0;
-    return okStatus();
-  };
-  return reader;
-}
-
-Result<std::string> request(std::string_view method, std::string_view path,
+Result<std::string> request(Context& ctx, std::string_view method, std::string_view path,
                             std::optional<std::string> body) {
   HeaderMap headers;
   std::string idempotencyInput;
@@ -111,28 +88,30 @@ Result<std::string> request(std::string_view method, std::string_view path,
     idempotencyInput = *body;
     reader = bodyFromBytes(std::move(*body));
   }
-  return requestWithReader(method, path, std::move(reader), headers, idempotencyInput);
+  return requestWithReader(ctx, method, path, std::move(reader), headers, idempotencyInput);
 }
 
-Result<std::string> requestWithReader(std::string_view method, std::string_view path,
-                                      std::optional<BodyReader> body, const HeaderMap& headers,
+Result<std::string> requestWithReader(Context& ctx, std::string_view method,
+                                      std::string_view path, std::optional<BodyReader> body,
+                                      const HeaderMap& headers,
                                       std::string_view idempotencyInput) {
-  return requestWithReaderTimeout(method, path, std::move(body), headers, requestTimeout(),
-                                  idempotencyInput);
+  return requestWithReaderTimeout(ctx, method, path, std::move(body), headers,
+                                  requestTimeout(ctx.env), idempotencyInput);
 }
 
-Result<std::string> requestMultipart(std::string_view path, BodyReader body,
+Result<std::string> requestMultipart(Context& ctx, std::string_view path, BodyReader body,
                                      std::string_view contentType,
                                      std::string_view idempotencyInput) {
   HeaderMap headers{{"Content-Type", std::string(contentType)}};
-  return requestWithReader("POST", path, std::move(body), headers, idempotencyInput);
+  return requestWithReader(ctx, "POST", path, std::move(body), headers, idempotencyInput);
 }
 
-Result<std::string> requestWithReaderTimeout(std::string_view method, std::string_view path,
+Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view method,
+                                             std::string_view path,
                                              std::optional<BodyReader> body,
                                              const HeaderMap& headers, Duration timeout,
                                              std::string_view idempotencyInput) {
-  Credentials credentials = resolveCredentials();
+  Credentials credentials = resolveCredentials(ctx.env);
   if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
   std::string base = credentials.baseURL.empty() ? defaultBaseURL() : credentials.baseURL;
   HttpExchange exchange{std::string(method), base + std::string(path), {}, std::move(body), {}};
@@ -145,12 +124,13 @@ Result<std::string> requestWithReaderTimeout(std::string_view method, std::strin
     if (!trimSpace(value).empty()) set.set(name, value);
   }
   if (method == "POST" && !set.has("Idempotency-Key")) {
-    set.set("Idempotency-Key", cliIdempotencyKey(path, idempotencyInput));
+    set.set("Idempotency-Key", cliIdempotencyKey(ctx.env, path, idempotencyInput));
   }
   exchange.headers = set.take();
-  exchange.timeout = timeout.count() < 1 ? requestTimeout() : timeout;
+  exchange.timeout = timeout.count() < 1 ? requestTimeout(ctx.env) : timeout;
+  exchange.proxyEnvironment = &ctx.env;
 
-  auto reply = httpSend(exchange);
+  auto reply = ctx.transport.send(exchange);
   if (!reply) {
     std::string context = "request to " + exchange.method + " " + std::string(path) + " failed";
     return Error::wrap(context, reply.error());
@@ -159,16 +139,17 @@ Result<std::string> requestWithReaderTimeout(std::string_view method, std::strin
   return std::move(reply->body);
 }
 
-Duration requestTimeout() {
-  std::string text = trimSpace(getEnv("TARVEL_REQUEST_TIMEOUT"));
+Duration requestTimeout(const Environment& env) {
+  std::string text = trimSpace(env.get("TARVEL_REQUEST_TIMEOUT"));
   if (text.empty()) return kDefaultTimeout;
   auto parsed = parseDuration(text);
   if (!parsed || parsed->count() <= 0) return kDefaultTimeout;
   return *parsed;
 }
 
-std::string cliIdempotencyKey(std::string_view path, std::string_view idempotencyInput) {
-  std::string fixed = trimSpace(getEnv("TARVEL_IDEMPOTENCY_KEY"));
+std::string cliIdempotencyKey(const Environment& env, std::string_view path,
+                              std::string_view idempotencyInput) {
+  std::string fixed = trimSpace(env.get("TARVEL_IDEMPOTENCY_KEY"));
   if (!fixed.empty()) return fixed;
   std::string material(path);
   material += '|';
@@ -179,8 +160,9 @@ std::string cliIdempotencyKey(std::string_view path, std::string_view idempotenc
   return "cli_" + unique + "_" + digest;
 }
 
-Result<std::string> platformRequest(std::string_view method, std::string_view baseURL,
-                                    std::string_view path, std::optional<std::string> body) {
+Result<std::string> platformRequest(Context& ctx, std::string_view method,
+                                    std::string_view baseURL, std::string_view path,
+                                    std::optional<std::string> body) {
   HttpExchange exchange{
       std::string(method), std::string(baseURL) + std::string(path), {}, {}, kDefaultTimeout};
   auto formed = formRequestURL(exchange.url);
@@ -189,7 +171,8 @@ Result<std::string> platformRequest(std::string_view method, std::string_view ba
     exchange.headers.emplace_back("Content-Type", "application/json");
     exchange.body = bodyFromBytes(std::move(*body));
   }
-  auto reply = httpSend(exchange);
+  exchange.proxyEnvironment = &ctx.env;
+  auto reply = ctx.transport.send(exchange);
   if (!reply) return reply.error();
   if (!isSuccess(reply->status)) return statusError("platform request failed with status", *reply);
   return std::move(reply->body);

@@ -1,6 +1,5 @@
 // The configuration file holding the login: $XDG_CONFIG_HOME/tarvel/config.json.
 #include "internal/cli/frame/client.h"
-#include "internal/support/env.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
 
@@ -46,11 +45,11 @@ bool readJson(const Json& value, cliConfig& config) {
   return reader.ok();
 }
 
-Result<std::string> configPath() {
-  std::string base = getEnv("XDG_CONFIG_HOME");
+Result<std::string> configPath(const Environment& env) {
+  std::string base = env.get("XDG_CONFIG_HOME");
   // A relative $XDG_CONFIG_HOME is invalid and counts as unset.
   if (trimSpace(base).empty() || base.front() != '/') {
-    std::string home = getEnv("HOME");
+    std::string home = env.get("HOME");
     if (home.empty()) return Error("neither $XDG_CONFIG_HOME nor $HOME are defined");
     base = trimTrailing(home, '/') + "/.config";
   }
@@ -58,8 +57,8 @@ Result<std::string> configPath() {
   return base + "/tarvel/config.json";
 }
 
-Result<cliConfig> loadCLIConfig() {
-  auto path = configPath();
+Result<cliConfig> loadCLIConfig(const Environment& env) {
+  auto path = configPath(env);
   if (!path) return path.error();
   auto text = readWholeFile(*path);
   if (!text) return text.error();
@@ -70,8 +69,8 @@ Result<cliConfig> loadCLIConfig() {
   return config;
 }
 
-Status saveCLIConfig(const cliConfig& config) {
-  auto path = configPath();
+Status saveCLIConfig(const Environment& env, const cliConfig& config) {
+  auto path = configPath(env);
   if (!path) return path.error();
   ORV_TRY(makeDirectories(configDirectory(*path), 0700));
   auto encoded = encodeJson(config, JsonWriter::Style::indented);

@@ -5,13 +5,11 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/support/files.h"
-#include "internal/testsupport/fake_platform.h"
-#include "internal/testsupport/isolated_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
-using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
 
 mode_t modeOf(const std::string& path) {
@@ -19,10 +17,7 @@ mode_t modeOf(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-class ConfigTest : public ::testing::Test {
- protected:
-  orvanta::testing::IsolatedClientEnv isolated;
-};
+class ConfigTest : public testing::CommandTest {};
 
 cliConfig sampleConfig() {
   cliConfig config;
@@ -34,9 +29,9 @@ cliConfig sampleConfig() {
 }
 
 TEST_F(ConfigTest, SavesTheGoldenBytesWithPrivateModes) {
-  std::string nested = isolated.home() + "/deep/er";
-  isolated.env().set("XDG_CONFIG_HOME", nested);
-  ASSERT_TRUE(saveCLIConfig(sampleConfig()));
+  std::string nested = home() + "/deep/er";
+  env.set("XDG_CONFIG_HOME", nested);
+  ASSERT_TRUE(saveCLIConfig(env, sampleConfig()));
   std::string file = nested + "/tarvel/config.json";
   EXPECT_EQ(*readWholeFile(file),
             "{\n"
@@ -48,17 +43,17 @@ TEST_F(ConfigTest, SavesTheGoldenBytesWithPrivateModes) {
   EXPECT_EQ(modeOf(file), 0600u);
   EXPECT_EQ(modeOf(nested + "/tarvel"), 0700u);
   EXPECT_EQ(modeOf(nested), 0700u);
-  EXPECT_EQ(*configPath(), file);
+  EXPECT_EQ(*configPath(env), file);
 }
 
 TEST_F(ConfigTest, SavingOverAnOlderOpenFileMakesItPrivate) {
-  isolated.writeConfig("{}");
-  ASSERT_EQ(::chmod(isolated.configFile().c_str(), 0644), 0);
-  ASSERT_EQ(::chmod(isolated.configDir().c_str(), 0755), 0);
-  ASSERT_TRUE(saveCLIConfig(sampleConfig()));
-  EXPECT_EQ(modeOf(isolated.configFile()), 0600u);
-  EXPECT_EQ(modeOf(isolated.configDir()), 0755u);  // an existing directory is left alone
-  auto loaded = loadCLIConfig();
+  writeConfig("{}");
+  ASSERT_EQ(::chmod(configFile().c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(configDir().c_str(), 0755), 0);
+  ASSERT_TRUE(saveCLIConfig(env, sampleConfig()));
+  EXPECT_EQ(modeOf(configFile()), 0600u);
+  EXPECT_EQ(modeOf(configDir()), 0755u);  // an existing directory is left alone
+  auto loaded = loadCLIConfig(env);
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->APIKey, "sk_live_<1>");
   EXPECT_EQ(loaded->APIBaseURL, "https://api.example.test");
@@ -84,8 +79,8 @@ TEST_F(ConfigTest, ReadsLenientlyButRefusesABadLoginTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    isolated.writeConfig(c.text);
-    auto loaded = loadCLIConfig();
+    writeConfig(c.text);
+    auto loaded = loadCLIConfig(env);
     EXPECT_EQ(loaded.ok(), c.ok);
     if (loaded) {
       EXPECT_EQ(loaded->APIKey, "k");
@@ -94,49 +89,48 @@ TEST_F(ConfigTest, ReadsLenientlyButRefusesABadLoginTime) {
 }
 
 TEST_F(ConfigTest, RequestsUseAKeyOnlyFileAndIgnoreABrokenOne) {
-  FakePlatform platform;
+  env.unset("TARVEL_API_KEY");
   platform.on("GET", "/v1/me", FakeReply{200, "me"});
-  isolated.env().set("TARVEL_BASE_URL", platform.baseURL());
 
-  isolated.writeConfig(R"({"api_key":"from-file"})");
-  auto me = request("GET", "/v1/me");
+  writeConfig(R"({"api_key":"from-file"})");
+  auto me = request(ctx, "GET", "/v1/me");
   ASSERT_TRUE(me) << me.error().message();
   EXPECT_EQ(platform.requests().at(0).header("authorization"), "Bearer from-file");
 
-  isolated.writeConfig(R"({"api_key":"from-file","logged_in_at":"yesterday"})");
-  auto ignored = request("GET", "/v1/me");
+  writeConfig(R"({"api_key":"from-file","logged_in_at":"yesterday"})");
+  auto ignored = request(ctx, "GET", "/v1/me");
   ASSERT_FALSE(ignored);
   EXPECT_EQ(ignored.error().message(), "run `orvanta login` or set TARVEL_API_KEY");
   EXPECT_EQ(platform.requestCount(), 1u);
 }
 
 TEST_F(ConfigTest, PathFromXdgConfigHomeElseHome) {
-  const std::string home = isolated.home();
+  const std::string homeDir = home();
   struct Case {
     std::optional<std::string> xdg, home;
     std::string expected;
   } cases[] = {
-      {"/xdg/", home, "/xdg/tarvel/config.json"},
-      {"relative/dir", home, home + "/.config/tarvel/config.json"},
-      {"  ", home, home + "/.config/tarvel/config.json"},
-      {{}, home + "/", home + "/.config/tarvel/config.json"},
+      {"/xdg/", homeDir, "/xdg/tarvel/config.json"},
+      {"relative/dir", homeDir, homeDir + "/.config/tarvel/config.json"},
+      {"  ", homeDir, homeDir + "/.config/tarvel/config.json"},
+      {{}, homeDir + "/", homeDir + "/.config/tarvel/config.json"},
       {"/xdg", {}, "/xdg/tarvel/config.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xdg.value_or("(unset)"));
-    c.xdg ? isolated.env().set("XDG_CONFIG_HOME", *c.xdg) : isolated.env().unset("XDG_CONFIG_HOME");
-    c.home ? isolated.env().set("HOME", *c.home) : isolated.env().unset("HOME");
-    auto path = configPath();
+    c.xdg ? env.set("XDG_CONFIG_HOME", *c.xdg) : env.unset("XDG_CONFIG_HOME");
+    c.home ? env.set("HOME", *c.home) : env.unset("HOME");
+    auto path = configPath(env);
     ASSERT_TRUE(path) << path.error().message();
     EXPECT_EQ(*path, c.expected);
   }
-  isolated.env().set("XDG_CONFIG_HOME", "");
-  isolated.env().unset("HOME");
-  auto none = configPath();
+  env.set("XDG_CONFIG_HOME", "");
+  env.unset("HOME");
+  auto none = configPath(env);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message(), "neither $XDG_CONFIG_HOME nor $HOME are defined");
-  EXPECT_FALSE(saveCLIConfig(sampleConfig()));
-  EXPECT_FALSE(loadCLIConfig());
+  EXPECT_FALSE(saveCLIConfig(env, sampleConfig()));
+  EXPECT_FALSE(loadCLIConfig(env));
 }
 
 }  // namespace

@@ -12,24 +12,20 @@
 #include <thread>
 
 #include "internal/support/crypto.h"
-#include "internal/testsupport/fake_platform.h"
-#include "internal/testsupport/isolated_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
 using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
-using orvanta::testing::IsolatedClientEnv;
 using orvanta::testing::RecordedRequest;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class ClientTest : public ::testing::Test {
+class ClientTest : public testing::LoopbackCommandTest {
  protected:
   void SetUp() override {
-    isolated.env().set("TARVEL_API_KEY", "test-key");
-    isolated.env().set("TARVEL_BASE_URL", platform.baseURL());
     platform.on("GET", "*", FakeReply{200, "ok"});
     platform.on("POST", "*", FakeReply{200, "ok"});
     platform.on("PUT", "*", FakeReply{200, "ok"});
@@ -43,9 +39,6 @@ class ClientTest : public ::testing::Test {
     return requests.empty() ? RecordedRequest{} : requests.front();
   }
   RecordedRequest only() const { return only(platform); }
-
-  IsolatedClientEnv isolated;
-  FakePlatform platform;
 };
 
 // The digest half of a generated idempotency key: sha256(path "|" input), 8 bytes.
@@ -79,17 +72,17 @@ TEST_F(ClientTest, ResolvesKeyAndBaseURLFromEnvironmentThenFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto setOrUnset = [&](const char* name, const std::optional<std::string>& value) {
-      value ? isolated.env().set(name, *value) : isolated.env().unset(name);
+      value ? env.set(name, *value) : env.unset(name);
     };
     setOrUnset("TARVEL_API_KEY", c.tarvelKey);
     setOrUnset("API_KEY", c.apiKey);
     setOrUnset("TARVEL_BASE_URL", c.baseURL);
-    isolated.writeConfig(R"({"api_key":")" + c.fileKey + R"(","api_base_url":")" + fileURL +
+    writeConfig(R"({"api_key":")" + c.fileKey + R"(","api_base_url":")" + fileURL +
                          R"(/"})");
     platform.clearRequests();
     filePlatform.clearRequests();
 
-    auto body = request("GET", "/v1/ping");
+    auto body = request(ctx, "GET", "/v1/ping");
     ASSERT_TRUE(body) << body.error().message();
     const FakePlatform& expected = c.expectFileServer ? filePlatform : platform;
     const FakePlatform& other = c.expectFileServer ? platform : filePlatform;
@@ -102,9 +95,9 @@ TEST_F(ClientTest, ResolvesKeyAndBaseURLFromEnvironmentThenFile) {
 
 TEST_F(ClientTest, ABlankBaseURLIsNotEmptyAndTheRequestFails) {
   FakePlatform filePlatform;
-  isolated.writeConfig(R"({"api_base_url":")" + filePlatform.baseURL() + R"("})");
-  isolated.env().set("TARVEL_BASE_URL", " ");
-  EXPECT_FALSE(request("GET", "/v1/ping"));
+  writeConfig(R"({"api_base_url":")" + filePlatform.baseURL() + R"("})");
+  env.set("TARVEL_BASE_URL", " ");
+  EXPECT_FALSE(request(ctx, "GET", "/v1/ping"));
   EXPECT_EQ(platform.requestCount() + filePlatform.requestCount(), 0u);
 }
 
@@ -158,18 +151,18 @@ TEST_F(ClientTest, WithoutABaseURLTheDefaultPlatformIsAsked) {
     SCOPED_TRACE(baseURL);
     FirstLineCatcher proxy;
     for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy"}) {
-      isolated.env().set(name, proxy.url());
+      env.set(name, proxy.url());
     }
-    isolated.env().set("TARVEL_BASE_URL", baseURL);
-    EXPECT_FALSE(request("GET", "/v1/ping"));  // the stand-in proxy hangs up
+    env.set("TARVEL_BASE_URL", baseURL);
+    EXPECT_FALSE(request(ctx, "GET", "/v1/ping"));  // the stand-in proxy hangs up
     EXPECT_THAT(proxy.firstLine(), HasSubstr(host));
   }
 }
 
 TEST_F(ClientTest, MissingKeyFailsBeforeAnyRequest) {
-  isolated.env().unset("TARVEL_API_KEY");
-  isolated.env().set("API_KEY", "  ");
-  auto result = request("POST", "/v1/x", "{}");
+  env.unset("TARVEL_API_KEY");
+  env.set("API_KEY", "  ");
+  auto result = request(ctx, "POST", "/v1/x", "{}");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "run `orvanta login` or set TARVEL_API_KEY");
   EXPECT_EQ(platform.requestCount(), 0u);
@@ -184,7 +177,7 @@ TEST_F(ClientTest, BodiesCarryJsonContentTypeAndOnlyPostGetsAnIdempotencyKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + (c.body ? " with body " + *c.body : " without body"));
     platform.clearRequests();
-    ASSERT_TRUE(request(c.method, "/v1/things?x=1", c.body));
+    ASSERT_TRUE(request(ctx, c.method, "/v1/things?x=1", c.body));
     RecordedRequest sent = only();
     EXPECT_EQ(sent.method, c.method);
     EXPECT_EQ(sent.header("authorization"), "Bearer test-key");
@@ -200,7 +193,7 @@ TEST_F(ClientTest, BodiesCarryJsonContentTypeAndOnlyPostGetsAnIdempotencyKey) {
 }
 
 TEST_F(ClientTest, BodylessPostSendsLengthZeroAndNoContentType) {
-  ASSERT_TRUE(request("POST", "/v1/apps/a/restart"));
+  ASSERT_TRUE(request(ctx, "POST", "/v1/apps/a/restart"));
   RecordedRequest sent = only();
   EXPECT_EQ(sent.header("content-length"), "0");
   EXPECT_FALSE(sent.hasHeader("content-type"));
@@ -211,15 +204,15 @@ TEST_F(ClientTest, BodylessPostSendsLengthZeroAndNoContentType) {
 
 TEST_F(ClientTest, LargeBodiesGoWithoutExpectContinue) {
   std::string big = "\"" + std::string(3 << 20, 'x') + "\"";
-  ASSERT_TRUE(request("PUT", "/v1/big", big));
+  ASSERT_TRUE(request(ctx, "PUT", "/v1/big", big));
   RecordedRequest sent = only();
   EXPECT_FALSE(sent.hasHeader("expect"));
   EXPECT_EQ(sent.body, big);
 }
 
 TEST_F(ClientTest, GeneratedKeysDifferPerRequestButShareTheDigest) {
-  std::string first = cliIdempotencyKey("/v1/x", "in");
-  std::string second = cliIdempotencyKey("/v1/x", "in");
+  std::string first = cliIdempotencyKey(env, "/v1/x", "in");
+  std::string second = cliIdempotencyKey(env, "/v1/x", "in");
   expectGeneratedKey(first, "/v1/x", "in");
   expectGeneratedKey(second, "/v1/x", "in");
   EXPECT_NE(first, second);
@@ -227,10 +220,10 @@ TEST_F(ClientTest, GeneratedKeysDifferPerRequestButShareTheDigest) {
 }
 
 TEST_F(ClientTest, FixedIdempotencyKeyIsTrimmedAndOnlyOnPost) {
-  isolated.env().set("TARVEL_IDEMPOTENCY_KEY", "  fixed-key \t");
-  ASSERT_TRUE(request("POST", "/v1/a", "{}"));
-  ASSERT_TRUE(request("POST", "/v1/b"));
-  ASSERT_TRUE(request("GET", "/v1/c"));
+  env.set("TARVEL_IDEMPOTENCY_KEY", "  fixed-key \t");
+  ASSERT_TRUE(request(ctx, "POST", "/v1/a", "{}"));
+  ASSERT_TRUE(request(ctx, "POST", "/v1/b"));
+  ASSERT_TRUE(request(ctx, "GET", "/v1/c"));
   auto sent = platform.requests();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].header("idempotency-key"), "fixed-key");
@@ -240,14 +233,14 @@ TEST_F(ClientTest, FixedIdempotencyKeyIsTrimmedAndOnlyOnPost) {
 
 TEST_F(ClientTest, CallerHeadersAreCanonicalAndBlankOnesAreDropped) {
   HeaderMap headers{{"idempotency-key", "mine"}, {"X-Empty", "  "}, {"x-trace-ID", " t 1 "}};
-  ASSERT_TRUE(requestWithReader("POST", "/v1/x", std::nullopt, headers, ""));
+  ASSERT_TRUE(requestWithReader(ctx, "POST", "/v1/x", std::nullopt, headers, ""));
   RecordedRequest sent = only();
   EXPECT_EQ(sent.header("idempotency-key"), "mine");
   EXPECT_FALSE(sent.hasHeader("x-empty"));
   EXPECT_EQ(sent.header("x-trace-id"), "t 1");  // the server trims the value's edges
 
   platform.clearRequests();
-  ASSERT_TRUE(requestWithReader("POST", "/v1/x", std::nullopt, {{"Idempotency-Key", " "}}, "z"));
+  ASSERT_TRUE(requestWithReader(ctx, "POST", "/v1/x", std::nullopt, {{"Idempotency-Key", " "}}, "z"));
   expectGeneratedKey(only().header("idempotency-key"), "/v1/x", "z");
 }
 
@@ -255,7 +248,7 @@ TEST_F(ClientTest, MultipartGoesAsPostWithTheGivenContentType) {
   const std::string form =
       "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n\r\n"
       "hello\r\n--b--\r\n";
-  auto sentForm = requestMultipart("/v1/files", bodyFromBytes(form),
+  auto sentForm = requestMultipart(ctx, "/v1/files", bodyFromBytes(form),
                                    "multipart/form-data; boundary=b", "digest-input");
   ASSERT_TRUE(sentForm) << sentForm.error().message();
   RecordedRequest sent = only();
@@ -290,15 +283,16 @@ TEST_F(ClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    orvanta::testing::ScopedEnv scoped;
-    if (!c.variable.empty()) scoped.set(c.variable, c.value);
-    auto result = requestWithReader("POST", "/v1/x", std::nullopt, c.headers, "");
+    Environment saved = env;
+    if (!c.variable.empty()) env.set(c.variable, c.value);
+    auto result = requestWithReader(ctx, "POST", "/v1/x", std::nullopt, c.headers, "");
+    env = saved;
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), c.expected);
   }
-  isolated.env().unset("TARVEL_API_KEY");
-  isolated.writeConfig("{\"api_key\":\"file\\rkey\"}");
-  auto fromFile = request("GET", "/v1/x");
+  env.unset("TARVEL_API_KEY");
+  writeConfig("{\"api_key\":\"file\\rkey\"}");
+  auto fromFile = request(ctx, "GET", "/v1/x");
   ASSERT_FALSE(fromFile);
   EXPECT_EQ(fromFile.error().message(),
             "request to GET /v1/x failed: invalid value for header \"Authorization\"");
@@ -317,7 +311,7 @@ TEST_F(ClientTest, TargetsArriveAsTypedWithBlanksAndHighBytesEscaped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     platform.clearRequests();
-    ASSERT_TRUE(request("GET", c.path));
+    ASSERT_TRUE(request(ctx, "GET", c.path));
     EXPECT_EQ(only().target, c.arrives);
   }
 }
@@ -328,21 +322,21 @@ TEST_F(ClientTest, StatusOutside2xxIsAnErrorWithTheTrimmedBody) {
   platform.on("DELETE", "/v1/gone", FakeReply{204});
   platform.on("GET", "/v1/moved", FakeReply{304});
 
-  auto missing = request("GET", "/v1/missing");
+  auto missing = request(ctx, "GET", "/v1/missing");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "request failed with status 404: not found");
   EXPECT_EQ(missing.error().httpStatus(), 404);
 
-  auto broken = request("GET", "/v1/broken");
+  auto broken = request(ctx, "GET", "/v1/broken");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message(), "request failed with status 500: {\"error\":\"boom\"}");
   EXPECT_EQ(broken.error().httpStatus(), 500);
 
-  auto gone = request("DELETE", "/v1/gone");
+  auto gone = request(ctx, "DELETE", "/v1/gone");
   ASSERT_TRUE(gone) << gone.error().message();
   EXPECT_EQ(*gone, "");
 
-  auto moved = request("GET", "/v1/moved");
+  auto moved = request(ctx, "GET", "/v1/moved");
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().httpStatus(), 304);
 }
@@ -357,27 +351,27 @@ TEST_F(ClientTest, RequestTimeoutFromTheEnvironment) {
                {"250ms", std::chrono::milliseconds(250)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value.value_or("(unset)"));
-    c.value ? isolated.env().set("TARVEL_REQUEST_TIMEOUT", *c.value)
-            : isolated.env().unset("TARVEL_REQUEST_TIMEOUT");
-    EXPECT_EQ(requestTimeout(), c.expected);
+    c.value ? env.set("TARVEL_REQUEST_TIMEOUT", *c.value)
+            : env.unset("TARVEL_REQUEST_TIMEOUT");
+    EXPECT_EQ(requestTimeout(env), c.expected);
   }
 }
 
 TEST_F(ClientTest, ASlowReplyRunsIntoTheTimeout) {
   platform.on("GET", "/v1/slow", FakeReply{200, "late", {}, std::chrono::seconds(20)});
-  isolated.env().set("TARVEL_REQUEST_TIMEOUT", "200ms");
+  env.set("TARVEL_REQUEST_TIMEOUT", "200ms");
   auto started = std::chrono::steady_clock::now();
-  auto result = request("GET", "/v1/slow");
+  auto result = request(ctx, "GET", "/v1/slow");
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().timedOut());
   EXPECT_THAT(result.error().message(), StartsWith("request to GET /v1/slow failed: "));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
   // An explicit time-out wins over the environment; zero falls back to it.
-  auto explicitOne = requestWithReaderTimeout("GET", "/v1/slow", std::nullopt, {},
+  auto explicitOne = requestWithReaderTimeout(ctx, "GET", "/v1/slow", std::nullopt, {},
                                               std::chrono::milliseconds(100), "");
   EXPECT_TRUE(!explicitOne && explicitOne.error().timedOut());
-  auto zero = requestWithReaderTimeout("GET", "/v1/slow", std::nullopt, {}, Duration(0), "");
+  auto zero = requestWithReaderTimeout(ctx, "GET", "/v1/slow", std::nullopt, {}, Duration(0), "");
   EXPECT_TRUE(!zero && zero.error().timedOut());
 }
 
@@ -387,8 +381,8 @@ TEST_F(ClientTest, TransportFailureNamesMethodAndPath) {
     FakePlatform closed;
     port = closed.port();
   }
-  isolated.env().set("TARVEL_BASE_URL", "http://127.0.0.1:" + std::to_string(port));
-  auto result = request("PATCH", "/v1/thing?x=1", "{}");
+  env.set("TARVEL_BASE_URL", "http://127.0.0.1:" + std::to_string(port));
+  auto result = request(ctx, "PATCH", "/v1/thing?x=1", "{}");
   ASSERT_FALSE(result);
   EXPECT_THAT(result.error().message(), StartsWith("request to PATCH /v1/thing?x=1 failed: "));
   EXPECT_FALSE(result.error().timedOut());
@@ -398,9 +392,9 @@ TEST_F(ClientTest, PlatformRequestIsUnauthenticatedWithItsOwnTimeout) {
   platform.on("POST", "/v1/cli/sessions",
               FakeReply{201, "{\"id\":\"s\"}", {}, std::chrono::milliseconds(400)});
   platform.on("GET", "/v1/cli/sessions/s", FakeReply{410, " expired \n"});
-  isolated.env().set("TARVEL_REQUEST_TIMEOUT", "50ms");
+  env.set("TARVEL_REQUEST_TIMEOUT", "50ms");
 
-  auto created = platformRequest("POST", platform.baseURL(), "/v1/cli/sessions", "{}");
+  auto created = platformRequest(ctx, "POST", platform.baseURL(), "/v1/cli/sessions", "{}");
   ASSERT_TRUE(created) << created.error().message();
   EXPECT_EQ(*created, "{\"id\":\"s\"}");
   RecordedRequest sent = only();
@@ -408,7 +402,7 @@ TEST_F(ClientTest, PlatformRequestIsUnauthenticatedWithItsOwnTimeout) {
   EXPECT_FALSE(sent.hasHeader("idempotency-key"));
   EXPECT_EQ(sent.header("content-type"), "application/json");
 
-  auto polled = platformRequest("GET", platform.baseURL(), "/v1/cli/sessions/s");
+  auto polled = platformRequest(ctx, "GET", platform.baseURL(), "/v1/cli/sessions/s");
   ASSERT_FALSE(polled);
   EXPECT_EQ(polled.error().message(), "platform request failed with status 410: expired");
   EXPECT_EQ(polled.error().httpStatus(), 410);

@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-#include "internal/cli/tools/capabilities.h"
-#include "internal/cli/tools/credits.h"
-#include "internal/cli/tools/invoke.h"
-#include "internal/cli/tools/provision.h"
-#include "internal/cli/tools/resources.h"
-#include "internal/support/console.h"
+#include "internal/support/json.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -20,90 +15,7 @@ constexpr std::string_view cliName = "orvanta";
 constexpr std::size_t commandColumn = 14;
 constexpr std::size_t flagColumn = 20;
 
-commandSpec loginCommandSpec();
-commandSpec whoamiCommandSpec();
-commandSpec doctorCommandSpec();
-commandSpec versionCommandSpec();
-commandSpec recipesCommandSpec();
-commandSpec quickstartCommandSpec();
-
-const topLevelCommand* findTopLevelRow(std::string_view name) {
-  for (const topLevelCommand& row : topLevelCommands()) {
-    if (name == row.name) return &row;
-  }
-  return nullptr;
-}
-
-// A top-level record with the summary and category of its row.
-commandSpec topLevelSpec(std::string_view name) {
-  const topLevelCommand* row = findTopLevelRow(name);
-  commandSpec spec = makeCommandSpec({std::string(name)}, row ? row->summary : "");
-  if (row) spec.Category = row->category;
-  return spec;
-}
-
-commandSpec loginCommandSpec() {
-  commandSpec spec = topLevelSpec("login");
-  spec.Usage = "tarvel login [--platform-url url] [--api-base-url url]";
-  spec.Examples = {"tarvel login"};
-  return spec;
-}
-
-commandSpec whoamiCommandSpec() {
-  commandSpec spec = topLevelSpec("whoami");
-  spec.Usage = "tarvel whoami [--json]";
-  spec.Flags = {jsonFlag()};
-  spec.Examples = {"tarvel whoami"};
-  return spec;
-}
-
-commandSpec doctorCommandSpec() {
-  commandSpec spec = topLevelSpec("doctor");
-  spec.Description =
-      "Use this before long deploys, especially from no-context agents. It catches stale global "
-      "binaries and recommends the project-local latest npm package path.";
-  spec.Usage = "tarvel doctor [--require-latest] [--json]";
-  spec.Flags = {
-      {"--require-latest", "", "Exit non-zero when npm has a newer orvanta version."},
-      rawJsonFlag(),
-  };
-  spec.Examples = {"tarvel doctor", "./node_modules/.bin/tarvel doctor --require-latest"};
-  return spec;
-}
-
-commandSpec versionCommandSpec() {
-  commandSpec spec = topLevelSpec("version");
-  spec.Usage = "tarvel version";
-  spec.Examples = {"tarvel version"};
-  return spec;
-}
-
-const char* const recipesDescription =
-    "Use recipes when an agent or developer has little context and needs the shortest reliable "
-    "path for full-stack apps, App API/CLI commands, hosted agents, worker offers, and browser "
-    "handoff.";
-
-commandSpec recipesCommandSpec() {
-  commandSpec spec = topLevelSpec("recipes");
-  spec.Description = recipesDescription;
-  spec.Usage = "tarvel recipes [--json]";
-  spec.Flags = {jsonFlag()};
-  spec.Examples = {"tarvel recipes", "tarvel quickstart"};
-  return spec;
-}
-
-commandSpec quickstartCommandSpec() {
-  commandSpec spec = recipesCommandSpec();
-  commandSpec alias = topLevelSpec("quickstart");
-  spec.Name = alias.Name;
-  spec.Path = alias.Path;
-  spec.Summary = alias.Summary;
-  spec.Usage = "tarvel quickstart [--json]";
-  spec.Examples = {"tarvel quickstart", "tarvel recipes"};
-  return spec;
-}
-
-commandSpec rootRecord() {
+commandSpec rootRecordInternal() {
   commandSpec root;
   root.Name = internalCLIWord;
   root.Path = {std::string(internalCLIWord)};
@@ -189,62 +101,21 @@ commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string 
   return spec;
 }
 
-const std::vector<topLevelCommand>& topLevelCommands() {
-  static const std::vector<topLevelCommand> rows = {
-      {"login", "Sign in from the browser and store a local CLI session.", "account",
-       &loginCommandSpec},
-      {"whoami", "Show the current Orvanta account for this CLI session.", "account",
-       &whoamiCommandSpec},
-      {"doctor", "Check CLI version, npm package wrapper, and agent bootstrap health.", "account",
-       &doctorCommandSpec},
-      {"version", "Print the CLI version.", "account", &versionCommandSpec},
-      {"run", "Run an app-published command.", "apps", nullptr},
-      {"search", "Search Orvanta services.", "services", nullptr},
-      {"show", "Show a service card.", "services", nullptr},
-      {"call", "Call a service operation.", "tools", nullptr},
-      {"recipes", "Print copyable golden-path recipes.", "quickstart", &recipesCommandSpec},
-      {"quickstart", "Alias for recipes.", "quickstart", &quickstartCommandSpec},
-      {"services", "Inspect and publish Orvanta service cards.", "services", nullptr},
-      {"sites", "Register external websites as Tarvel-native services.", "services", nullptr},
-      {"deploy",
-       "Upload a local app source directory and deploy it through the universal app pipeline.",
-       "apps", nullptr},
-      {"apps", "Publish and call APIs or commands exposed by deployed apps.", "apps", nullptr},
-      {"projects", "Create and manage Orvanta backend projects.", "projects", nullptr},
-      {"db", "Query, migrate, and inspect a project database.", "projects", nullptr},
-      {"auth", "Manage a project auth realm and users.", "projects", nullptr},
-      {"agents", "Create, upload, invoke, and edit hosted agents.", "agents", nullptr},
-      {"tool", "Canonical machine-friendly Tarvel Tool Protocol entrypoint.", "tools", nullptr},
-      {"files", "Upload short-lived files for provider tools.", "tools", nullptr},
-      {"capabilities", "Compatibility view of executable capabilities.", "tools",
-       &capabilitiesCommandSpec},
-      {"provision", "Quote, confirm, and monitor cloud provisioning jobs.", "provisioning",
-       &provisionCommandSpec},
-      {"resources", "List or inspect provisioned resources.", "provisioning",
-       &resourcesCommandSpec},
-      {"handoff", "Create and inspect Handoff Sessions.", "apps", nullptr},
-      {"worker", "Share local compute as Orvanta worker offers.", "workers", nullptr},
-      {"worker-offers", "Discover and invoke shared local compute offers.", "workers", nullptr},
-      {"credits", "Check balance, ledger, and top up credits.", "billing", &creditsCommandSpec},
-      {"supabase", "Manage Supabase projects through Orvanta.", "providers", nullptr},
-      {"cloudflare", "Deploy Cloudflare Workers through Orvanta.", "providers", nullptr},
-      {"invoke", "Invoke a capability by id through the legacy compatibility command.", "tools",
-       &invokeCommandSpec},
-  };
-  return rows;
+commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string summary,
+                            std::string usage) {
+  commandSpec spec = makeCommandSpec(std::move(pathAfterRoot), std::move(summary));
+  spec.Usage = std::move(usage);
+  return spec;
 }
 
-commandSpec rootCommandSpec() {
-  commandSpec root = rootRecord();
-  for (const topLevelCommand& row : topLevelCommands()) {
-    if (row.build == nullptr) continue;
-    commandSpec child = row.build();
-    // A builder may leave the row's own texts to the table.
-    if (child.Summary.empty()) child.Summary = row.summary;
-    if (child.Category.empty()) child.Category = row.category;
-    root.Children.push_back(std::move(child));
-  }
-  return commandSpecWithCLIName(cliName, root);
+commandSpec rootCommandRecord() { return rootRecordInternal(); }
+
+commandSpec versionCommandSpec() {
+  commandSpec spec = makeCommandSpec({"version"}, "Print the CLI version.");
+  spec.Usage = "tarvel version";
+  spec.Category = "account";
+  spec.Examples = {"tarvel version"};
+  return spec;
 }
 
 commandSpec commandSpecWithCLIName(std::string_view name, const commandSpec& spec) {
@@ -301,8 +172,8 @@ std::vector<std::string> cleanHelpPath(const std::vector<std::string>& words) {
   return kept;
 }
 
-bool findCommandSpec(const std::vector<std::string>& words, commandSpec& found) {
-  commandSpec root = rootCommandSpec();
+bool findCommandSpec(const commandSpec& root, const std::vector<std::string>& words,
+                     commandSpec& found) {
   std::vector<std::string> path = cleanHelpPath(words);
   std::size_t start = 0;
   if (!path.empty() && (path.front() == internalCLIWord || path.front() == cliName)) start = 1;
@@ -320,18 +191,24 @@ bool findCommandSpec(const std::vector<std::string>& words, commandSpec& found) 
   return true;
 }
 
-Status printCommandHelp(const std::vector<std::string>& words, bool json) {
+Status printCommandHelp(Console& console, const commandSpec& root,
+                        const std::vector<std::string>& words, bool json) {
   commandSpec spec;
-  if (!findCommandSpec(words, spec)) {
+  if (!findCommandSpec(root, words, spec)) {
     return Error("unknown help topic " + quote(joinTexts(words, " ")));
   }
+  return printRecordHelp(console, spec, json);
+}
+
+Status printRecordHelp(Console& console, const commandSpec& record, bool json) {
+  commandSpec spec = commandSpecWithCLIName(cliName, record);
   if (!json) {
-    printOut(formatCommandHelp(spec) + "\n");
+    console.out(formatCommandHelp(spec) + "\n");
     return okStatus();
   }
   Result<std::string> document = encodeJson(spec, JsonWriter::Style::indented);
   if (!document) return document.error();
-  printOut(*document + "\n");
+  console.out(*document + "\n");
   return okStatus();
 }
 

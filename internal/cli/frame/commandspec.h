@@ -6,8 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/support/console.h"
 #include "internal/support/error.h"
-#include "internal/support/json.h"
+
+namespace orvanta {
+class JsonWriter;
+}
 
 namespace orvanta::cli {
 
@@ -39,23 +43,27 @@ flagSpec rawJsonFlag();
 
 // Builds a record whose path is "tarvel" followed by `words`.
 commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string summary);
+// The same with its usage line.
+commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string summary,
+                            std::string usage);
 
-commandSpec rootCommandSpec();
+// The root record without its children; root.cpp adds every family's record.
+commandSpec rootCommandRecord();
+// The records of the frame's own words.
+commandSpec versionCommandSpec();
+
 commandSpec commandSpecWithCLIName(std::string_view name, const commandSpec& spec);
 std::string replaceCLIName(std::string_view text, std::string_view name);
-bool findCommandSpec(const std::vector<std::string>& words, commandSpec& found);
 std::vector<std::string> cleanHelpPath(const std::vector<std::string>& words);
-Status printCommandHelp(const std::vector<std::string>& words, bool json);
+// The record that the words name below `root` (cleaned, an optional leading
+// "tarvel" or "orvanta" dropped), or false.
+bool findCommandSpec(const commandSpec& root, const std::vector<std::string>& words,
+                     commandSpec& found);
+// Prints the record the words name, or fails with "unknown help topic %q".
+Status printCommandHelp(Console& console, const commandSpec& root,
+                        const std::vector<std::string>& words, bool json);
+// Prints one record (rewritten to the CLI name) as text or JSON help.
+Status printRecordHelp(Console& console, const commandSpec& record, bool json);
 std::string formatCommandHelp(const commandSpec& spec);
-
-// One row of the top-level table: the order, summary and category of every
-// top-level command, and the builder of its record once its family exists.
-struct topLevelCommand {
-  const char* name;
-  const char* summary;
-  const char* category;
-  commandSpec (*build)();  // nullptr: the family is not part of this build
-};
-const std::vector<topLevelCommand>& topLevelCommands();
 
 }  // namespace orvanta::cli

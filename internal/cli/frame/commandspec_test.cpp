@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "internal/cli/frame/account.h"
+#include "internal/cli/frame/doctor.h"
+#include "internal/cli/frame/login.h"
+#include "internal/cli/frame/recipes.h"
 #include "internal/support/console.h"
+#include "internal/support/json.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -15,20 +20,24 @@ namespace {
 
 using Path = std::vector<std::string>;
 
+// The frame's own part of the catalog.
+commandSpec frameTree() {
+  commandSpec root = rootCommandRecord();
+  root.Children = {loginCommandSpec(),   whoamiCommandSpec(),  doctorCommandSpec(),
+                   versionCommandSpec(), recipesCommandSpec(), quickstartCommandSpec()};
+  return commandSpecWithCLIName("orvanta", root);
+}
+
 std::string helpText(const Path& words, bool json) {
   CapturedConsole console;
-  Status status = printCommandHelp(words, json);
+  Status status = printCommandHelp(console, frameTree(), words, json);
   EXPECT_TRUE(status) << (status ? "" : status.error().message());
   EXPECT_EQ(console.stderrText(), "");
   return console.stdoutText();
 }
 
-std::vector<const topLevelCommand*> builtRows() {
-  std::vector<const topLevelCommand*> rows;
-  for (const topLevelCommand& row : topLevelCommands()) {
-    if (row.build != nullptr) rows.push_back(&row);
-  }
-  return rows;
+bool findCommandSpec(const Path& words, commandSpec& found) {
+  return cli::findCommandSpec(frameTree(), words, found);
 }
 
 TEST(CommandSpecTest, WhoamiTextHelp) {
@@ -102,54 +111,6 @@ TEST(CommandSpecTest, DoctorAndQuickstartRecords) {
   EXPECT_EQ(login.Usage, "orvanta login [--platform-url url] [--api-base-url url]");
   EXPECT_TRUE(login.Flags.empty());
   EXPECT_EQ(login.Examples, (Path{"orvanta login"}));
-}
-
-TEST(CommandSpecTest, RootTextHelp) {
-  std::string commands = "Commands:";
-  for (const topLevelCommand* row : builtRows()) {
-    commands += "\n  " + padRight(row->name, 14) + " " + row->summary;
-  }
-  EXPECT_EQ(helpText({}, false),
-            "orvanta\n"
-            "Orvanta CLI\n"
-            "\n"
-            "CLI-first access to Orvanta services for developers and agents: discover tools, "
-            "deploy full-stack apps, expose App APIs/commands, publish hosted agents, share local "
-            "worker offers, and manage credits. Some provider-specific operations may still be "
-            "gated; inspect each tool's availability before side effects.\n"
-            "\n"
-            "Usage:\n"
-            "  orvanta <command>\n"
-            "\n" +
-                commands +
-                "\n"
-                "\n"
-                "Examples:\n"
-                "  orvanta login\n"
-                "  orvanta doctor\n"
-                "  orvanta recipes\n"
-                "  orvanta search \"build app with login database api command\"\n"
-                "  orvanta show web-intelligence\n"
-                "  orvanta call web.search --input '{\"q\":\"Orvanta\"}' --json\n"
-                "  orvanta tool list --json\n"
-                "  orvanta tool show web.search --json\n"
-                "  orvanta tool call web.search --input '{\"q\":\"Orvanta\"}' --json\n"
-                "  orvanta credits balance --json\n"
-                "  orvanta files upload ./input.png --json\n");
-}
-
-TEST(CommandSpecTest, RootJSONHelpIsTheWholeTree) {
-  std::string text = helpText({}, true);
-  Result<std::string> expected = encodeJson(rootCommandSpec(), JsonWriter::Style::indented);
-  ASSERT_TRUE(expected);
-  EXPECT_EQ(text, *expected + "\n");
-  EXPECT_NE(text.find("\"usage\": \"orvanta \\u003ccommand\\u003e\""), std::string::npos);
-
-  Result<Json> parsed = parseJson(text);
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ((*parsed)["name"], "orvanta");
-  EXPECT_FALSE(parsed->contains("category"));
-  EXPECT_EQ((*parsed)["children"].size(), builtRows().size());
 }
 
 TEST(CommandSpecTest, FormatCommandHelpLayout) {
@@ -366,75 +327,11 @@ TEST(CommandSpecTest, PrintCommandHelpQuotesTheGivenWords) {
   for (const Case& c : cases) {
     for (bool json : {false, true}) {
       CapturedConsole console;
-      Status status = printCommandHelp(c.words, json);
+      Status status = printCommandHelp(console, frameTree(), c.words, json);
       ASSERT_FALSE(status);
       EXPECT_EQ(status.error().message(), c.want);
       EXPECT_EQ(console.stdoutText(), "");
     }
-  }
-}
-
-// Command words of a finished tree: a name or path word "tarvel", or the word
-// "tarvel" standing alone in a text, means a record escaped the rewrite.
-const std::regex leftoverInternalWord("(^|[\\s`/])tarvel(\\s|$)");
-
-void checkRecord(const commandSpec& spec, const Path& parentPath) {
-  SCOPED_TRACE(joinTexts(spec.Path, " "));
-  Path expectedPath = parentPath;
-  expectedPath.push_back(spec.Name);
-  EXPECT_EQ(spec.Path, expectedPath);
-  EXPECT_NE(spec.Name, "tarvel");
-  EXPECT_FALSE(spec.Name.empty());
-  std::vector<std::string> texts = spec.Examples;
-  texts.push_back(spec.Usage);
-  texts.push_back(spec.Description);
-  for (const std::string& text : texts) {
-    EXPECT_FALSE(std::regex_search(text, leftoverInternalWord)) << text;
-  }
-  std::set<std::string> names;
-  for (const commandSpec& child : spec.Children) {
-    EXPECT_TRUE(names.insert(child.Name).second) << "duplicate " << child.Name;
-    checkRecord(child, spec.Path);
-  }
-}
-
-TEST(CommandSpecTest, FinishedTreeInvariants) {
-  commandSpec root = rootCommandSpec();
-  EXPECT_EQ(root.Name, "orvanta");
-  EXPECT_EQ(root.Path, (Path{"orvanta"}));
-  EXPECT_EQ(root.Usage, "orvanta <command>");
-  for (const commandSpec& child : root.Children) checkRecord(child, root.Path);
-
-  std::vector<const topLevelCommand*> rows = builtRows();
-  ASSERT_EQ(root.Children.size(), rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(root.Children[i].Name, rows[i]->name);
-    EXPECT_EQ(root.Children[i].Summary, rows[i]->summary);
-    EXPECT_EQ(root.Children[i].Category, rows[i]->category);
-  }
-
-  Result<std::string> json = encodeJson(root, JsonWriter::Style::indented);
-  ASSERT_TRUE(json);
-  EXPECT_EQ(json->find_first_of("<>&"), std::string::npos);
-}
-
-TEST(CommandSpecTest, TopLevelTableHasEveryCommandOnce) {
-  const std::set<std::string> categories = {"account",    "apps",         "services", "tools",
-                                            "quickstart", "provisioning", "workers",  "billing",
-                                            "providers",  "projects",     "agents"};
-  const std::vector<topLevelCommand>& rows = topLevelCommands();
-  ASSERT_EQ(rows.size(), 30u);
-  std::set<std::string> names;
-  for (const topLevelCommand& row : rows) {
-    EXPECT_TRUE(names.insert(row.name).second) << row.name;
-    EXPECT_TRUE(categories.count(row.category)) << row.name;
-  }
-  EXPECT_EQ(std::string(rows.front().name), "login");
-  EXPECT_EQ(std::string(rows[9].name), "quickstart");
-  EXPECT_EQ(std::string(rows.back().name), "invoke");
-  for (const char* own : {"login", "whoami", "doctor", "version", "recipes", "quickstart"}) {
-    commandSpec spec;
-    EXPECT_TRUE(findCommandSpec({own}, spec)) << own;
   }
 }
 

@@ -6,11 +6,8 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
-#include "internal/cli/root.h"
-#include "internal/support/console.h"
-#include "internal/support/env.h"
+#include "internal/support/build_settings.h"
 #include "internal/support/files.h"
-#include "internal/support/process.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -19,8 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* installCommand = "npm install orvanta@latest --prefer-online";
-
-std::string trimmedEnv(const char* name) { return trimSpace(getEnv(name)); }
 
 std::string executablePath() {
   char buffer[4096];
@@ -39,23 +34,10 @@ void warn(doctorReport& report, std::string warning, bool failsCheck) {
 
 }  // namespace
 
-void writeJson(JsonWriter& w, const doctorReport& report) {
-  w.beginObject()
-      .member("version", report.Version)
-      .memberOmitEmpty("latest_npm_version", report.LatestNPMVersion)
-      .memberOmitEmpty("executable", report.Executable)
-      .memberOmitEmpty("npm_package_version", report.NPMPackageVersion)
-      .memberOmitEmpty("npm_package_root", report.NPMPackageRoot)
-      .member("base_url", report.BaseURL)
-      .memberOmitEmpty("warnings", report.Warnings)
-      .member("ok", report.OK)
-      .endObject();
-}
-
-std::string latestNPMVersion() {
-  std::string given = trimmedEnv("KELBRIN_DOCTOR_LATEST_VERSION");
+std::string latestNPMVersion(Context& ctx) {
+  std::string given = trimSpace(ctx.env.get("KELBRIN_DOCTOR_LATEST_VERSION"));
   if (!given.empty()) return given;
-  if (getEnv("KELBRIN_DOCTOR_SKIP_NPM") == "1") return "";
+  if (ctx.env.get("KELBRIN_DOCTOR_SKIP_NPM") == "1") return "";
 
   ProcessSpec npm;
   npm.program = "npm";
@@ -66,16 +48,17 @@ std::string latestNPMVersion() {
   // hold its output open.
   npm.killGroupAfterExit = true;
   npm.drainGrace = 250ms;
-  auto result = runProcess(npm);
+  npm.env = ctx.env.entries();
+  auto result = ctx.processes.run(npm);
   if (!result || !result->success()) return "";
   auto fields = splitFields(result->stdoutText);
   return fields.empty() ? "" : fields.front();
 }
 
-std::string effectiveBaseURL() {
-  std::string fromEnv = trimTrailing(getEnv("TARVEL_BASE_URL"), '/');
+std::string effectiveBaseURL(const Environment& env) {
+  std::string fromEnv = trimTrailing(env.get("TARVEL_BASE_URL"), '/');
   if (!fromEnv.empty()) return fromEnv;
-  auto config = loadCLIConfig();
+  auto config = loadCLIConfig(env);
   if (config && !trimSpace(config->APIBaseURL).empty()) {
     // A value of only slashes is no base URL: requests fall back to the default.
     std::string fromFile = trimTrailing(config->APIBaseURL, '/');
@@ -118,14 +101,14 @@ int compareVersionStrings(std::string_view left, std::string_view right) {
   return 0;
 }
 
-doctorReport buildDoctorReport() {
+doctorReport buildDoctorReport(Context& ctx) {
   doctorReport report;
-  report.Version = cliVersion;
+  report.Version = build::version;
   report.Executable = executablePath();
-  report.NPMPackageVersion = trimmedEnv("KELBRIN_NPM_PACKAGE_VERSION");
-  report.NPMPackageRoot = trimmedEnv("KELBRIN_NPM_PACKAGE_ROOT");
-  report.BaseURL = effectiveBaseURL();
-  report.LatestNPMVersion = latestNPMVersion();
+  report.NPMPackageVersion = trimSpace(ctx.env.get("KELBRIN_NPM_PACKAGE_VERSION"));
+  report.NPMPackageRoot = trimSpace(ctx.env.get("KELBRIN_NPM_PACKAGE_ROOT"));
+  report.BaseURL = effectiveBaseURL(ctx.env);
+  report.LatestNPMVersion = latestNPMVersion(ctx);
   if (!report.LatestNPMVersion.empty() &&
       compareVersionStrings(report.Version, report.LatestNPMVersion) == -1) {
     warn(report, "this CLI is " + report.Version + ", but npm latest is " + report.LatestNPMVersion,
@@ -167,26 +150,38 @@ std::string formatDoctorReport(const doctorReport& report) {
   return trimTrailingNewlines(b);
 }
 
-Status doctor(const Words& words) {
-  doctorReport report = buildDoctorReport();
-  bool failed = hasFlag(words, "--require-latest") && !report.OK;
-  if (hasFlag(words, "--json")) {
-    JsonWriter w(JsonWriter::Style::indented);
-    w.beginObject().key("success").boolean(report.OK).key("data");
-    writeJson(w, report);
-    w.endObject();
-    auto text = w.finish();
-    if (!text) return text.error();
-    printOut(*text + "\n");
+Status doctor(Context& ctx, Args args) {
+  doctorReport report = buildDoctorReport(ctx);
+  bool failed = hasFlag(args, "--require-latest") && !report.OK;
+  if (hasFlag(args, "--json")) {
+    ORV_TRY(printLocalResult(ctx.console, report.OK,
+                             [&](JsonWriter& w) { writeJson(w, report); },
+                             localResultLayout::successFirstIndented));
     if (failed) return Error("orvanta doctor failed");
     return okStatus();
   }
-  printOut(formatDoctorReport(report) + "\n");
+  ctx.out(formatDoctorReport(report) + "\n");
   if (failed) {
     return Error(std::string("orvanta doctor failed; update with `") + installCommand +
                  "` and use `./node_modules/.bin/orvanta`");
   }
   return okStatus();
+}
+
+commandSpec doctorCommandSpec() {
+  commandSpec spec = makeCommandSpec(
+      {"doctor"}, "Check CLI version, npm package wrapper, and agent bootstrap health.");
+  spec.Description =
+      "Use this before long deploys, especially from no-context agents. It catches stale global "
+      "binaries and recommends the project-local latest npm package path.";
+  spec.Usage = "tarvel doctor [--require-latest] [--json]";
+  spec.Category = "account";
+  spec.Flags = {
+      {"--require-latest", "", "Exit non-zero when npm has a newer orvanta version."},
+      rawJsonFlag(),
+  };
+  spec.Examples = {"tarvel doctor", "./node_modules/.bin/tarvel doctor --require-latest"};
+  return spec;
 }
 
 }  // namespace orvanta::cli

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/commandspec.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 
 namespace orvanta::cli {
 
@@ -22,13 +23,24 @@ struct doctorReport {
   std::string BaseURL;                // base_url
   std::vector<std::string> Warnings;  // warnings, left out when empty
   bool OK = true;                     // ok
-};
-void writeJson(JsonWriter& w, const doctorReport& report);
 
-Status doctor(const Words& words);
-doctorReport buildDoctorReport();
-std::string latestNPMVersion();
-std::string effectiveBaseURL();
+  static constexpr auto jsonFields() {
+    return std::tuple{field("version", &doctorReport::Version),
+                      omitEmpty("latest_npm_version", &doctorReport::LatestNPMVersion),
+                      omitEmpty("executable", &doctorReport::Executable),
+                      omitEmpty("npm_package_version", &doctorReport::NPMPackageVersion),
+                      omitEmpty("npm_package_root", &doctorReport::NPMPackageRoot),
+                      field("base_url", &doctorReport::BaseURL),
+                      omitEmpty("warnings", &doctorReport::Warnings),
+                      field("ok", &doctorReport::OK)};
+  }
+};
+
+Status doctor(Context& ctx, Args args);
+commandSpec doctorCommandSpec();
+doctorReport buildDoctorReport(Context& ctx);
+std::string latestNPMVersion(Context& ctx);
+std::string effectiveBaseURL(const Environment& env);
 int compareVersionStrings(std::string_view left, std::string_view right);
 // One number per "."-separated piece: its first run of ASCII digits (0 when
 // there is none), saturating at the largest 64-bit value.

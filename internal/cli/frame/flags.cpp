@@ -16,16 +16,16 @@ bool isAssignmentOf(std::string_view word, std::string_view flag) {
 
 }  // namespace
 
-bool hasFlag(const Words& words, std::string_view flag) {
+bool hasFlag(Args words, std::string_view flag) {
   for (const std::string& word : words) {
     if (word == flag) return true;
   }
   return false;
 }
 
-bool wantsHelp(const Words& words) { return hasFlag(words, "--help") || hasFlag(words, "-h"); }
+bool wantsHelp(Args words) { return hasFlag(words, "--help") || hasFlag(words, "-h"); }
 
-std::string flagValue(const Words& words, std::string_view flag) {
+std::string flagValue(Args words, std::string_view flag) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word == flag) {
@@ -37,7 +37,7 @@ std::string flagValue(const Words& words, std::string_view flag) {
   return "";
 }
 
-std::vector<std::string> flagValues(const Words& words, std::string_view flag) {
+std::vector<std::string> flagValues(Args words, std::string_view flag) {
   std::vector<std::string> values;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -50,7 +50,7 @@ std::vector<std::string> flagValues(const Words& words, std::string_view flag) {
   return values;
 }
 
-Duration parseDurationFlag(const Words& words, std::string_view flag, Duration fallback) {
+Duration parseDurationFlag(Args words, std::string_view flag, Duration fallback) {
   std::string value = flagValue(words, flag);
   if (value.empty()) return fallback;
   Result<Duration> parsed = parseDuration(value);
@@ -70,7 +70,7 @@ bool takesValueFlag(std::string_view word) {
   return false;
 }
 
-std::string firstPositionalArg(const Words& words) {
+std::string firstPositionalArg(Args words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     std::string word = trimSpace(words[i]);
     if (word.empty() || word == "--json") continue;

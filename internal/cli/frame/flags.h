@@ -2,6 +2,7 @@
 // of whole words; unknown words are ignored.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +11,19 @@
 
 namespace orvanta::cli {
 
+// A list of words a caller owns (tests, built argument lists).
 using Words = std::vector<std::string>;
+// The words a handler or scanner is given: a view, never a copy.
+using Args = std::span<const std::string>;
 
-bool hasFlag(const Words& words, std::string_view flag);
-bool wantsHelp(const Words& words);
-std::string flagValue(const Words& words, std::string_view flag);
-std::vector<std::string> flagValues(const Words& words, std::string_view flag);
-Duration parseDurationFlag(const Words& words, std::string_view flag, Duration fallback);
+bool hasFlag(Args words, std::string_view flag);
+bool wantsHelp(Args words);
+std::string flagValue(Args words, std::string_view flag);
+std::vector<std::string> flagValues(Args words, std::string_view flag);
+Duration parseDurationFlag(Args words, std::string_view flag, Duration fallback);
 
 bool takesValueFlag(std::string_view word);
-std::string firstPositionalArg(const Words& words);
+std::string firstPositionalArg(Args words);
 std::vector<std::string> splitList(std::string_view text);
 std::string pathEscapeServiceID(std::string_view id);
 

@@ -25,10 +25,10 @@ TEST(FlagsTest, HasFlagComparesWholeWordsExactly) {
 }
 
 TEST(FlagsTest, WantsHelpTakesEitherHelpWord) {
-  EXPECT_TRUE(wantsHelp({"deploy", "--help"}));
-  EXPECT_TRUE(wantsHelp({"-h", "deploy"}));
-  EXPECT_FALSE(wantsHelp({"--help=1", "-H", "help", "--h"}));
-  EXPECT_FALSE(wantsHelp({}));
+  EXPECT_TRUE(wantsHelp(Words{"deploy", "--help"}));
+  EXPECT_TRUE(wantsHelp(Words{"-h", "deploy"}));
+  EXPECT_FALSE(wantsHelp(Words{"--help=1", "-H", "help", "--h"}));
+  EXPECT_FALSE(wantsHelp(Words{}));
 }
 
 TEST(FlagsTest, FlagValueTakesTheFirstMatch) {

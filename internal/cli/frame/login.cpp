@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "internal/cli/frame/browser.h"
 #include "internal/cli/frame/client.h"
-#include "internal/support/console.h"
-#include "internal/support/env.h"
 #include "internal/support/text.h"
 #include "internal/support/timefmt.h"
 
@@ -31,7 +28,7 @@ Result<R> decodeReply(const std::string& body) {
   if (!parsed) return parsed.error();
   R reply{};
   if (parsed->is_null()) return reply;  // null decodes to an empty record
-  if (!readJson(*parsed, reply)) return Error("json: reply does not have the expected shape");
+  if (!readRecord(*parsed, reply)) return Error("json: reply does not have the expected shape");
   return reply;
 }
 
@@ -40,20 +37,20 @@ struct LoginHosts {
   std::string fallbackAPIURL;  // may be empty
 };
 
-LoginHosts loginHosts(const Words& words) {
+LoginHosts loginHosts(const Environment& env, Args words) {
   LoginHosts hosts;
   hosts.platformURL = trimTrailing(flagValue(words, "--platform-url"), '/');
   if (hosts.platformURL.empty())
-    hosts.platformURL = trimTrailing(getEnv("TARVEL_PLATFORM_URL"), '/');
+    hosts.platformURL = trimTrailing(env.get("TARVEL_PLATFORM_URL"), '/');
   if (hosts.platformURL.empty()) hosts.platformURL = defaultBaseURL();
   hosts.fallbackAPIURL = trimTrailing(flagValue(words, "--api-base-url"), '/');
   if (hosts.fallbackAPIURL.empty())
-    hosts.fallbackAPIURL = trimTrailing(getEnv("TARVEL_BASE_URL"), '/');
+    hosts.fallbackAPIURL = trimTrailing(env.get("TARVEL_BASE_URL"), '/');
   return hosts;
 }
 
-Result<loginStartResponse> startLogin(const LoginHosts& hosts) {
-  auto body = platformRequest("POST", hosts.platformURL, "/api/cli/login/start");
+Result<loginStartResponse> startLogin(Context& ctx, const LoginHosts& hosts) {
+  auto body = platformRequest(ctx, "POST", hosts.platformURL, "/api/cli/login/start");
   if (!body) return body.error();
   auto reply = decodeReply<loginStartResponse>(*body);
   if (!reply) return reply.error();
@@ -65,37 +62,48 @@ Result<loginStartResponse> startLogin(const LoginHosts& hosts) {
   return reply;
 }
 
-void showVerification(const loginStartResponse& start, bool open) {
-  printErr("Open this URL to authorize the CLI:\n\n  " + start.VerificationURI + "\n\n");
-  if (!start.UserCode.empty()) printErr("Code: " + start.UserCode + "\n\n");
+void showVerification(Context& ctx, const loginStartResponse& start, bool open) {
+  ctx.err("Open this URL to authorize the CLI:\n\n  " + start.VerificationURI + "\n\n");
+  if (!start.UserCode.empty()) ctx.err("Code: " + start.UserCode + "\n\n");
   // The URL is printed, so a browser that does not start costs nothing.
-  if (open && isBrowserURL(start.VerificationURI)) (void)openBrowser(start.VerificationURI);
+  if (open && isBrowserURL(start.VerificationURI)) (void)ctx.browser.open(start.VerificationURI);
+}
+
+// The outcome of one poll: the approving reply, a failure, or nothing yet.
+Result<std::optional<loginPollResponse>> pollOnce(Context& ctx, const LoginHosts& hosts,
+                                                  const std::string& path) {
+  auto body = platformRequest(ctx, "GET", hosts.platformURL, path);
+  if (!body) return body.error();
+  auto reply = decodeReply<loginPollResponse>(*body);
+  if (!reply) return reply.error();
+  if (reply->Status == "pending") return std::optional<loginPollResponse>();
+  if (reply->Status == "expired") return Error("login expired; run orvanta login again");
+  if (reply->Status == "approved") {
+    if (reply->APIKey.empty()) return Error("approved login did not include an API key");
+    return std::optional<loginPollResponse>(std::move(*reply));
+  }
+  if (!reply->Message.empty()) return Error(reply->Message);
+  return Error("login failed with status " + quote(reply->Status));
 }
 
 // Polls until the login is approved; answers the approving reply.
-Result<loginPollResponse> waitForApproval(const LoginHosts& hosts, const loginStartResponse& start,
-                                          Clock& clock) {
-  const auto deadline = clock.now() + seconds(start.ExpiresIn);
+Result<loginPollResponse> waitForApproval(Context& ctx, const LoginHosts& hosts,
+                                          const loginStartResponse& start) {
   const std::string path = "/api/cli/login/poll?device_code=" + start.DeviceCode;
-  for (;;) {
-    if (!(clock.now() < deadline)) return Error("login timed out; run orvanta login again");
-    clock.sleep(seconds(start.Interval));
-    auto body = platformRequest("GET", hosts.platformURL, path);
-    if (!body) return body.error();
-    auto reply = decodeReply<loginPollResponse>(*body);
-    if (!reply) return reply.error();
-    if (reply->Status == "pending") continue;
-    if (reply->Status == "expired") return Error("login expired; run orvanta login again");
-    if (reply->Status == "approved") {
-      if (reply->APIKey.empty()) return Error("approved login did not include an API key");
-      return reply;
-    }
-    if (!reply->Message.empty()) return Error(reply->Message);
-    return Error("login failed with status " + quote(reply->Status));
-  }
+  std::optional<Result<loginPollResponse>> outcome;
+  pollSchedule schedule{seconds(start.ExpiresIn), seconds(start.Interval), false};
+  pollEnd end = pollUntil(ctx.clock, schedule, [&] {
+    auto polled = pollOnce(ctx, hosts, path);
+    if (polled && !*polled) return pollState::again;
+    outcome = polled ? Result<loginPollResponse>(std::move(**polled))
+                     : Result<loginPollResponse>(polled.error());
+    return pollState::done;
+  });
+  if (end == pollEnd::timedOut) return Error("login timed out; run orvanta login again");
+  return std::move(*outcome);
 }
 
-Status saveLogin(const LoginHosts& hosts, const loginPollResponse& approved) {
+Status saveLogin(Context& ctx, const LoginHosts& hosts, const loginPollResponse& approved) {
   cliConfig config;
   config.APIKey = approved.APIKey;
   config.APIBaseURL = trimTrailing(approved.APIBaseURL, '/');
@@ -103,7 +111,7 @@ Status saveLogin(const LoginHosts& hosts, const loginPollResponse& approved) {
   if (config.APIBaseURL.empty()) config.APIBaseURL = defaultBaseURL();
   config.PlatformURL = hosts.platformURL;
   config.LoggedInAt = currentTime();
-  return saveCLIConfig(config);
+  return saveCLIConfig(ctx.env, config);
 }
 
 bool isSchemeChar(char c, bool first) {
@@ -113,25 +121,6 @@ bool isSchemeChar(char c, bool first) {
 }
 
 }  // namespace
-
-bool readJson(const Json& value, loginStartResponse& reply) {
-  return ObjectReader(value)
-      .text("device_code", reply.DeviceCode)
-      .text("user_code", reply.UserCode)
-      .text("verification_uri", reply.VerificationURI)
-      .integer("expires_in", reply.ExpiresIn)
-      .integer("interval", reply.Interval)
-      .ok();
-}
-
-bool readJson(const Json& value, loginPollResponse& reply) {
-  return ObjectReader(value)
-      .text("status", reply.Status)
-      .text("api_key", reply.APIKey)
-      .text("api_base_url", reply.APIBaseURL)
-      .text("message", reply.Message)
-      .ok();
-}
 
 bool isBrowserURL(std::string_view url) {
   if (std::any_of(url.begin(), url.end(),
@@ -147,18 +136,23 @@ bool isBrowserURL(std::string_view url) {
   return equalFoldAscii(scheme, "http") || equalFoldAscii(scheme, "https");
 }
 
-Status loginWithClock(const Words& words, Clock& clock) {
-  LoginHosts hosts = loginHosts(words);
-  auto start = startLogin(hosts);
-  if (!start) return start.error();
-  showVerification(*start, !hasFlag(words, "--no-open"));
-  auto approved = waitForApproval(hosts, *start, clock);
-  if (!approved) return approved.error();
-  ORV_TRY(saveLogin(hosts, *approved));
-  printOut("Logged in. Orvanta CLI is ready.\n");
+Status login(Context& ctx, Args args) {
+  LoginHosts hosts = loginHosts(ctx.env, args);
+  ORV_ASSIGN_OR_RETURN(loginStartResponse start, startLogin(ctx, hosts));
+  showVerification(ctx, start, !hasFlag(args, "--no-open"));
+  ORV_ASSIGN_OR_RETURN(loginPollResponse approved, waitForApproval(ctx, hosts, start));
+  ORV_TRY(saveLogin(ctx, hosts, approved));
+  ctx.out("Logged in. Orvanta CLI is ready.\n");
   return okStatus();
 }
 
-Status login(const Words& words) { return loginWithClock(words, systemClock()); }
+commandSpec loginCommandSpec() {
+  commandSpec spec =
+      makeCommandSpec({"login"}, "Sign in from the browser and store a local CLI session.");
+  spec.Usage = "tarvel login [--platform-url url] [--api-base-url url]";
+  spec.Category = "account";
+  spec.Examples = {"tarvel login"};
+  return spec;
+}
 
 }  // namespace orvanta::cli

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "internal/cli/frame/flags.h"
-#include "internal/support/clock.h"
+#include "internal/cli/frame/commandspec.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 
 namespace orvanta::cli {
 
@@ -17,20 +17,34 @@ struct loginStartResponse {
   std::string VerificationURI;  // verification_uri
   std::int64_t ExpiresIn = 0;   // expires_in, seconds
   std::int64_t Interval = 0;    // interval, seconds
+
+  static constexpr auto jsonFields() {
+    using R = loginStartResponse;
+    return std::tuple{field("device_code", &R::DeviceCode),
+                      field("user_code", &R::UserCode),
+                      field("verification_uri", &R::VerificationURI),
+                      field("expires_in", &R::ExpiresIn),
+                      field("interval", &R::Interval)};
+  }
 };
-bool readJson(const Json& value, loginStartResponse& reply);
 
 struct loginPollResponse {
   std::string Status;      // status
   std::string APIKey;      // api_key
   std::string APIBaseURL;  // api_base_url
   std::string Message;     // message
-};
-bool readJson(const Json& value, loginPollResponse& reply);
 
-Status login(const Words& words);
-// login with the clock that times the poll loop.
-Status loginWithClock(const Words& words, Clock& clock);
+  static constexpr auto jsonFields() {
+    using R = loginPollResponse;
+    return std::tuple{field("status", &R::Status),
+                      field("api_key", &R::APIKey),
+                      field("api_base_url", &R::APIBaseURL),
+                      field("message", &R::Message)};
+  }
+};
+
+Status login(Context& ctx, Args args);
+commandSpec loginCommandSpec();
 
 // Whether the login may hand the URL to the browser: an http or https URL
 // (scheme in any letter case) without control characters.

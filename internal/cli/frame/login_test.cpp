@@ -17,9 +17,8 @@
 #include "internal/support/console.h"
 #include "internal/support/files.h"
 #include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/fake_platform.h"
-#include "internal/testsupport/isolated_env.h"
-#include "internal/testsupport/scoped_env.h"
 
 namespace orvanta::cli {
 namespace {
@@ -28,8 +27,6 @@ using namespace std::chrono_literals;
 using orvanta::testing::CliRunner;
 using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
-using orvanta::testing::IsolatedClientEnv;
-using orvanta::testing::ScopedEnv;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -58,36 +55,33 @@ class RecordingClock final : public Clock {
   FakeClock clock_;
 };
 
-// In-process login against the fake platform, with a temporary home.
-class LoginTest : public ::testing::Test {
+// In-process login against the in-memory platform, with a temporary home.
+class LoginTest : public testing::CommandTest {
  protected:
   Status runLogin(std::vector<std::string> extra = {}) {
     Words words = {"--platform-url", platform.baseURL(), "--no-open"};
     words.insert(words.end(), extra.begin(), extra.end());
-    return loginWithClock(words, clock);
+    return login(loginCtx, words);
   }
 
-  bool configSaved() const { return std::filesystem::exists(isolated.configFile()); }
+  bool configSaved() const { return std::filesystem::exists(configFile()); }
   std::size_t pollCount() const {
     std::size_t n = 0;
     for (const auto& r : platform.requests()) n += r.target == pollPath;
     return n;
   }
-  ScopedEnv& env() { return isolated.env(); }
 
-  IsolatedClientEnv isolated;
-  FakePlatform platform;
-  RecordingClock clock;
-  CapturedConsole console;
+  RecordingClock recording;
+  Context loginCtx{console, recording, env, platform, systemProcessRunner(), browser};
 };
 
 TEST_F(LoginTest, StartRequestCarriesNoCredentialsAndNoBody) {
-  env().set("TARVEL_API_KEY", "secret-key");
-  env().set("TARVEL_IDEMPOTENCY_KEY", "fixed");
+  env.set("TARVEL_API_KEY", "secret-key");
+  env.set("TARVEL_IDEMPOTENCY_KEY", "fixed");
   platform.on("POST", startPath, ok(startBody()));
   platform.on("GET", pollPath, ok(R"({"status":"expired"})"));
   // A trailing slash on the flag must not double the slash of the path.
-  Status s = loginWithClock({"--platform-url", platform.baseURL() + "//", "--no-open"}, clock);
+  Status s = login(loginCtx, Words{"--platform-url", platform.baseURL() + "//", "--no-open"});
   ASSERT_FALSE(s.ok());
 
   auto requests = platform.requests();
@@ -115,14 +109,21 @@ TEST_F(LoginTest, PrintsTheVerificationURLAndCodeOnStandardError) {
 }
 
 TEST_F(LoginTest, RequestTimeoutSettingDoesNotApplyToTheLogin) {
-  env().set("TARVEL_REQUEST_TIMEOUT", "50ms");
-  platform.on("POST", startPath, FakeReply{200, startBody(), {}, std::chrono::milliseconds(400)});
-  platform.on(
-      "GET", pollPath,
-      FakeReply{
-          200, R"({"status":"approved","api_key":"k1"})", {}, std::chrono::milliseconds(400)});
+  env.set("TARVEL_REQUEST_TIMEOUT", "50ms");
+  platform.on("POST", startPath, ok(startBody()));
+  platform.on("GET", pollPath, ok(R"({"status":"approved","api_key":"k1"})"));
   Status s = runLogin();
   EXPECT_TRUE(s.ok()) << s.error().message();
+  EXPECT_THAT(platform.timeouts(), ElementsAre(30s, 30s));
+}
+
+TEST_F(LoginTest, OpensOnlyABrowserURLUnlessTold) {
+  platform.on("POST", startPath, ok(startBody()));
+  platform.on("GET", pollPath, ok(R"({"status":"approved","api_key":"k1"})"));
+  ASSERT_TRUE(login(loginCtx, Words{"--platform-url", platform.baseURL()}));
+  EXPECT_THAT(browser.opened, ElementsAre("https://verify.test/device"));
+  ASSERT_TRUE(login(loginCtx, Words{"--platform-url", platform.baseURL(), "--no-open"}));
+  EXPECT_EQ(browser.opened.size(), 1u);
 }
 
 TEST_F(LoginTest, StartRepliesThatCannotBeUsed) {
@@ -203,7 +204,7 @@ TEST_F(LoginTest, PassesBeginEveryIntervalUntilTheExpiry) {
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "login timed out; run orvanta login again");
   // Passes at 0, 2 and 4 s each sleep 2 s and poll; the pass at 6 s times out.
-  EXPECT_THAT(clock.sleeps, ElementsAre(2s, 2s, 2s));
+  EXPECT_THAT(recording.sleeps, ElementsAre(2s, 2s, 2s));
   EXPECT_EQ(pollCount(), 3u);
 }
 
@@ -214,8 +215,8 @@ TEST_F(LoginTest, MissingOrZeroTimingsUseTheDefaults) {
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "login timed out; run orvanta login again");
   EXPECT_EQ(pollCount(), 300u);  // every 2 s for 600 s
-  EXPECT_EQ(clock.sleeps.size(), 300u);
-  EXPECT_EQ(clock.sleeps.front(), 2s);
+  EXPECT_EQ(recording.sleeps.size(), 300u);
+  EXPECT_EQ(recording.sleeps.front(), 2s);
 }
 
 TEST_F(LoginTest, HugeTimingsAreClampedToOneDay) {
@@ -225,7 +226,7 @@ TEST_F(LoginTest, HugeTimingsAreClampedToOneDay) {
   Status s = runLogin();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message(), "login timed out; run orvanta login again");
-  EXPECT_THAT(clock.sleeps, ElementsAre(std::chrono::seconds(86400)));
+  EXPECT_THAT(recording.sleeps, ElementsAre(std::chrono::seconds(86400)));
   EXPECT_EQ(pollCount(), 1u);
 }
 
@@ -247,16 +248,16 @@ TEST_F(LoginTest, StoredBaseURLChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     if (c.envBaseURL) {
-      env().set("TARVEL_BASE_URL", *c.envBaseURL);
+      env.set("TARVEL_BASE_URL", *c.envBaseURL);
     } else {
-      env().unset("TARVEL_BASE_URL");
+      env.unset("TARVEL_BASE_URL");
     }
     std::string approved = R"({"status":"approved","api_key":" key with blanks ")";
     if (!c.replyBaseURL.empty()) approved += R"(,"api_base_url":")" + c.replyBaseURL + "\"";
     platform.on("POST", startPath, ok(startBody()));
     platform.on("GET", pollPath, ok(approved + "}"));
     ASSERT_TRUE(runLogin(c.flags).ok());
-    auto config = loadCLIConfig();
+    auto config = loadCLIConfig(env);
     ASSERT_TRUE(config.ok());
     EXPECT_EQ(config->APIKey, " key with blanks ");  // stored exactly as received
     EXPECT_EQ(config->APIBaseURL, c.stored);

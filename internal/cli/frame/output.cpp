@@ -1,22 +1,23 @@
 #include "internal/cli/frame/output.h"
 
-#include "internal/support/console.h"
+#include <charconv>
+
 #include "internal/support/text.h"
 #include "internal/support/timefmt.h"
 
 namespace orvanta::cli {
 
-void printJSON(std::string_view body) {
-  printOut(body);
-  printOut("\n");
+void printJSON(Console& console, std::string_view body) {
+  console.out(body);
+  console.out("\n");
 }
 
 std::optional<std::string> prettyJSON(std::string_view body) { return indentJson(body, "  "); }
 
-void printPrettyJSON(std::string_view body) {
+void printPrettyJSON(Console& console, std::string_view body) {
   std::optional<std::string> pretty = prettyJSON(body);
   // Two writes: appending the newline could copy a large body once more.
-  printJSON(pretty ? std::string_view(*pretty) : body);
+  printJSON(console, pretty ? std::string_view(*pretty) : body);
 }
 
 std::optional<std::string_view> envelopeData(std::string_view body) {
@@ -25,7 +26,7 @@ std::optional<std::string_view> envelopeData(std::string_view body) {
   return data;
 }
 
-Status decodeDataMember(std::string_view body, Json& data) {
+Result<Json> decodeDataMember(std::string_view body) {
   Result<Json> parsed = parseJson(body);
   if (!parsed) return parsed.error();
   // A null body decodes as an empty envelope, like a null member.
@@ -34,12 +35,14 @@ Status decodeDataMember(std::string_view body, Json& data) {
     return Error("json: cannot decode " + std::string(parsed->type_name()) +
                  " into the reply envelope");
   }
-  std::optional<Json> member;
-  ObjectReader reader(*parsed);
-  reader.any("data", member);
-  if (!member) return Error("response did not include data");
-  data = std::move(*member);
-  return okStatus();
+  // Matched as records match member names: regardless of letter case, the
+  // last non-null one winning. Moved out rather than copied.
+  Json* member = nullptr;
+  for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+    if (!it.value().is_null() && equalFoldAscii(it.key(), "data")) member = &it.value();
+  }
+  if (member == nullptr) return Error("response did not include data");
+  return std::move(*member);
 }
 
 void writeField(std::string& buffer, std::string_view label, std::string_view value) {
@@ -104,14 +107,66 @@ std::string firstNonEmpty(std::initializer_list<std::string_view> values) {
   return "";
 }
 
-void printRendered(std::string_view body, bool json, const std::optional<std::string>& formatted) {
+void printRendered(Console& console, std::string_view body, bool json, replyFormatter format) {
   if (json) {
-    printJSON(body);
-  } else if (formatted) {
-    printOut(*formatted + "\n");
-  } else {
-    printPrettyJSON(body);
+    printJSON(console, body);
+    return;
   }
+  if (std::optional<std::string> formatted = format(body)) {
+    console.out(*formatted);
+    console.out("\n");
+  } else {
+    printPrettyJSON(console, body);
+  }
+}
+
+Status printLocalResult(Console& console, bool success,
+                        const std::function<void(JsonWriter&)>& writeData,
+                        localResultLayout layout) {
+  bool compact = layout == localResultLayout::dataFirstCompact;
+  JsonWriter w(compact ? JsonWriter::Style::compact : JsonWriter::Style::indented);
+  w.beginObject();
+  if (layout == localResultLayout::successFirstIndented) w.key("success").boolean(success);
+  w.key("data");
+  writeData(w);
+  if (layout != localResultLayout::successFirstIndented) w.key("success").boolean(success);
+  w.endObject();
+  ORV_ASSIGN_OR_RETURN(std::string text, w.finish());
+  console.out(text + "\n");
+  return okStatus();
+}
+
+std::string formatSignedCredits(double amount) {
+  if (amount > 0) return "+" + formatCredits(amount);
+  return formatCredits(amount);
+}
+
+std::string formatUSD(double amount) {
+  // to_chars never consults the locale, unlike printf's "%.2f".
+  char digits[400];
+  auto [end, failed] =
+      std::to_chars(digits, digits + sizeof digits, amount, std::chars_format::fixed, 2);
+  if (failed != std::errc()) return "$" + plainNumber(amount);
+  return "$" + std::string(digits, end);
+}
+
+std::string formatOptionalCredits(const std::optional<double>& amount, std::string_view fallback) {
+  if (!amount) return std::string(fallback);
+  return formatCredits(*amount);
+}
+
+std::string formatOptionalUSD(const std::optional<double>& amount) {
+  if (!amount) return "";
+  return formatUSD(*amount);
+}
+
+std::string formatTimestampTable(std::string_view text) {
+  std::string trimmed = trimSpace(text);
+  if (trimmed.empty()) return "";
+  auto moment = parseRFC3339(trimmed);
+  if (moment) return formatLocalTime(*moment, "%Y-%m-%d %H:%M");
+  if (trimmed.size() > 16) trimmed.resize(16);
+  return trimmed;
 }
 
 }  // namespace orvanta::cli

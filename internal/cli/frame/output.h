@@ -1,33 +1,47 @@
 // Printers, the reply envelope and the small text functions of every renderer.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "internal/support/console.h"
 #include "internal/support/error.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 
 namespace orvanta::cli {
 
+using orvanta::readJson;
+using orvanta::writeJson;
+
 // The body byte for byte plus one newline.
-void printJSON(std::string_view body);
+void printJSON(Console& console, std::string_view body);
 // The body re-indented with two blanks, or empty when it is not valid JSON.
 std::optional<std::string> prettyJSON(std::string_view body);
 // prettyJSON of the body, or the body unchanged, plus one newline.
-void printPrettyJSON(std::string_view body);
+void printPrettyJSON(Console& console, std::string_view body);
 
 // Raw text of the reply's `data` member; empty when the body is not a JSON
 // object, has no `data`, or has null there.
 std::optional<std::string_view> envelopeData(std::string_view body);
 
-// Decodes `data` of the body into the record (see readJson in json.h).
-// Body not JSON or not an object: the parse error; missing or null `data`:
-// "response did not include data"; a shape mismatch: a decoding error.
+// The one way to read a reply's `data` member: decoded into the record R
+// (see readJson in json.h; R = Json answers the value itself). Body not JSON
+// or not an object: the parse error; missing or null `data`: "response did
+// not include data"; a shape mismatch: a decoding error.
 template <class R>
-Status decodeCLIData(std::string_view body, R& target);
+Result<R> decodeData(std::string_view body);
+
+// decodeData into a record the caller holds.
+template <class R>
+Status decodeCLIData(std::string_view body, R& target) {
+  ORV_ASSIGN_OR_RETURN(target, decodeData<R>(body));
+  return okStatus();
+}
 
 // Appends "  label: value\n" with the trimmed value, or nothing when it is blank.
 void writeField(std::string& buffer, std::string_view label, std::string_view value);
@@ -40,21 +54,49 @@ std::string oneLine(std::string_view text);
 std::string truncateText(std::string_view text, int maximum);
 std::string firstNonEmpty(std::initializer_list<std::string_view> values);
 
+// "+12.5 credits" for a positive amount, formatCredits otherwise.
+std::string formatSignedCredits(double amount);
+// "$1.50": two decimals, rounded, a negative sign after the dollar sign;
+// independent of the process locale.
+std::string formatUSD(double amount);
+std::string formatOptionalCredits(const std::optional<double>& amount, std::string_view fallback);
+std::string formatOptionalUSD(const std::optional<double>& amount);
+
+// "2026-03-01 14:05" in local time; an unparsable text trimmed and cut to 16 bytes.
+std::string formatTimestampTable(std::string_view text);
+
 // Prints `text` plus a newline when a format function recognised the reply,
 // else printPrettyJSON of the body; with json, printJSON of the body.
-void printRendered(std::string_view body, bool json, const std::optional<std::string>& formatted);
+// The renderer pair convention: with json printJSON of the body; else the
+// format function's text plus a newline when it recognised the reply, else
+// printPrettyJSON of the body.
+using replyFormatter = std::optional<std::string> (*)(std::string_view body);
+void printRendered(Console& console, std::string_view body, bool json, replyFormatter format);
+
+// The "--json" form of a result computed without the platform: an object of
+// `success` and `data` in the layout the command uses.
+enum class localResultLayout {
+  successFirstIndented,  // {"success": ..., "data": ...} indented by two blanks
+  dataFirstIndented,     // {"data": ..., "success": ...} indented by two blanks
+  dataFirstCompact,      // {"data":...,"success":...} on one line
+};
+Status printLocalResult(Console& console, bool success,
+                        const std::function<void(JsonWriter&)>& writeData,
+                        localResultLayout layout);
 
 // ---- implementation of the template ----
-Status decodeDataMember(std::string_view body, Json& data);  // the shared steps
+Result<Json> decodeDataMember(std::string_view body);  // the shared steps
 
 template <class R>
-Status decodeCLIData(std::string_view body, R& target) {
-  Json data;
-  ORV_TRY(decodeDataMember(body, data));
-  R record{};
-  if (!readJson(data, record)) return Error("json: cannot decode response data");
-  target = std::move(record);
-  return okStatus();
+Result<R> decodeData(std::string_view body) {
+  ORV_ASSIGN_OR_RETURN(Json data, decodeDataMember(body));
+  if constexpr (std::is_same_v<R, Json>) {
+    return data;
+  } else {
+    R record{};
+    if (!readJson(data, record)) return Error("json: cannot decode response data");
+    return record;
+  }
 }
 
 }  // namespace orvanta::cli

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "internal/support/console.h"
+#include "internal/testsupport/scoped_time_zone.h"
 
 namespace orvanta::cli {
 namespace {
 
 TEST(OutputTest, PrintJSONWritesTheBodyAsItCame) {
   CapturedConsole console;
-  printJSON("{\"a\":1}");
-  printJSON("not json\n");
-  printJSON("");
+  printJSON(console, "{\"a\":1}");
+  printJSON(console, "not json\n");
+  printJSON(console, "");
   EXPECT_EQ(console.stdoutText(), "{\"a\":1}\nnot json\n\n\n");
   EXPECT_EQ(console.stderrText(), "");
 }
@@ -36,7 +37,7 @@ TEST(OutputTest, PrintPrettyJSONReindentsOrFallsBack) {
   };
   for (const Case& c : cases) {
     CapturedConsole console;
-    printPrettyJSON(c.body);
+    printPrettyJSON(console, c.body);
     EXPECT_EQ(console.stdoutText(), c.want) << c.body;
   }
 }
@@ -129,26 +130,7 @@ TEST(OutputTest, FormatCreditsUsesPlainShortestDecimals) {
   EXPECT_EQ(formatCredits(0.1 + 0.2), "0.30000000000000004 credits");
 }
 
-// Sets TZ for the life of the object and restores the previous value.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
+using testing::ScopedTimeZone;
 
 TEST(OutputTest, FormatTimestampShowsLocalTime) {
   ScopedTimeZone zone("XYZ-2");  // two hours east of UTC, abbreviation XYZ
@@ -241,21 +223,24 @@ TEST(OutputTest, FirstNonEmptyAnswersTheFirstNonBlankTrimmed) {
   EXPECT_EQ(firstNonEmpty({}), "");
 }
 
+std::optional<std::string> recognising(std::string_view) { return "Text"; }
+std::optional<std::string> refusing(std::string_view) { return std::nullopt; }
+
 TEST(OutputTest, PrintRenderedPicksJSONTextOrFallback) {
   struct Case {
     bool json;
-    std::optional<std::string> formatted;
+    replyFormatter format;
     std::string want;
   };
   const std::string body = "{\"data\":1}";
   const Case cases[] = {
-      {true, "Text", body + "\n"},
-      {false, "Text", "Text\n"},
-      {false, std::nullopt, "{\n  \"data\": 1\n}\n"},
+      {true, recognising, body + "\n"},
+      {false, recognising, "Text\n"},
+      {false, refusing, "{\n  \"data\": 1\n}\n"},
   };
   for (const Case& c : cases) {
     CapturedConsole console;
-    printRendered(body, c.json, c.formatted);
+    printRendered(console, body, c.json, c.format);
     EXPECT_EQ(console.stdoutText(), c.want);
   }
 }

@@ -1,7 +1,7 @@
 #include "internal/support/build_settings.h"
 #include "internal/cli/frame/recipes.h"
 
-#include "internal/support/console.h"
+#include "internal/cli/frame/output.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -176,21 +176,6 @@ recipe localWorkerOffer() {
 
 }  // namespace
 
-void writeJson(JsonWriter& w, const recipeStep& step) {
-  w.beginObject()
-      .member("title", step.Title)
-      .member("command", step.Command)
-      .memberOmitEmpty("notes", step.Notes)
-      .endObject();
-}
-
-void writeJson(JsonWriter& w, const recipe& r) {
-  w.beginObject().member("id", r.ID).member("title", r.Title).member("description", r.Description);
-  w.key("steps").beginArray();
-  for (const auto& step : r.Steps) writeJson(w, step);
-  w.endArray().endObject();
-}
-
 std::vector<recipe> defaultRecipes() {
   return {agentBootstrap(), discover(),      fullStackApp(), appAPICommand(),
           siteProtocol(),   browserBridge(), hostedAgent(),  localWorkerOffer()};
@@ -213,20 +198,44 @@ std::string formatRecipes(const std::vector<recipe>& list) {
   return trimTrailingNewlines(b);
 }
 
-Status recipes(const Words& words) {
+Status recipes(Context& ctx, Args args) {
   auto list = defaultRecipes();
-  if (!hasFlag(words, "--json")) {
-    printOut(formatRecipes(list) + "\n");
+  if (!hasFlag(args, "--json")) {
+    ctx.out(formatRecipes(list) + "\n");
     return okStatus();
   }
-  JsonWriter w(JsonWriter::Style::indented);
-  w.beginObject().key("success").boolean(true).key("data").beginArray();
-  for (const auto& r : list) writeJson(w, r);
-  w.endArray().endObject();
-  auto text = w.finish();
-  if (!text) return text.error();
-  printOut(*text + "\n");
-  return okStatus();
+  return printLocalResult(ctx.console, true, [&](JsonWriter& w) { writeJsonValue(w, list); },
+                          localResultLayout::successFirstIndented);
+}
+
+namespace {
+
+const char* const recipesDescription =
+    "Use recipes when an agent or developer has little context and needs the shortest reliable "
+    "path for full-stack apps, App API/CLI commands, hosted agents, worker offers, and browser "
+    "handoff.";
+
+}  // namespace
+
+commandSpec recipesCommandSpec() {
+  commandSpec spec = makeCommandSpec({"recipes"}, "Print copyable golden-path recipes.");
+  spec.Description = recipesDescription;
+  spec.Usage = "tarvel recipes [--json]";
+  spec.Category = "quickstart";
+  spec.Flags = {jsonFlag()};
+  spec.Examples = {"tarvel recipes", "tarvel quickstart"};
+  return spec;
+}
+
+commandSpec quickstartCommandSpec() {
+  commandSpec spec = recipesCommandSpec();
+  commandSpec alias = makeCommandSpec({"quickstart"}, "Alias for recipes.");
+  spec.Name = alias.Name;
+  spec.Path = alias.Path;
+  spec.Summary = alias.Summary;
+  spec.Usage = "tarvel quickstart [--json]";
+  spec.Examples = {"tarvel quickstart", "tarvel recipes"};
+  return spec;
 }
 
 }  // namespace orvanta::cli

@@ -7,6 +7,7 @@
 #include "internal/support/console.h"
 #include "internal/support/text.h"
 #include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
@@ -17,10 +18,10 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 std::string printed(const Words& words) {
-  CapturedConsole console;
-  EXPECT_TRUE(recipes(words).ok());
-  EXPECT_EQ(console.stderrText(), "");
-  return console.stdoutText();
+  testing::TestContext test;
+  EXPECT_TRUE(recipes(test.ctx, words).ok());
+  EXPECT_EQ(test.err(), "");
+  return test.out();
 }
 
 TEST(Recipes, TextForm) {

@@ -1,5 +1,4 @@
-// Shared steps of the reply renderers: the parsed `data` member, lists of
-// records and fixed-width table lines.
+// Fixed-width table lines of the reply renderers.
 #pragma once
 
 #include <optional>
@@ -12,15 +11,6 @@
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
-
-// The parsed `data` member; empty when envelopeData finds none.
-inline std::optional<Json> replyData(std::string_view body) {
-  auto raw = envelopeData(body);
-  if (!raw) return std::nullopt;
-  auto parsed = parseJson(*raw);
-  if (!parsed) return std::nullopt;
-  return std::move(parsed.value());
-}
 
 // One table line ending in a newline: each cell but the last padded to its
 // width (never cut), cells separated by one blank.

@@ -2,71 +2,90 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
-#include "internal/support/console.h"
+#include "internal/cli/frame/command.h"
 
 namespace orvanta::cli {
 namespace {
 
-Words wordsAfter(const Words& words, std::size_t count) {
-  if (words.size() <= count) return {};
-  return Words(words.begin() + static_cast<std::ptrdiff_t>(count), words.end());
-}
-
 // The tool catalog's capability view, or the old list endpoint when the
 // catalog cannot be read or the raw reply is wanted.
-Status listCapabilities(const Words& filterWords, bool json) {
+Status listCapabilities(Context& ctx, Args filterWords, bool json) {
   if (!json) {
-    toolRunner runner;
-    if (auto tools = runner.catalog()) {
+    if (auto tools = toolRunner(ctx).catalog()) {
       auto records = filterCapabilities(capabilitiesFromTools(std::move(*tools)), filterWords);
-      printOut(formatCapabilitiesList(records) + "\n");
+      ctx.out(formatCapabilitiesList(records) + "\n");
       return okStatus();
     }
   }
-  auto body = request("GET", "/v1/capabilities");
-  if (!body) return body.error();
-  printCapabilitiesListResponse(*body, filterWords);
+  ORV_ASSIGN_OR_RETURN(std::string body, request(ctx, "GET", "/v1/capabilities"));
+  printCapabilitiesListResponse(ctx.console, body, filterWords);
   return okStatus();
 }
 
-Status showCapability(const std::string& id, bool json) {
+Status capabilitiesList(Context& ctx, Args args) {
+  return listCapabilities(ctx, args, hasFlag(args, "--json"));
+}
+
+Status capabilitiesSearch(Context& ctx, Args args) {
+  if (args.empty()) return Error("usage: orvanta capabilities search <query> [--json]");
+  Words filterWords = {"--query", args[0]};
+  filterWords.insert(filterWords.end(), args.begin() + 1, args.end());
+  return listCapabilities(ctx, filterWords, hasFlag(args.subspan(1), "--json"));
+}
+
+Status capabilitiesShow(Context& ctx, Args args) {
+  if (args.empty()) return Error("usage: orvanta capabilities show <capability-id> [--json]");
+  const std::string& id = args[0];
+  bool json = hasFlag(args.subspan(1), "--json");
   if (!json) {
-    toolRunner runner;
-    if (auto tool = runner.tool(id)) {
-      printOut(formatCapabilityDetail(capabilityFromTool(std::move(*tool))) + "\n");
+    if (auto tool = toolRunner(ctx).tool(id)) {
+      ctx.out(formatCapabilityDetail(capabilityFromTool(std::move(*tool))) + "\n");
       return okStatus();
     }
   }
-  auto body = request("GET", "/v1/capabilities/" + id);
-  if (!body) return body.error();
-  printCapabilityDetailResponse(*body, json);
+  ORV_ASSIGN_OR_RETURN(std::string body, request(ctx, "GET", "/v1/capabilities/" + id));
+  printCapabilityDetailResponse(ctx.console, body, json);
   return okStatus();
+}
+
+const commandGroup& capabilitiesGroup() {
+  static const commandGroup group{
+      [] {
+        commandSpec spec =
+            makeCommandSpec({"capabilities"}, "Compatibility view of executable capabilities.",
+                            "orvanta capabilities <list|show|search>");
+        spec.Category = "tools";
+        return spec;
+      },
+      {
+          {"list", capabilitiesList,
+           [] {
+             return makeCommandSpec({"capabilities", "list"}, "List capabilities.",
+                                    "orvanta capabilities list [--json]");
+           }},
+          {"show", capabilitiesShow,
+           [] {
+             return makeCommandSpec({"capabilities", "show"}, "Show one capability.",
+                                    "orvanta capabilities show <capability-id> [--json]");
+           }},
+          {"search", capabilitiesSearch,
+           [] {
+             return makeCommandSpec({"capabilities", "search"}, "Search capabilities.",
+                                    "orvanta capabilities search <query> [--json]");
+           }},
+          {"get", capabilitiesShow, nullptr},  // the older word for show
+      },
+      "usage: orvanta capabilities [list|show|search] [--json]"};
+  return group;
 }
 
 }  // namespace
 
-Status capabilities(const Words& words) {
-  if (words.empty()) return printCommandHelp({"capabilities"}, false);
-  const std::string& sub = words[0];
-  if (sub == "list") {
-    Words filterWords = wordsAfter(words, 1);
-    return listCapabilities(filterWords, hasFlag(filterWords, "--json"));
-  }
-  if (sub == "search") {
-    if (words.size() < 2) return Error("usage: orvanta capabilities search <query> [--json]");
-    Words later = wordsAfter(words, 2);
-    Words filterWords = {"--query", words[1]};
-    filterWords.insert(filterWords.end(), later.begin(), later.end());
-    return listCapabilities(filterWords, hasFlag(later, "--json"));
-  }
-  if (sub == "show" || sub == "get") {
-    if (words.size() < 2) {
-      return Error("usage: orvanta capabilities show <capability-id> [--json]");
-    }
-    return showCapability(words[1], hasFlag(wordsAfter(words, 2), "--json"));
-  }
-  return Error("usage: orvanta capabilities [list|show|search] [--json]");
+Status capabilities(Context& ctx, Args args) {
+  return dispatchGroup(ctx, capabilitiesGroup(), args);
 }
+
+commandSpec capabilitiesCommandSpec() { return groupCommandSpec(capabilitiesGroup()); }
 
 cliCapability capabilityFromTool(toolprotocol::ToolSpec tool) {
   cliCapability c;
@@ -94,32 +113,33 @@ std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolS
   return records;
 }
 
-void printCapabilitiesListResponse(std::string_view body, const Words& filterWords) {
-  if (hasFlag(filterWords, "--json")) return printJSON(body);
+void printCapabilitiesListResponse(Console& console, std::string_view body, Args filterWords) {
+  if (hasFlag(filterWords, "--json")) return printJSON(console, body);
   if (auto records = parseCapabilitiesList(body)) {
-    printOut(formatCapabilitiesList(filterCapabilities(*records, filterWords)) + "\n");
+    console.out(formatCapabilitiesList(filterCapabilities(*records, filterWords)) + "\n");
     return;
   }
-  printPrettyJSON(body);
+  printPrettyJSON(console, body);
 }
 
 std::optional<cliCapability> parseCapabilityDetail(std::string_view body) {
-  auto parsed = parseJson(body);
-  if (!parsed) return std::nullopt;
-  std::optional<Json> data;
-  if (!ObjectReader(*parsed).any("data", data).ok() || !data) return std::nullopt;
-  cliCapability record;
-  if (!readJson(*data, record) || record.ID.empty()) return std::nullopt;
-  return record;
+  auto record = decodeData<cliCapability>(body);
+  if (!record || record->ID.empty()) return std::nullopt;
+  return std::move(*record);
 }
 
-void printCapabilityDetailResponse(std::string_view body, bool json) {
-  if (json) return printJSON(body);
-  if (auto record = parseCapabilityDetail(body)) {
-    printOut(formatCapabilityDetail(*record) + "\n");
-    return;
-  }
-  printPrettyJSON(body);
+namespace {
+
+std::optional<std::string> formatCapabilityDetailResponse(std::string_view body) {
+  auto record = parseCapabilityDetail(body);
+  if (!record) return std::nullopt;
+  return formatCapabilityDetail(*record);
+}
+
+}  // namespace
+
+void printCapabilityDetailResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatCapabilityDetailResponse);
 }
 
 }  // namespace orvanta::cli

@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "internal/cli/frame/commandspec.h"
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/context.h"
 #include "internal/cli/tools/tool_runner.h"
 #include "internal/support/error.h"
 
 namespace orvanta::cli {
 
-Status capabilities(const Words& words);
+Status capabilities(Context& ctx, Args args);
 commandSpec capabilitiesCommandSpec();
-
-// The text quoted for a POSIX shell command line; "''" for the empty text.
-std::string shellQuote(std::string_view text);
 
 // Both take their tools by value so that a caller done with them can move
 // them in instead of copying every example input.
@@ -26,13 +23,13 @@ cliCapability capabilityFromTool(toolprotocol::ToolSpec tool);
 // The catalog's tools executed as capabilities (type "capability" or empty).
 std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools);
 
-void printCapabilitiesListResponse(std::string_view body, const Words& filterWords);
-void printCapabilityDetailResponse(std::string_view body, bool json);
+void printCapabilitiesListResponse(Console& console, std::string_view body, Args filterWords);
+void printCapabilityDetailResponse(Console& console, std::string_view body, bool json);
 std::optional<cliCapability> parseCapabilityDetail(std::string_view body);
 
 // Filters from --provider, --kind, --tag and --query (or -q).
 std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
-                                              const Words& filterWords);
+                                              Args filterWords);
 bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& record);
 bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag);
 

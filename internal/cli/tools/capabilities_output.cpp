@@ -9,7 +9,7 @@
 namespace orvanta::cli {
 namespace {
 
-std::string filterValue(const Words& words, std::string_view flag) {
+std::string filterValue(Args words, std::string_view flag) {
   return toLowerAscii(trimSpace(flagValue(words, flag)));
 }
 
@@ -27,19 +27,6 @@ std::string exampleJson(const Json& input, JsonWriter::Style style) {
 
 }  // namespace
 
-std::string shellQuote(std::string_view text) {
-  if (text.empty()) return "''";
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\"'\"'";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag) {
   return std::any_of(record.Tags.begin(), record.Tags.end(),
                      [&](const std::string& tag) { return toLowerAscii(tag) == lowerTag; });
@@ -54,7 +41,7 @@ bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& re
 }
 
 std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
-                                              const Words& filterWords) {
+                                              Args filterWords) {
   std::string provider = filterValue(filterWords, "--provider");
   std::string kind = filterValue(filterWords, "--kind");
   std::string tag = filterValue(filterWords, "--tag");

@@ -8,7 +8,7 @@
 #include "internal/support/console.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
-#include "internal/testsupport/isolated_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
@@ -294,15 +294,7 @@ TEST_F(InvokeCommand, WaitsWithProgressLinesOnStandardError) {
   EXPECT_EQ(out.stderrText, "tarvel: job job_9 is running\norvanta: tool job job_9 failed\n");
 }
 
-class InvokeWithInputBytes : public ::testing::Test {
- protected:
-  InvokeWithInputBytes() {
-    isolated.env().set("TARVEL_BASE_URL", platform.baseURL());
-    isolated.env().set("TARVEL_API_KEY", "key_test");
-  }
-  testing::IsolatedClientEnv isolated;
-  FakePlatform platform;
-};
+class InvokeWithInputBytes : public testing::CommandTest {};
 
 TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
   platform.on("GET", "/v1/tools/supabase.projects.create",
@@ -310,26 +302,19 @@ TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
                 "wait":{"supported":true,"id_paths":["data.id"]}}})"));
   const std::string reply = R"({"data":{"id":"job_1","status":"queued"},"meta":{}})";
   platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(200, reply));
-  CapturedConsole captured;
-  auto body = invokeWithInputBytes("supabase.projects.create", Json{{"name", "db"}});
+  auto body = invokeWithInputBytes(ctx, "supabase.projects.create", Json{{"name", "db"}});
   ASSERT_TRUE(body.ok()) << body.error().message();
   EXPECT_EQ(*body, reply);
   EXPECT_EQ(platform.requests().back().body, R"({"input":{"name":"db"}})");
   EXPECT_EQ(platform.requestCount(), 2u);
-  EXPECT_EQ(captured.stdoutText() + captured.stderrText(), "");
+  EXPECT_EQ(out() + err(), "");
 
   platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(409, "taken"));
-  auto failed = invokeWithInputBytes("supabase.projects.create", Json::object());
+  auto failed = invokeWithInputBytes(ctx, "supabase.projects.create", Json::object());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "request failed with status 409: taken");
 }
 
-TEST(ShellQuote, QuotesForAPosixShell) {
-  EXPECT_EQ(shellQuote(""), "''");
-  EXPECT_EQ(shellQuote("a b"), "'a b'");
-  EXPECT_EQ(shellQuote("it's"), R"('it'"'"'s')");
-  EXPECT_EQ(shellQuote("$HOME \"x\""), R"('$HOME "x"')");
-}
 
 }  // namespace
 }  // namespace orvanta::cli

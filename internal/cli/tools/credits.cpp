@@ -1,42 +1,67 @@
 #include "internal/cli/tools/credits.h"
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/command.h"
 #include "internal/cli/tools/credits_output.h"
 #include "internal/support/json.h"
 
 namespace orvanta::cli {
 namespace {
 
-constexpr const char* topupUsage = "usage: orvanta credits topup --credits 100 [--json]";
-constexpr const char* creditsUsage = "usage: orvanta credits <balance|ledger|topup>";
+constexpr const char* topupUsage = "orvanta credits topup --credits 100 [--json]";
 
-Status creditsBalance(const Words& flags) {
-  auto reply = request("GET", "/v1/credits/balance");
-  if (!reply) return reply.error();
-  printCreditBalanceResponse(*reply, hasFlag(flags, "--json"));
+Status creditsBalance(Context& ctx, Args args) {
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", "/v1/credits/balance"));
+  printCreditBalanceResponse(ctx.console, reply, hasFlag(args, "--json"));
   return okStatus();
 }
 
-Status creditsLedger(const Words& flags) {
+Status creditsLedger(Context& ctx, Args args) {
   std::string path = "/v1/credits/ledger";
-  std::string limit = flagValue(flags, "--limit");
+  std::string limit = flagValue(args, "--limit");
   if (!limit.empty()) path += "?limit=" + limit;
-  auto reply = request("GET", path);
-  if (!reply) return reply.error();
-  printCreditLedgerResponse(*reply, hasFlag(flags, "--json"));
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", path));
+  printCreditLedgerResponse(ctx.console, reply, hasFlag(args, "--json"));
   return okStatus();
 }
 
-Status creditsTopup(const Words& flags) {
-  std::string amountCredits = flagValue(flags, "--credits");
-  std::string amountUSD = flagValue(flags, "--usd");
-  if (amountCredits.empty() && amountUSD.empty()) return Error(topupUsage);
-  auto body = creditTopupBody(amountCredits, amountUSD);
-  if (!body) return body.error();
-  auto reply = request("POST", "/v1/credits/topups", *body);
-  if (!reply) return reply.error();
-  printCreditTopupResponse(*reply, hasFlag(flags, "--json"));
+Status creditsTopup(Context& ctx, Args args) {
+  std::string amountCredits = flagValue(args, "--credits");
+  std::string amountUSD = flagValue(args, "--usd");
+  if (amountCredits.empty() && amountUSD.empty()) return Error(std::string("usage: ") + topupUsage);
+  ORV_ASSIGN_OR_RETURN(std::string body, creditTopupBody(amountCredits, amountUSD));
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "POST", "/v1/credits/topups", body));
+  printCreditTopupResponse(ctx.console, reply, hasFlag(args, "--json"));
   return okStatus();
+}
+
+const commandGroup& creditsGroup() {
+  static const commandGroup group{
+      [] {
+        commandSpec spec =
+            makeCommandSpec({"credits"}, "Check balance, ledger, and top up credits.");
+        spec.Usage = "orvanta credits <balance|ledger|topup>";
+        spec.Category = "billing";
+        return spec;
+      },
+      {
+          {"balance", creditsBalance,
+           [] {
+             return makeCommandSpec({"credits", "balance"}, "Show balance.",
+                                    "orvanta credits balance [--json]");
+           }},
+          {"ledger", creditsLedger,
+           [] {
+             return makeCommandSpec({"credits", "ledger"}, "List ledger entries.",
+                                    "orvanta credits ledger [--limit 50] [--json]");
+           }},
+          {"topup", creditsTopup,
+           [] {
+             return makeCommandSpec({"credits", "topup"}, "Create a checkout session.",
+                                    topupUsage);
+           }},
+      }};
+  return group;
 }
 
 }  // namespace
@@ -50,27 +75,8 @@ Result<std::string> creditTopupBody(const std::string& credits, const std::strin
   return w.finish();
 }
 
-Status credits(const Words& words) {
-  if (words.empty()) return printCommandHelp({"credits"}, false);
-  Words flags(words.begin() + 1, words.end());
-  if (words[0] == "balance") return creditsBalance(flags);
-  if (words[0] == "ledger") return creditsLedger(flags);
-  if (words[0] == "topup") return creditsTopup(flags);
-  return Error(creditsUsage);
-}
+Status credits(Context& ctx, Args args) { return dispatchGroup(ctx, creditsGroup(), args); }
 
-commandSpec creditsCommandSpec() {
-  commandSpec spec = makeCommandSpec({"credits"}, "Check balance, ledger, and top up credits.");
-  spec.Usage = "orvanta credits <balance|ledger|topup>";
-  spec.Category = "billing";
-  commandSpec balance = makeCommandSpec({"credits", "balance"}, "Show balance.");
-  balance.Usage = "orvanta credits balance [--json]";
-  commandSpec ledger = makeCommandSpec({"credits", "ledger"}, "List ledger entries.");
-  ledger.Usage = "orvanta credits ledger [--limit 50] [--json]";
-  commandSpec topup = makeCommandSpec({"credits", "topup"}, "Create a checkout session.");
-  topup.Usage = "orvanta credits topup --credits 100 [--json]";
-  spec.Children = {std::move(balance), std::move(ledger), std::move(topup)};
-  return spec;
-}
+commandSpec creditsCommandSpec() { return groupCommandSpec(creditsGroup()); }
 
 }  // namespace orvanta::cli

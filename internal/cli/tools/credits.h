@@ -4,12 +4,12 @@
 #include <string>
 
 #include "internal/cli/frame/commandspec.h"
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
 
 namespace orvanta::cli {
 
-Status credits(const Words& words);
+Status credits(Context& ctx, Args args);
 commandSpec creditsCommandSpec();
 
 // The top-up body: amount_credits and amount_usd as typed, each only when given.

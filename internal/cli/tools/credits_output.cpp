@@ -6,7 +6,7 @@
 
 #include "internal/cli/frame/output.h"
 #include "internal/cli/frame/render_support.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 #include "internal/support/text.h"
 #include "internal/support/timefmt.h"
 
@@ -20,6 +20,16 @@ struct cliLedgerBalance {
   double posted_credits = 0;
   double captured_credits = 0;
   std::int64_t entry_count = 0;
+
+  static constexpr auto jsonFields() {
+    using R = cliLedgerBalance;
+    return std::tuple{field("account_id", &R::account_id),
+                      field("available_credits", &R::available_credits),
+                      field("held_credits", &R::held_credits),
+                      field("posted_credits", &R::posted_credits),
+                      field("captured_credits", &R::captured_credits),
+                      field("entry_count", &R::entry_count)};
+  }
 };
 
 struct cliOrvantaWallet {
@@ -28,6 +38,15 @@ struct cliOrvantaWallet {
   double purchased_credits = 0;
   double earned_credits = 0;
   std::string error;
+
+  static constexpr auto jsonFields() {
+    using R = cliOrvantaWallet;
+    return std::tuple{field("provider", &R::provider),
+                      field("available_credits", &R::available_credits),
+                      field("purchased_credits", &R::purchased_credits),
+                      field("earned_credits", &R::earned_credits),
+                      field("error", &R::error)};
+  }
 };
 
 struct cliCreditBalance {
@@ -42,6 +61,21 @@ struct cliCreditBalance {
   std::optional<double> key_available_credits;
   cliLedgerBalance ledger;
   std::optional<cliOrvantaWallet> orvanta_wallet;
+
+  static constexpr auto jsonFields() {
+    using R = cliCreditBalance;
+    return std::tuple{field("account_id", &R::account_id),
+                      field("api_key_id", &R::api_key_id),
+                      field("api_key_prefix", &R::api_key_prefix),
+                      field("owner_provider", &R::owner_provider),
+                      field("source", &R::source),
+                      field("usage_credits", &R::usage_credits),
+                      field("limit_credits", &R::limit_credits),
+                      field("available_credits", &R::available_credits),
+                      field("key_available_credits", &R::key_available_credits),
+                      field("ledger", &R::ledger),
+                      field("orvanta_wallet", &R::orvanta_wallet)};
+  }
 };
 
 struct cliCreditLedgerEntry {
@@ -54,6 +88,19 @@ struct cliCreditLedgerEntry {
   std::string request_id;
   Json metadata;
   std::string created_at;
+
+  static constexpr auto jsonFields() {
+    using R = cliCreditLedgerEntry;
+    return std::tuple{field("id", &R::id),
+                      field("type", &R::type),
+                      field("amount_credits", &R::amount_credits),
+                      field("amount_usd", &R::amount_usd),
+                      field("provider", &R::provider),
+                      field("endpoint", &R::endpoint),
+                      field("request_id", &R::request_id),
+                      field("metadata", &R::metadata),
+                      field("created_at", &R::created_at)};
+  }
 };
 
 struct cliCreditTopup {
@@ -66,89 +113,20 @@ struct cliCreditTopup {
   std::string error;
   std::string expires_at;
   std::string paid_at;
+
+  static constexpr auto jsonFields() {
+    using R = cliCreditTopup;
+    return std::tuple{field("id", &R::id),
+                      field("amount_credits", &R::amount_credits),
+                      field("amount_usd", &R::amount_usd),
+                      field("status", &R::status),
+                      field("stripe_session_id", &R::stripe_session_id),
+                      field("payment_url", &R::payment_url),
+                      field("error", &R::error),
+                      field("expires_at", &R::expires_at),
+                      field("paid_at", &R::paid_at)};
+  }
 };
-
-bool readJson(const Json& value, cliLedgerBalance& ledger) {
-  ObjectReader r(value);
-  r.text("account_id", ledger.account_id)
-      .number("available_credits", ledger.available_credits)
-      .number("held_credits", ledger.held_credits)
-      .number("posted_credits", ledger.posted_credits)
-      .number("captured_credits", ledger.captured_credits)
-      .integer("entry_count", ledger.entry_count);
-  return r.ok();
-}
-
-bool readJson(const Json& value, cliOrvantaWallet& wallet) {
-  ObjectReader r(value);
-  r.text("provider", wallet.provider)
-      .number("available_credits", wallet.available_credits)
-      .number("purchased_credits", wallet.purchased_credits)
-      .number("earned_credits", wallet.earned_credits)
-      .text("error", wallet.error);
-  return r.ok();
-}
-
-// The nullable wallet: present only when the member holds an object.
-bool readJson(const Json& value, std::optional<cliOrvantaWallet>& wallet) {
-  cliOrvantaWallet read;
-  if (!readJson(value, read)) return false;
-  wallet = std::move(read);
-  return true;
-}
-
-bool readJson(const Json& value, cliCreditBalance& balance) {
-  ObjectReader r(value);
-  r.text("account_id", balance.account_id)
-      .text("api_key_id", balance.api_key_id)
-      .text("api_key_prefix", balance.api_key_prefix)
-      .text("owner_provider", balance.owner_provider)
-      .text("source", balance.source)
-      .number("usage_credits", balance.usage_credits)
-      .optionalNumber("limit_credits", balance.limit_credits)
-      .optionalNumber("available_credits", balance.available_credits)
-      .optionalNumber("key_available_credits", balance.key_available_credits)
-      .record("ledger", balance.ledger)
-      .record("orvanta_wallet", balance.orvanta_wallet);
-  return r.ok();
-}
-
-bool readJson(const Json& value, cliCreditLedgerEntry& entry) {
-  ObjectReader r(value);
-  r.text("id", entry.id)
-      .text("type", entry.type)
-      .number("amount_credits", entry.amount_credits)
-      .optionalNumber("amount_usd", entry.amount_usd)
-      .text("provider", entry.provider)
-      .text("endpoint", entry.endpoint)
-      .text("request_id", entry.request_id)
-      .object("metadata", entry.metadata)
-      .text("created_at", entry.created_at);
-  return r.ok();
-}
-
-bool readJson(const Json& value, cliCreditTopup& topup) {
-  ObjectReader r(value);
-  r.text("id", topup.id)
-      .number("amount_credits", topup.amount_credits)
-      .number("amount_usd", topup.amount_usd)
-      .text("status", topup.status)
-      .text("stripe_session_id", topup.stripe_session_id)
-      .text("payment_url", topup.payment_url)
-      .text("error", topup.error)
-      .text("expires_at", topup.expires_at)
-      .text("paid_at", topup.paid_at);
-  return r.ok();
-}
-
-template <class R>
-std::optional<R> decodeReplyData(std::string_view body) {
-  auto data = replyData(body);
-  if (!data) return std::nullopt;
-  R record{};
-  if (!readJson(*data, record)) return std::nullopt;
-  return record;
-}
 
 void writeLedgerSection(std::string& text, const cliLedgerBalance& ledger) {
   text += "Ledger:\n";
@@ -178,7 +156,7 @@ std::string ledgerLine(std::initializer_list<std::string_view> cells) {
 }  // namespace
 
 std::optional<std::string> formatCreditBalanceResponse(std::string_view body) {
-  auto balance = decodeReplyData<cliCreditBalance>(body);
+  auto balance = decodeData<cliCreditBalance>(body);
   if (!balance || (balance->account_id.empty() && balance->api_key_id.empty())) {
     return std::nullopt;
   }
@@ -197,7 +175,7 @@ std::optional<std::string> formatCreditBalanceResponse(std::string_view body) {
 }
 
 std::optional<std::string> formatCreditLedgerResponse(std::string_view body) {
-  auto data = replyData(body);
+  auto data = decodeData<Json>(body);
   std::vector<cliCreditLedgerEntry> entries;
   if (!data || !readJsonList(*data, entries)) return std::nullopt;
   if (entries.empty()) return std::string("No credit ledger entries.");
@@ -213,7 +191,7 @@ std::optional<std::string> formatCreditLedgerResponse(std::string_view body) {
 }
 
 std::optional<std::string> formatCreditTopupResponse(std::string_view body) {
-  auto topup = decodeReplyData<cliCreditTopup>(body);
+  auto topup = decodeData<cliCreditTopup>(body);
   if (!topup || topup->id.empty()) return std::nullopt;
   std::string text = "Credit topup\n";
   writeField(text, "topup", topup->id);
@@ -227,49 +205,16 @@ std::optional<std::string> formatCreditTopupResponse(std::string_view body) {
   return trimTrailingNewlines(text);
 }
 
-void printCreditBalanceResponse(std::string_view body, bool json) {
-  printRendered(body, json, json ? std::nullopt : formatCreditBalanceResponse(body));
+void printCreditBalanceResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatCreditBalanceResponse);
 }
 
-void printCreditLedgerResponse(std::string_view body, bool json) {
-  printRendered(body, json, json ? std::nullopt : formatCreditLedgerResponse(body));
+void printCreditLedgerResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatCreditLedgerResponse);
 }
 
-void printCreditTopupResponse(std::string_view body, bool json) {
-  printRendered(body, json, json ? std::nullopt : formatCreditTopupResponse(body));
-}
-
-std::string formatSignedCredits(double amount) {
-  if (amount > 0) return "+" + formatCredits(amount);
-  return formatCredits(amount);
-}
-
-std::string formatUSD(double amount) {
-  // to_chars never consults the locale, unlike printf's "%.2f".
-  char digits[400];
-  auto [end, failed] =
-      std::to_chars(digits, digits + sizeof digits, amount, std::chars_format::fixed, 2);
-  if (failed != std::errc()) return "$" + plainNumber(amount);
-  return "$" + std::string(digits, end);
-}
-
-std::string formatOptionalCredits(const std::optional<double>& amount, std::string_view fallback) {
-  if (!amount) return std::string(fallback);
-  return formatCredits(*amount);
-}
-
-std::string formatOptionalUSD(const std::optional<double>& amount) {
-  if (!amount) return "";
-  return formatUSD(*amount);
-}
-
-std::string formatTimestampTable(std::string_view text) {
-  std::string trimmed = trimSpace(text);
-  if (trimmed.empty()) return "";
-  auto moment = parseRFC3339(trimmed);
-  if (moment) return formatLocalTime(*moment, "%Y-%m-%d %H:%M");
-  if (trimmed.size() > 16) trimmed.resize(16);
-  return trimmed;
+void printCreditTopupResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatCreditTopupResponse);
 }
 
 }  // namespace orvanta::cli

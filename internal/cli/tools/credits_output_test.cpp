@@ -1,5 +1,7 @@
 #include "internal/cli/tools/credits_output.h"
 
+#include "internal/cli/frame/output.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,30 +11,15 @@
 #include <string>
 
 #include "internal/support/console.h"
-#include "internal/support/env.h"
+#include "internal/testsupport/scoped_time_zone.h"
 
 namespace orvanta::cli {
 namespace {
 
 // Local time is "XST", five and a half hours east of UTC, for every test here.
 class CreditsOutputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedTZ_ = lookupEnv("TZ");
-    setenv("TZ", "XST-5:30", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTZ_) {
-      setenv("TZ", savedTZ_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
  private:
-  std::optional<std::string> savedTZ_;
+  testing::ScopedTimeZone zone_{"XST-5:30"};
 };
 
 TEST_F(CreditsOutputTest, MoneyFormatters) {
@@ -191,10 +178,10 @@ TEST_F(CreditsOutputTest, TopupText) {
 TEST_F(CreditsOutputTest, PrintFunctions) {
   const std::string odd = "{\"data\" :{\"id\":\"top_1\"}}  \n";
   CapturedConsole console;
-  printCreditTopupResponse(odd, true);
-  printCreditBalanceResponse(R"({"data":{"x":1}})", false);
-  printCreditLedgerResponse("not json", false);
-  printCreditLedgerResponse(R"({"data":[]})", false);
+  printCreditTopupResponse(console, odd, true);
+  printCreditBalanceResponse(console, R"({"data":{"x":1}})", false);
+  printCreditLedgerResponse(console, "not json", false);
+  printCreditLedgerResponse(console, R"({"data":[]})", false);
   EXPECT_EQ(console.stdoutText(), odd + "\n" +
                                       "{\n  \"data\": {\n    \"x\": 1\n  }\n}\n"
                                       "not json\n"

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <string>
 
-#include "internal/cli/frame/platform_test_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
-class CreditsTest : public PlatformTestEnv {};
+class CreditsTest : public testing::CommandTest {};
 
 struct TopupCase {
   const char* name;
@@ -25,7 +25,7 @@ class CreditsTopupTest : public CreditsTest, public ::testing::WithParamInterfac
 TEST_P(CreditsTopupTest, SendsTheAmountsAsTyped) {
   const TopupCase& c = GetParam();
   platform.on("POST", "/v1/credits/topups", testing::FakeReply(200, R"({"data":{"id":"top_1"}})"));
-  ASSERT_TRUE(credits(c.words));
+  ASSERT_TRUE(credits(ctx, c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -57,7 +57,7 @@ TEST_F(CreditsTest, UsageErrorsSendNothing) {
       {{"--json", "balance"}, "usage: orvanta credits <balance|ledger|topup>"},
   };
   for (const auto& [words, error] : cases) {
-    auto status = credits(words);
+    auto status = credits(ctx, words);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(), error);
   }
@@ -76,7 +76,7 @@ TEST_F(CreditsTest, LedgerPaths) {
   };
   for (const auto& [words, target] : cases) {
     platform.clearRequests();
-    ASSERT_TRUE(credits(words));
+    ASSERT_TRUE(credits(ctx, words));
     auto requests = platform.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -88,8 +88,8 @@ TEST_F(CreditsTest, LedgerPaths) {
 TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
   const std::string body = "{ \"data\":{\"account_id\":\"a\"},\n \"extra\":[1 ,2] }";
   platform.on("GET", "/v1/credits/balance", testing::FakeReply(200, body));
-  ASSERT_TRUE(credits({"balance", "--json"}));
-  ASSERT_TRUE(credits({"balance"}));
+  ASSERT_TRUE(credits(ctx, Words{"balance", "--json"}));
+  ASSERT_TRUE(credits(ctx, Words{"balance"}));
   EXPECT_EQ(out(), body + "\n" +
                        "Credit balance\n  account: a\n  available: unlimited\n"
                        "  key usage: 0 credits\n  key limit: unlimited\n");
@@ -101,7 +101,7 @@ TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
 
 TEST_F(CreditsTest, RequestErrorPrintsNothing) {
   platform.on("GET", "/v1/credits/balance", testing::FakeReply(402, "  payment required  "));
-  auto status = credits({"balance"});
+  auto status = credits(ctx, Words{"balance"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "request failed with status 402: payment required");
   EXPECT_EQ(out(), "");

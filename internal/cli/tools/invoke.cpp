@@ -14,7 +14,7 @@ constexpr const char* invokeUsage =
     "usage: orvanta invoke <capability-id> --input '{...}' [--confirm] [--wait] [--json]";
 
 // The --input object; the literal null passes as no object.
-Result<std::optional<Json>> inputObject(const Words& flags) {
+Result<std::optional<Json>> inputObject(Args flags) {
   std::string text = flagValue(flags, "--input");
   if (text.empty()) text = "{}";
   auto parsed = parseJson(text);
@@ -27,10 +27,10 @@ Result<std::optional<Json>> inputObject(const Words& flags) {
 
 }  // namespace
 
-Status invoke(const Words& words) {
-  if (words.empty()) return Error(invokeUsage);
-  const std::string& id = words[0];
-  Words flags(words.begin() + 1, words.end());
+Status invoke(Context& ctx, Args args) {
+  if (args.empty()) return Error(invokeUsage);
+  const std::string& id = args[0];
+  Args flags = args.subspan(1);
   auto input = inputObject(flags);
   if (!input) return input.error();
 
@@ -42,20 +42,21 @@ Status invoke(const Words& words) {
   options.Interval = parseDurationFlag(flags, "--interval", 2s);
   options.EmitProgress = options.Wait;
 
-  toolCallOutcome outcome = toolRunner().callByID(id, options);
+  toolCallOutcome outcome = toolRunner(ctx).callByID(id, options);
   bool json = hasFlag(flags, "--json");
   if (!outcome.status) {
-    if (!outcome.result.Raw.empty()) printInvokeResponse(outcome.result.Raw, json);
+    if (!outcome.result.Raw.empty()) printInvokeResponse(ctx.console, outcome.result.Raw, json);
     return outcome.status;
   }
-  printInvokeResponse(outcome.result.Raw, json);
+  printInvokeResponse(ctx.console, outcome.result.Raw, json);
   return okStatus();
 }
 
-Result<std::string> invokeWithInputBytes(std::string_view toolID, const Json& input) {
+Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID,
+                                         const Json& input) {
   toolCallOptions options;
   options.Input = copyJson(input);
-  toolCallOutcome outcome = toolRunner().callByID(toolID, options);
+  toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options);
   if (!outcome.status) return outcome.status.error();
   return std::move(outcome.result.Raw);
 }

@@ -6,18 +6,19 @@
 #include <string_view>
 
 #include "internal/cli/frame/commandspec.h"
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
 #include "internal/support/json.h"
 
 namespace orvanta::cli {
 
-Status invoke(const Words& words);
+Status invoke(Context& ctx, Args args);
 commandSpec invokeCommandSpec();
 
 // Calls the tool with the input object and every other option off (no
 // confirmation, no waiting, nothing printed); answers the reply body
 // exactly as received, or the runner's error.
-Result<std::string> invokeWithInputBytes(std::string_view toolID, const Json& input);
+Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID,
+                                         const Json& input);
 
 }  // namespace orvanta::cli

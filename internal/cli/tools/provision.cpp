@@ -4,115 +4,100 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/tools/provision_output.h"
-#include "internal/support/console.h"
+#include "internal/cli/frame/command.h"
 
 namespace orvanta::cli {
 namespace {
 
 constexpr const char* quoteUsage =
-    "usage: orvanta provision quote <capability-id> --input '{...}' [--json]";
+    "orvanta provision quote <capability-id> --input '{...}' [--json]";
 constexpr const char* createUsage =
-    "usage: orvanta provision create --quote <quote-id> --confirm [--wait] [--json]";
+    "orvanta provision create --quote <quote-id> --confirm [--wait] [--json]";
 constexpr const char* serviceUsage =
-    "usage: orvanta provision service <capability-id> --input '{...}' --confirm [--wait] [--json]";
+    "orvanta provision service <capability-id> --input '{...}' --confirm [--wait] [--json]";
 constexpr const char* resumeUsage =
-    "usage: orvanta provision resume <job-id> [--input '{...}'] [--accept-provider-tos] [--wait] "
+    "orvanta provision resume <job-id> [--input '{...}'] [--accept-provider-tos] [--wait] "
     "[--json]";
-constexpr const char* jobUsage = "usage: orvanta provision job <job-id> [--json]";
-constexpr const char* provisionUsage =
-    "usage: orvanta provision <quote|create|service|resume|jobs|job>";
+constexpr const char* jobUsage = "orvanta provision job <job-id> [--json]";
+
+Error usage(const char* line) { return Error(std::string("usage: ") + line); }
 
 const std::string jobsPath = "/v1/provisioning/jobs";
 
-Words wordsFrom(const Words& words, std::size_t first) {
-  if (first >= words.size()) return {};
-  return Words(words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
-}
-
 // The "--input" of a quote: "{}" when empty, otherwise any valid JSON text.
-Result<std::string> quoteInput(const Words& flags) {
+Result<std::string> quoteInput(Args flags) {
   std::string input = flagValue(flags, "--input");
   if (input.empty()) return std::string("{}");
   if (!isValidJson(input)) return Error("--input must be valid JSON");
   return input;
 }
 
-Result<std::string> requestQuote(std::string_view capabilityID, std::string_view input) {
-  return request("POST", "/v1/provisioning/quotes", provisioningQuoteBody(capabilityID, input));
+Result<std::string> requestQuote(Context& ctx, std::string_view capabilityID,
+                                 std::string_view input) {
+  return request(ctx, "POST", "/v1/provisioning/quotes",
+                 provisioningQuoteBody(capabilityID, input));
 }
 
 // After a job was created: the wait, or the job reply itself.
-Status finishJob(const std::string& reply, const Words& flags, Clock& clock) {
+Status finishJob(Context& ctx, const std::string& reply, Args flags) {
   if (!hasFlag(flags, "--wait")) {
-    printProvisioningResponse(reply, hasFlag(flags, "--json"));
+    printProvisioningResponse(ctx.console, reply, hasFlag(flags, "--json"));
     return okStatus();
   }
-  auto jobID = jobIDFromResponse(reply);
-  if (!jobID) return jobID.error();
-  return waitForJob(*jobID, flags, clock);
+  ORV_ASSIGN_OR_RETURN(std::string jobID, jobIDFromResponse(reply));
+  return waitForJob(ctx, jobID, flags);
 }
 
-Status provisionQuote(const Words& words) {
-  if (words.size() < 2) return Error(quoteUsage);
-  Words flags = wordsFrom(words, 2);
-  auto input = quoteInput(flags);
-  if (!input) return input.error();
-  auto reply = requestQuote(words[1], *input);
-  if (!reply) return reply.error();
-  printProvisioningResponse(*reply, hasFlag(flags, "--json"));
+Status provisionQuote(Context& ctx, Args args) {
+  if (args.empty()) return usage(quoteUsage);
+  Args flags = args.subspan(1);
+  ORV_ASSIGN_OR_RETURN(std::string input, quoteInput(flags));
+  ORV_ASSIGN_OR_RETURN(std::string reply, requestQuote(ctx, args[0], input));
+  printProvisioningResponse(ctx.console, reply, hasFlag(flags, "--json"));
   return okStatus();
 }
 
-Status provisionCreate(const Words& words, Clock& clock) {
-  Words flags = wordsFrom(words, 1);
-  std::string quoteID = flagValue(flags, "--quote");
-  if (quoteID.empty()) return Error(createUsage);
-  auto reply = createProvisioningJob(quoteID, hasFlag(flags, "--confirm"));
-  if (!reply) return reply.error();
-  return finishJob(*reply, flags, clock);
+Status provisionCreate(Context& ctx, Args args) {
+  std::string quoteID = flagValue(args, "--quote");
+  if (quoteID.empty()) return usage(createUsage);
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       createProvisioningJob(ctx, quoteID, hasFlag(args, "--confirm")));
+  return finishJob(ctx, reply, args);
 }
 
-Status provisionService(const Words& words, Clock& clock) {
-  if (words.size() < 2) return Error(serviceUsage);
-  Words flags = wordsFrom(words, 2);
-  auto input = quoteInput(flags);
-  if (!input) return input.error();
-  auto quote = requestQuote(words[1], *input);
-  if (!quote) return quote.error();
-  auto quoteID = quoteIDFromResponse(*quote);
-  if (!quoteID) return quoteID.error();
-  auto reply = createProvisioningJob(*quoteID, hasFlag(flags, "--confirm"));
-  if (!reply) return reply.error();
-  return finishJob(*reply, flags, clock);
+Status provisionService(Context& ctx, Args args) {
+  if (args.empty()) return usage(serviceUsage);
+  Args flags = args.subspan(1);
+  ORV_ASSIGN_OR_RETURN(std::string input, quoteInput(flags));
+  ORV_ASSIGN_OR_RETURN(std::string quote, requestQuote(ctx, args[0], input));
+  ORV_ASSIGN_OR_RETURN(std::string quoteID, quoteIDFromResponse(quote));
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       createProvisioningJob(ctx, quoteID, hasFlag(flags, "--confirm")));
+  return finishJob(ctx, reply, flags);
 }
 
-Status provisionResume(const Words& words, Clock& clock) {
-  if (words.size() < 2) return Error(resumeUsage);
-  const std::string& jobID = words[1];
-  Words flags = wordsFrom(words, 2);
-  auto body = provisioningResumeBody(flags);
-  if (!body) return body.error();
-  auto reply = request("POST", jobsPath + "/" + jobID + "/resume", *body);
-  if (!reply) return reply.error();
-  if (hasFlag(flags, "--wait")) return waitForJob(jobID, flags, clock);
-  printProvisioningResponse(*reply, hasFlag(flags, "--json"));
+Status provisionResume(Context& ctx, Args args) {
+  if (args.empty()) return usage(resumeUsage);
+  const std::string& jobID = args[0];
+  Args flags = args.subspan(1);
+  ORV_ASSIGN_OR_RETURN(std::string body, provisioningResumeBody(flags));
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       request(ctx, "POST", jobsPath + "/" + jobID + "/resume", body));
+  if (hasFlag(flags, "--wait")) return waitForJob(ctx, jobID, flags);
+  printProvisioningResponse(ctx.console, reply, hasFlag(flags, "--json"));
   return okStatus();
 }
 
-Status provisionJobs(const Words& words) {
-  Words flags = wordsFrom(words, 1);
-  auto reply = request("GET", jobsPath);
-  if (!reply) return reply.error();
-  printProvisioningJobsResponse(*reply, hasFlag(flags, "--json"));
+Status provisionJobs(Context& ctx, Args args) {
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", jobsPath));
+  printProvisioningJobsResponse(ctx.console, reply, hasFlag(args, "--json"));
   return okStatus();
 }
 
-Status provisionJob(const Words& words) {
-  if (words.size() < 2) return Error(jobUsage);
-  Words flags = wordsFrom(words, 2);
-  auto reply = request("GET", jobsPath + "/" + words[1]);
-  if (!reply) return reply.error();
-  printProvisioningResponse(*reply, hasFlag(flags, "--json"));
+Status provisionJob(Context& ctx, Args args) {
+  if (args.empty()) return usage(jobUsage);
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", jobsPath + "/" + args[0]));
+  printProvisioningResponse(ctx.console, reply, hasFlag(args.subspan(1), "--json"));
   return okStatus();
 }
 
@@ -157,7 +142,7 @@ std::string provisioningJobBody(std::string_view quoteID, bool confirm) {
          "}";
 }
 
-Result<Json> resumeInputFromFlags(const Words& words) {
+Result<Json> resumeInputFromFlags(Args words) {
   Json input = Json::object();
   std::string text = flagValue(words, "--input");
   if (!text.empty()) {
@@ -182,7 +167,7 @@ Result<Json> resumeInputFromFlags(const Words& words) {
   return input;
 }
 
-Result<std::string> provisioningResumeBody(const Words& words) {
+Result<std::string> provisioningResumeBody(Args words) {
   auto input = resumeInputFromFlags(words);
   if (!input) return input.error();
   JsonWriter w;
@@ -190,8 +175,8 @@ Result<std::string> provisioningResumeBody(const Words& words) {
   return w.finish();
 }
 
-Result<std::string> createProvisioningJob(std::string_view quoteID, bool confirm) {
-  return request("POST", jobsPath, provisioningJobBody(quoteID, confirm));
+Result<std::string> createProvisioningJob(Context& ctx, std::string_view quoteID, bool confirm) {
+  return request(ctx, "POST", jobsPath, provisioningJobBody(quoteID, confirm));
 }
 
 Result<std::string> quoteIDFromResponse(std::string_view body) {
@@ -206,75 +191,80 @@ Result<std::string> jobStatusFromResponse(std::string_view body) {
   return textFromResponseData(body, "status", "response did not include job status");
 }
 
-Status waitForJob(std::string_view jobID, const Words& words, Clock& clock) {
+Status waitForJob(Context& ctx, std::string_view jobID, Args words) {
   using namespace std::chrono_literals;
   Duration timeout = parseDurationFlag(words, "--timeout", 10min);
   Duration interval = parseDurationFlag(words, "--interval", 2s);
   bool json = hasFlag(words, "--json");
-  Clock::TimePoint deadline = clock.now() + timeout;
   std::string path = jobsPath + "/" + std::string(jobID);
-  for (;;) {
-    auto reply = request("GET", path);
-    if (!reply) return reply.error();
-    auto status = jobStatusFromResponse(*reply);
-    if (!status) return status.error();
-    if (!pending(*status)) {
-      printProvisioningResponse(*reply, json);
-      if (*status == "failed") return Error("provisioning job " + std::string(jobID) + " failed");
-      return okStatus();
+  std::string reply;
+  std::string status;
+  Status finished = okStatus();
+  auto poll = [&] {
+    auto got = request(ctx, "GET", path);
+    auto read = got ? jobStatusFromResponse(*got) : Result<std::string>(got.error());
+    if (!read) {
+      finished = read.error();
+      return pollState::done;
     }
-    if (clock.now() > deadline) {
-      printProvisioningResponse(*reply, json);
-      return Error("timed out waiting for provisioning job " + std::string(jobID));
-    }
-    printErr("tarvel: job " + std::string(jobID) + " is " + *status + "\n");
-    clock.sleep(interval);
-  }
-}
-
-Status provision(const Words& words, Clock& clock) {
-  if (words.empty()) return printCommandHelp({"provision"}, false);
-  const std::string& subcommand = words[0];
-  if (subcommand == "quote") return provisionQuote(words);
-  if (subcommand == "create") return provisionCreate(words, clock);
-  if (subcommand == "service") return provisionService(words, clock);
-  if (subcommand == "resume") return provisionResume(words, clock);
-  if (subcommand == "jobs") return provisionJobs(words);
-  if (subcommand == "job") return provisionJob(words);
-  return Error(provisionUsage);
-}
-
-Status provision(const Words& words) { return provision(words, systemClock()); }
-
-commandSpec provisionCommandSpec() {
-  commandSpec spec =
-      makeCommandSpec({"provision"}, "Quote, confirm, and monitor cloud provisioning jobs.");
-  spec.Usage = "orvanta provision <quote|create|service|resume|jobs|job>";
-  spec.Category = "provisioning";
-  struct child {
-    const char* name;
-    const char* summary;
-    const char* usage;
+    reply = std::move(*got);
+    status = std::move(*read);
+    if (pending(status)) return pollState::again;
+    printProvisioningResponse(ctx.console, reply, json);
+    if (status == "failed") finished = Error("provisioning job " + std::string(jobID) + " failed");
+    return pollState::done;
   };
-  const child children[] = {
-      {"quote", "Create a quote.",
-       "orvanta provision quote <capability-id> --input '{...}' [--json]"},
-      {"create", "Confirm a quote.",
-       "orvanta provision create --quote <quote-id> --confirm [--wait] [--json]"},
-      {"service", "Quote and create a service in one command.",
-       "orvanta provision service <capability-id> --input '{...}' --confirm [--wait] [--json]"},
-      {"resume", "Resume an action-required job.",
-       "orvanta provision resume <job-id> [--input '{...}'] [--accept-provider-tos] [--wait] "
-       "[--json]"},
-      {"jobs", "List jobs.", "orvanta provision jobs [--json]"},
-      {"job", "Get one job.", "orvanta provision job <job-id> [--json]"},
-  };
-  for (const auto& c : children) {
-    commandSpec record = makeCommandSpec({"provision", c.name}, c.summary);
-    record.Usage = c.usage;
-    spec.Children.push_back(std::move(record));
+  auto progress = [&] { ctx.err("tarvel: job " + std::string(jobID) + " is " + status + "\n"); };
+  if (pollUntil(ctx.clock, {timeout, interval}, poll, progress) == pollEnd::timedOut) {
+    printProvisioningResponse(ctx.console, reply, json);
+    return Error("timed out waiting for provisioning job " + std::string(jobID));
   }
-  return spec;
+  return finished;
 }
+
+namespace {
+
+const commandGroup& provisionGroup() {
+  static const commandGroup group{
+      [] {
+        commandSpec spec =
+            makeCommandSpec({"provision"}, "Quote, confirm, and monitor cloud provisioning jobs.",
+                            "orvanta provision <quote|create|service|resume|jobs|job>");
+        spec.Category = "provisioning";
+        return spec;
+      },
+      {
+          {"quote", provisionQuote,
+           [] { return makeCommandSpec({"provision", "quote"}, "Create a quote.", quoteUsage); }},
+          {"create", provisionCreate,
+           [] {
+             return makeCommandSpec({"provision", "create"}, "Confirm a quote.", createUsage);
+           }},
+          {"service", provisionService,
+           [] {
+             return makeCommandSpec({"provision", "service"},
+                                    "Quote and create a service in one command.", serviceUsage);
+           }},
+          {"resume", provisionResume,
+           [] {
+             return makeCommandSpec({"provision", "resume"}, "Resume an action-required job.",
+                                    resumeUsage);
+           }},
+          {"jobs", provisionJobs,
+           [] {
+             return makeCommandSpec({"provision", "jobs"}, "List jobs.",
+                                    "orvanta provision jobs [--json]");
+           }},
+          {"job", provisionJob,
+           [] { return makeCommandSpec({"provision", "job"}, "Get one job.", jobUsage); }},
+      }};
+  return group;
+}
+
+}  // namespace
+
+Status provision(Context& ctx, Args args) { return dispatchGroup(ctx, provisionGroup(), args); }
+
+commandSpec provisionCommandSpec() { return groupCommandSpec(provisionGroup()); }
 
 }  // namespace orvanta::cli

@@ -4,7 +4,7 @@
 
 #include "internal/cli/frame/output.h"
 #include "internal/cli/frame/render_support.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -19,6 +19,18 @@ struct cliProvisionQuote {
   bool requires_approval = false;
   std::string status;
   std::string expires_at;
+
+  static constexpr auto jsonFields() {
+    using R = cliProvisionQuote;
+    return std::tuple{field("id", &R::id),
+                      field("capability_id", &R::capability_id),
+                      field("provider", &R::provider),
+                      field("description", &R::description),
+                      field("cost_credits", &R::cost_credits),
+                      field("requires_approval", &R::requires_approval),
+                      field("status", &R::status),
+                      field("expires_at", &R::expires_at)};
+  }
 };
 
 struct cliProvisionJob {
@@ -30,6 +42,18 @@ struct cliProvisionJob {
   std::string resource_id;
   std::string error;
   Json metadata;
+
+  static constexpr auto jsonFields() {
+    using R = cliProvisionJob;
+    return std::tuple{field("id", &R::id),
+                      field("quote_id", &R::quote_id),
+                      field("capability_id", &R::capability_id),
+                      field("provider", &R::provider),
+                      field("status", &R::status),
+                      field("resource_id", &R::resource_id),
+                      field("error", &R::error),
+                      field("metadata", &R::metadata)};
+  }
 };
 
 struct cliProvisionResource {
@@ -40,6 +64,17 @@ struct cliProvisionResource {
   std::string status;
   std::string url;
   Json metadata;
+
+  static constexpr auto jsonFields() {
+    using R = cliProvisionResource;
+    return std::tuple{field("id", &R::id),
+                      field("type", &R::type),
+                      field("provider", &R::provider),
+                      field("name", &R::name),
+                      field("status", &R::status),
+                      field("url", &R::url),
+                      field("metadata", &R::metadata)};
+  }
 };
 
 struct cliProvisionInvokeData {
@@ -47,54 +82,15 @@ struct cliProvisionInvokeData {
   cliProvisionJob job;
   bool requires_confirmation = false;
   std::string next;
+
+  static constexpr auto jsonFields() {
+    using R = cliProvisionInvokeData;
+    return std::tuple{field("quote", &R::quote),
+                      field("job", &R::job),
+                      field("requires_confirmation", &R::requires_confirmation),
+                      field("next", &R::next)};
+  }
 };
-
-bool readJson(const Json& value, cliProvisionQuote& quote) {
-  ObjectReader r(value);
-  r.text("id", quote.id)
-      .text("capability_id", quote.capability_id)
-      .text("provider", quote.provider)
-      .text("description", quote.description)
-      .number("cost_credits", quote.cost_credits)
-      .flag("requires_approval", quote.requires_approval)
-      .text("status", quote.status)
-      .text("expires_at", quote.expires_at);
-  return r.ok();
-}
-
-bool readJson(const Json& value, cliProvisionJob& job) {
-  ObjectReader r(value);
-  r.text("id", job.id)
-      .text("quote_id", job.quote_id)
-      .text("capability_id", job.capability_id)
-      .text("provider", job.provider)
-      .text("status", job.status)
-      .text("resource_id", job.resource_id)
-      .text("error", job.error)
-      .object("metadata", job.metadata);
-  return r.ok();
-}
-
-bool readJson(const Json& value, cliProvisionResource& resource) {
-  ObjectReader r(value);
-  r.text("id", resource.id)
-      .text("type", resource.type)
-      .text("provider", resource.provider)
-      .text("name", resource.name)
-      .text("status", resource.status)
-      .text("url", resource.url)
-      .object("metadata", resource.metadata);
-  return r.ok();
-}
-
-bool readJson(const Json& value, cliProvisionInvokeData& data) {
-  ObjectReader r(value);
-  r.record("quote", data.quote)
-      .record("job", data.job)
-      .flag("requires_confirmation", data.requires_confirmation)
-      .text("next", data.next);
-  return r.ok();
-}
 
 template <class R>
 std::optional<R> decodeAs(const Json& data) {
@@ -231,7 +227,7 @@ std::string formatResources(const std::vector<cliProvisionResource>& resources) 
 }  // namespace
 
 std::optional<std::string> formatProvisioningResponse(std::string_view body) {
-  auto data = replyData(body);
+  auto data = decodeData<Json>(body);
   if (!data) return std::nullopt;
   if (auto invoke = decodeAs<cliProvisionInvokeData>(*data); invoke && !invoke->quote.id.empty()) {
     if (!invoke->job.id.empty()) return formatProvisioningJob(invoke->job, &invoke->quote);
@@ -252,14 +248,14 @@ std::optional<std::string> formatProvisioningResponse(std::string_view body) {
 }
 
 std::optional<std::string> formatProvisioningJobsResponse(std::string_view body) {
-  auto data = replyData(body);
+  auto data = decodeData<Json>(body);
   std::vector<cliProvisionJob> jobs;
   if (!data || !readJsonList(*data, jobs)) return std::nullopt;
   return formatProvisioningJobs(jobs);
 }
 
 std::optional<std::string> formatResourcesResponse(std::string_view body) {
-  auto data = replyData(body);
+  auto data = decodeData<Json>(body);
   if (!data) return std::nullopt;
   std::vector<cliProvisionResource> resources;
   if (readJsonList(*data, resources)) return formatResources(resources);
@@ -270,20 +266,20 @@ std::optional<std::string> formatResourcesResponse(std::string_view body) {
   return std::nullopt;
 }
 
-void printProvisioningResponse(std::string_view body, bool json) {
-  printRendered(body, json, json ? std::nullopt : formatProvisioningResponse(body));
+void printProvisioningResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatProvisioningResponse);
 }
 
-void printInvokeResponse(std::string_view body, bool json) {
-  printProvisioningResponse(body, json);
+void printInvokeResponse(Console& console, std::string_view body, bool json) {
+  printProvisioningResponse(console, body, json);
 }
 
-void printProvisioningJobsResponse(std::string_view body, bool json) {
-  printRendered(body, json, json ? std::nullopt : formatProvisioningJobsResponse(body));
+void printProvisioningJobsResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatProvisioningJobsResponse);
 }
 
-void printResourcesResponse(std::string_view body, bool json) {
-  printRendered(body, json, json ? std::nullopt : formatResourcesResponse(body));
+void printResourcesResponse(Console& console, std::string_view body, bool json) {
+  printRendered(console, body, json, formatResourcesResponse);
 }
 
 }  // namespace orvanta::cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "internal/support/console.h"
+
 namespace orvanta::cli {
 
 // Text of a quote, job or resource reply; empty when the reply has none of
@@ -14,9 +16,9 @@ std::optional<std::string> formatProvisioningResponse(std::string_view body);
 std::optional<std::string> formatProvisioningJobsResponse(std::string_view body);
 std::optional<std::string> formatResourcesResponse(std::string_view body);
 
-void printProvisioningResponse(std::string_view body, bool json);
-void printInvokeResponse(std::string_view body, bool json);
-void printProvisioningJobsResponse(std::string_view body, bool json);
-void printResourcesResponse(std::string_view body, bool json);
+void printProvisioningResponse(Console& console, std::string_view body, bool json);
+void printInvokeResponse(Console& console, std::string_view body, bool json);
+void printProvisioningJobsResponse(Console& console, std::string_view body, bool json);
+void printResourcesResponse(Console& console, std::string_view body, bool json);
 
 }  // namespace orvanta::cli

@@ -176,18 +176,18 @@ TEST(ProvisioningPrintTest, JsonIsByteForByteAndUnknownShapesAreReindented) {
   const std::string body = "{ \"data\" : {\"id\":\"job_1\",\"status\":\"queued\"} }\n";
   {
     CapturedConsole console;
-    printProvisioningResponse(body, true);
+    printProvisioningResponse(console, body, true);
     EXPECT_EQ(console.stdoutText(), body + "\n");
   }
   {
     CapturedConsole console;
-    printInvokeResponse(R"({"data":{"x":1}})", false);
+    printInvokeResponse(console, R"({"data":{"x":1}})", false);
     EXPECT_EQ(console.stdoutText(), "{\n  \"data\": {\n    \"x\": 1\n  }\n}\n");
   }
   {
     CapturedConsole console;
-    printResourcesResponse(R"({"data":[]})", false);
-    printProvisioningJobsResponse(R"({"data":[]})", false);
+    printResourcesResponse(console, R"({"data":[]})", false);
+    printProvisioningJobsResponse(console, R"({"data":[]})", false);
     EXPECT_EQ(console.stdoutText(), "No resources.\nNo provisioning jobs.\n");
     EXPECT_EQ(console.stderrText(), "");
   }

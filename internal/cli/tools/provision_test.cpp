@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/cli/frame/platform_test_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
@@ -26,17 +26,15 @@ const char* const jobSucceededText =
     "Next:\n"
     "  orvanta resources get res_1\n";
 
-class ProvisionTest : public PlatformTestEnv {
+class ProvisionTest : public testing::CommandTest {
  protected:
-  Status run(const Words& words) { return provision(words, clock); }
+  Status run(const Words& words) { return provision(ctx, words); }
 
   std::vector<std::string> targets() const {
     std::vector<std::string> seen;
     for (const auto& r : platform.requests()) seen.push_back(r.method + " " + r.target);
     return seen;
   }
-
-  FakeClock clock;
 };
 
 struct BodyCase {
@@ -269,7 +267,7 @@ class WaitForJobTest : public ProvisionTest, public ::testing::WithParamInterfac
 TEST_P(WaitForJobTest, EndsAsTheStatusSays) {
   const WaitCase& c = GetParam();
   platform.on("GET", "/v1/provisioning/jobs/job_1", c.replies);
-  auto status = waitForJob("job_1", c.flags, clock);
+  auto status = waitForJob(ctx, "job_1", c.flags);
   if (std::string(c.error).empty()) {
     EXPECT_TRUE(status) << status.error().message();
   } else {
@@ -381,7 +379,7 @@ TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued),
                                               testing::FakeReply(200, running)});
-  auto status = waitForJob("job_1", {"--json", "--timeout", "3s"}, clock);
+  auto status = waitForJob(ctx, "job_1", Words{"--json", "--timeout", "3s"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "timed out waiting for provisioning job job_1");
   EXPECT_EQ(err(), "tarvel: job job_1 is queued\ntarvel: job job_1 is running\n");
@@ -417,7 +415,7 @@ TEST(ProvisionResumeBodyTest, DeeplyNestedInputIsSentWhole) {
     text += "1";
     return text + std::string(static_cast<std::size_t>(depth), '}');
   };
-  auto body = provisioningResumeBody({"--input", nested(9000), "--accept-provider-tos"});
+  auto body = provisioningResumeBody(Words{"--input", nested(9000), "--accept-provider-tos"});
   ASSERT_TRUE(body) << body.error().message();
   const std::string expected =
       "{\"input\":{\"a\":" + nested(8999) + ",\"accept_provider_tos\":true}}";

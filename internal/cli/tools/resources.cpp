@@ -9,22 +9,20 @@ namespace {
 constexpr const char* resourcesUsage =
     "usage: orvanta resources [list] [--json] | orvanta resources get <resource-id> [--json]";
 
-Status showResources(const std::string& path, bool json) {
-  auto reply = request("GET", path);
-  if (!reply) return reply.error();
-  printResourcesResponse(*reply, json);
+Status showResources(Context& ctx, const std::string& path, bool json) {
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", path));
+  printResourcesResponse(ctx.console, reply, json);
   return okStatus();
 }
 
 }  // namespace
 
-Status resources(const Words& words) {
-  if (words.empty() || words[0] == "list" || words[0] == "--json") {
-    return showResources("/v1/resources", hasFlag(words, "--json"));
+Status resources(Context& ctx, Args args) {
+  if (args.empty() || args[0] == "list" || args[0] == "--json") {
+    return showResources(ctx, "/v1/resources", hasFlag(args, "--json"));
   }
-  if (words[0] == "get" && words.size() >= 2) {
-    Words flags(words.begin() + 2, words.end());
-    return showResources("/v1/resources/" + words[1], hasFlag(flags, "--json"));
+  if (args[0] == "get" && args.size() >= 2) {
+    return showResources(ctx, "/v1/resources/" + args[1], hasFlag(args.subspan(2), "--json"));
   }
   return Error(resourcesUsage);
 }

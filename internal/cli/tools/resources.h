@@ -2,12 +2,12 @@
 #pragma once
 
 #include "internal/cli/frame/commandspec.h"
-#include "internal/cli/frame/flags.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/error.h"
 
 namespace orvanta::cli {
 
-Status resources(const Words& words);
+Status resources(Context& ctx, Args args);
 commandSpec resourcesCommandSpec();
 
 }  // namespace orvanta::cli

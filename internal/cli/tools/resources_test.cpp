@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "internal/cli/frame/platform_test_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
@@ -22,14 +22,14 @@ struct ResourcesCase {
 
 void PrintTo(const ResourcesCase& c, std::ostream* os) { *os << c.name; }
 
-class ResourcesTest : public PlatformTestEnv,
+class ResourcesTest : public testing::CommandTest,
                       public ::testing::WithParamInterface<ResourcesCase> {};
 
 TEST_P(ResourcesTest, RequestsAndPrints) {
   const ResourcesCase& c = GetParam();
   platform.on("GET", "/v1/resources", testing::FakeReply(200, listReply));
   platform.on("GET", "/v1/resources/*", testing::FakeReply(200, oneReply));
-  ASSERT_TRUE(resources(c.words));
+  ASSERT_TRUE(resources(ctx, c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, c.target);
@@ -51,11 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResourcesCase{"GetIdIsNotTheJsonSwitch", {"get", "--json"}, "/v1/resources/--json", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-class ResourcesUsageTest : public PlatformTestEnv {};
+class ResourcesUsageTest : public testing::CommandTest {};
 
 TEST_F(ResourcesUsageTest, UsageErrorsSendNothing) {
   for (const Words& words : {Words{"get"}, Words{"show", "res_1"}, Words{"List"}}) {
-    auto status = resources(words);
+    auto status = resources(ctx, words);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(),
               "usage: orvanta resources [list] [--json] | orvanta resources get <resource-id> "

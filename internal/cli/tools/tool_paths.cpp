@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "internal/cli/tools/tool_runner.h"
+#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {

@@ -1,7 +1,6 @@
 // Reading the platform's replies: call results, catalogs, capability lists,
 // and the one-line result envelope.
 #include "internal/cli/tools/tool_runner.h"
-#include "internal/support/console.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -35,22 +34,6 @@ std::optional<std::vector<R>> takeRecordList(Json& list) {
 
 }  // namespace
 
-bool readJson(const Json& value, cliCapability& c) {
-  return ObjectReader(value)
-      .text("id", c.ID)
-      .text("name", c.Name)
-      .text("kind", c.Kind)
-      .text("provider", c.Provider)
-      .text("description", c.Description)
-      .text("endpoint", c.Endpoint)
-      .text("method", c.Method)
-      .text("pricing", c.Pricing)
-      .optionalNumber("cost_credits", c.CostCredits)
-      .object("input", c.Input)
-      .texts("tags", c.Tags)
-      .ok();
-}
-
 std::optional<Json> dataFromAPIResponse(std::string_view body) {
   auto parsed = parseJson(body);
   if (!parsed) return Json(std::string(body));
@@ -81,7 +64,7 @@ toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec&
   return result;
 }
 
-Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
+Status printToolDataEnvelope(Console& console, std::string_view toolID, std::string_view status,
                              const std::optional<Json>& data,
                              const std::vector<toolprotocol::NextAction>& next, const Json& meta) {
   toolprotocol::ToolEnvelope envelope;
@@ -93,7 +76,7 @@ Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
   envelope.Meta = copyJson(meta);
   auto line = encodeJson(envelope);
   if (!line) return line.error();
-  printOut(*line + "\n");
+  console.out(*line + "\n");
   return okStatus();
 }
 

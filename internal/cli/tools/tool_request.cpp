@@ -1,5 +1,6 @@
 // Turning a descriptor and an input into exactly one platform request.
 #include "internal/cli/tools/tool_runner.h"
+#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 

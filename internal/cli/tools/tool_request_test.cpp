@@ -246,10 +246,10 @@ TEST(ToolSpecFromCapability, MakesACapabilityDescriptorWithTheBuiltInWaitRules) 
 
 TEST(PrintToolDataEnvelope, WritesOneCompactLine) {
   CapturedConsole captured;
-  ASSERT_TRUE(printToolDataEnvelope("t", "", json(R"({"x":"<a>"})"), {},
+  ASSERT_TRUE(printToolDataEnvelope(captured, "t", "", json(R"({"x":"<a>"})"), {},
                                     Json{{"execution_type", "capability"}})
                   .ok());
-  ASSERT_TRUE(printToolDataEnvelope("", "ok", Json::array(), {{"n", "", ""}}, Json()).ok());
+  ASSERT_TRUE(printToolDataEnvelope(captured, "", "ok", Json::array(), {{"n", "", ""}}, Json()).ok());
   EXPECT_EQ(captured.stdoutText(),
             "{\"ok\":true,\"tool_id\":\"t\",\"data\":{\"x\":\"\\u003ca\\u003e\"},"
             "\"meta\":{\"execution_type\":\"capability\"}}\n"

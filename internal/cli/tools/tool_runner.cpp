@@ -4,7 +4,6 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
-#include "internal/support/console.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
@@ -24,11 +23,11 @@ const Json& orNull(const std::optional<Json>& value) {
 }
 
 // One event line, flushed at once so a reader of the pipe sees it live.
-void writeEvent(const ToolEvent& event) {
+void writeEvent(Console& console, const ToolEvent& event) {
   auto line = encodeJson(event);
   if (!line) return;
-  printOut(*line + "\n");
-  console().flush();
+  console.out(*line + "\n");
+  console.flush();
 }
 
 ToolEvent jobEvent(std::string name, const ToolSpec& tool, const std::string& jobID,
@@ -66,11 +65,6 @@ std::string pollPath(const toolprotocol::WaitSpec& wait, const std::string& jobI
   return path;
 }
 
-Result<std::string> clientRequest(std::string_view method, std::string_view path,
-                                  const std::optional<std::string>& body) {
-  return request(method, path, body);
-}
-
 }  // namespace
 
 std::optional<Error> refuseRequestPath(std::string_view path) {
@@ -78,17 +72,10 @@ std::optional<Error> refuseRequestPath(std::string_view path) {
   return Error("refusing request path " + quote(path) + ": it must begin with \"/\"");
 }
 
-toolRunner::toolRunner() : toolRunner(clientRequest, systemClock()) {}
-
-toolRunner::toolRunner(Clock& clock) : toolRunner(clientRequest, clock) {}
-
-toolRunner::toolRunner(RequestFunc request, Clock& clock)
-    : request_(std::move(request)), clock_(&clock) {}
-
 Result<std::string> toolRunner::send(std::string_view method, std::string_view path,
                                      const std::optional<std::string>& body) {
   if (auto refused = refuseRequestPath(path)) return *refused;
-  return request_(method, path, body);
+  return request(*ctx_, method, path, body);
 }
 
 Result<std::vector<ToolSpec>> toolRunner::catalog() {
@@ -136,19 +123,19 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
   static const Json emptyInput = Json::object();
   const Json& input = options.Input && options.Input->is_object() ? *options.Input : emptyInput;
   if (options.JSONEvents) {
-    writeEvent(
+    writeEvent(ctx_->console, 
         ToolEvent{"started", tool.ID, "", "", std::nullopt, Json{{"wait", options.Wait}}, ""});
   }
   auto req = requestForTool(input, options.Confirm, tool);
   if (!req) return {toolCallResult{}, req.error()};
   if (options.JSONEvents) {
-    writeEvent(ToolEvent{"request", tool.ID, "", "", std::nullopt,
+    writeEvent(ctx_->console, ToolEvent{"request", tool.ID, "", "", std::nullopt,
                          Json{{"method", req->Method}, {"path", req->Path}}, ""});
   }
   auto body = send(req->Method, req->Path, req->Body);
   if (!body) {
     if (options.JSONEvents) {
-      writeEvent(
+      writeEvent(ctx_->console, 
           ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(), body.error().message()});
     }
     return {toolCallResult{}, body.error()};
@@ -169,19 +156,20 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
 
   Duration timeout = options.Timeout > Duration::zero() ? options.Timeout : defaultWaitTimeout;
   Duration interval = options.Interval > Duration::zero() ? options.Interval : defaultPollInterval;
-  const Clock::TimePoint deadline = clock_->now() + timeout;
   std::string method = trimSpace(rule.PollMethod);
   if (method.empty()) method = "GET";
   const std::string path = pollPath(rule, jobID);
 
-  while (true) {
+  Status finished = okStatus();
+  auto poll = [&] {
     auto body = send(method, path, std::nullopt);
     if (!body) {
       if (options.JSONEvents) {
-        writeEvent(
-            ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(), body.error().message()});
+        writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(),
+                                            body.error().message()});
       }
-      return {std::move(result), body.error()};
+      finished = body.error();
+      return pollState::done;
     }
     result = toolResultFromRaw(std::move(*body), tool);
     const Json& data = orNull(result.Data);
@@ -201,20 +189,21 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
       } else if (done) {
         event.Event = "completed";
       }
-      writeEvent(event);
+      writeEvent(ctx_->console, event);
     }
-    if (failed) return {std::move(result), Error("tool job " + jobID + " failed")};
-    if (done) return {std::move(result), okStatus()};
-    if (clock_->now() > deadline) {
-      if (options.JSONEvents) writeEvent(jobEvent("timeout", tool, jobID, result));
-      return {std::move(result), Error("timed out waiting for " + jobID)};
-    }
-    if (options.EmitProgress) {
-      printErr("tarvel: job " + jobID + " is " +
-               (result.Status.empty() ? std::string("pending") : result.Status) + "\n");
-    }
-    clock_->sleep(interval);
+    if (failed) finished = Error("tool job " + jobID + " failed");
+    return failed || done ? pollState::done : pollState::again;
+  };
+  auto progress = [&] {
+    if (!options.EmitProgress) return;
+    ctx_->err("tarvel: job " + jobID + " is " +
+              (result.Status.empty() ? std::string("pending") : result.Status) + "\n");
+  };
+  if (pollUntil(ctx_->clock, {timeout, interval}, poll, progress) == pollEnd::timedOut) {
+    if (options.JSONEvents) writeEvent(ctx_->console, jobEvent("timeout", tool, jobID, result));
+    return {std::move(result), Error("timed out waiting for " + jobID)};
   }
+  return {std::move(result), finished};
 }
 
 }  // namespace orvanta::cli

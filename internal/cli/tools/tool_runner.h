@@ -4,25 +4,19 @@
 // JSON event lines on stdout or progress lines on stderr as it goes.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "internal/support/clock.h"
+#include "internal/cli/frame/context.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
-#include "internal/support/json.h"
+#include "internal/support/json_record.h"
 #include "internal/toolprotocol/protocol.h"
 
 namespace orvanta::cli {
-
-// One platform request: method, path (beginning with "/") and an optional
-// body; answers the reply body or an error.
-using RequestFunc = std::function<Result<std::string>(
-    std::string_view method, std::string_view path, const std::optional<std::string>& body)>;
 
 struct toolCallOptions {
   std::optional<Json> Input;  // the input object; absent counts as {}
@@ -63,14 +57,28 @@ struct cliCapability {
   std::optional<double> CostCredits;  // cost_credits
   Json Input;                         // input (object): the example input
   std::vector<std::string> Tags;      // tags
-};
-bool readJson(const Json& value, cliCapability& capability);
 
+  static constexpr auto jsonFields() {
+    using R = cliCapability;
+    return std::tuple{field("id", &R::ID),
+                      field("name", &R::Name),
+                      field("kind", &R::Kind),
+                      field("provider", &R::Provider),
+                      field("description", &R::Description),
+                      field("endpoint", &R::Endpoint),
+                      field("method", &R::Method),
+                      field("pricing", &R::Pricing),
+                      omitEmpty("cost_credits", &R::CostCredits),
+                      omitEmpty("input", &R::Input),
+                      omitEmpty("tags", &R::Tags)};
+  }
+};
+
+// Requests go through the platform client of the context, waits run on its
+// clock, event lines go to its stdout and progress lines to its stderr.
 class toolRunner {
  public:
-  toolRunner();                       // the platform API client and the system clock
-  explicit toolRunner(Clock& clock);  // the platform API client
-  toolRunner(RequestFunc request, Clock& clock);
+  explicit toolRunner(Context& ctx) : ctx_(&ctx) {}
 
   Result<std::vector<toolprotocol::ToolSpec>> catalog();
   Result<toolprotocol::ToolSpec> tool(std::string_view id);
@@ -87,8 +95,7 @@ class toolRunner {
   Result<std::string> send(std::string_view method, std::string_view path,
                            const std::optional<std::string>& body);
 
-  RequestFunc request_;
-  Clock* clock_;
+  Context* ctx_;
 };
 
 // The error for a request path that does not begin with "/"; empty when the
@@ -119,7 +126,7 @@ void addQueryValue(queryValues& query, const std::string& name, const Json& valu
 toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec& tool);
 std::optional<Json> dataFromAPIResponse(std::string_view body);
 
-Status printToolDataEnvelope(std::string_view toolID, std::string_view status,
+Status printToolDataEnvelope(Console& console, std::string_view toolID, std::string_view status,
                              const std::optional<Json>& data,
                              const std::vector<toolprotocol::NextAction>& next, const Json& meta);
 

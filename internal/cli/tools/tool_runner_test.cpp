@@ -8,14 +8,13 @@
 
 #include "internal/support/console.h"
 #include "internal/testsupport/fake_platform.h"
-#include "internal/testsupport/isolated_env.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using testing::FakeReply;
 using toolprotocol::ToolEvent;
 using toolprotocol::ToolSpec;
@@ -35,23 +34,22 @@ Json json(std::string_view text) {
   return parsed ? std::move(*parsed) : Json();
 }
 
-class ToolRunnerTest : public ::testing::Test {
+class ToolRunnerTest : public testing::CommandTest {
  protected:
-  ToolRunnerTest() {
-    isolated.env().set("TARVEL_BASE_URL", platform.baseURL());
-    isolated.env().set("TARVEL_API_KEY", "key_test");
-  }
+  ToolRunnerTest() { env.set("TARVEL_API_KEY", "key_test"); }
 
   std::vector<std::string> targets() const {
     std::vector<std::string> out;
     for (const auto& r : platform.requests()) out.push_back(r.method + " " + r.target);
     return out;
   }
+  // The console with nothing printed yet.
+  CapturedConsole& freshConsole() {
+    console = CapturedConsole();
+    return console;
+  }
 
-  testing::IsolatedClientEnv isolated;
-  FakePlatform platform;
-  FakeClock clock;
-  toolRunner runner{clock};
+  toolRunner runner{ctx};
 };
 
 ToolSpec capabilityTool(std::string id, std::string path = "") {
@@ -113,7 +111,7 @@ TEST_F(ToolRunnerTest, AProvisioningWaitWritesFourEventLines) {
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               {FakeReply(200, R"({"data":{"id":"job_1","status":"queued"}})"),
                FakeReply(200, R"({"data":{"id":"job_1","status":"succeeded","url":"<u>"}})")});
-  CapturedConsole captured;
+  CapturedConsole& captured = freshConsole();
   auto outcome = runner.call(provisioningTool(), waiting(true));
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
   EXPECT_THAT(
@@ -234,7 +232,7 @@ TEST_F(ToolRunnerTest, EveryWaitOutcome) {
                   c.polls);
       toolCallOptions options = waiting(events);
       options.Timeout = c.timeout;
-      CapturedConsole captured;
+      CapturedConsole& captured = freshConsole();
       auto outcome = runner.call(c.tool, options);
       if (*c.error) {
         ASSERT_FALSE(outcome.status.ok());
@@ -265,14 +263,14 @@ TEST_F(ToolRunnerTest, FailedEventsCarryTheError) {
   platform.on("POST", "/v1/capabilities/cloudflare.worker/invoke", FakeReply(200, queuedJob));
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               FakeReply(200, R"({"data":{"status":"failed","reason":"x"}})"));
-  CapturedConsole captured;
+  CapturedConsole& captured = freshConsole();
   auto outcome = runner.call(provisioningTool(), waiting(true));
   EXPECT_EQ(lines(captured.stdoutText()).back(),
             R"({"event":"failed","tool_id":"cloudflare.worker","id":"job_1","status":"failed",)"
             R"("data":{"reason":"x","status":"failed"},"error":"tool job failed"})");
 
   platform.on("GET", "/v1/provisioning/jobs/job_1", FakeReply(503, " down "));
-  CapturedConsole again;
+  CapturedConsole& again = freshConsole();
   outcome = runner.call(provisioningTool(), waiting(true));
   EXPECT_EQ(lines(again.stdoutText()).back(),
             R"({"event":"failed","tool_id":"cloudflare.worker","id":"job_1",)"
@@ -283,7 +281,7 @@ TEST_F(ToolRunnerTest, FailedEventsCarryTheError) {
 TEST_F(ToolRunnerTest, WaitNeedsAJobIDAndSupport) {
   platform.on("POST", "/v1/capabilities/cloudflare.worker/invoke",
               FakeReply(200, R"({"data":{"status":"queued"}})"));
-  CapturedConsole captured;
+  CapturedConsole& captured = freshConsole();
   auto outcome = runner.call(provisioningTool(), waiting(false));
   EXPECT_EQ(outcome.status.error().message(), "response did not include a waitable id");
   EXPECT_EQ(outcome.result.Status, "queued");
@@ -317,7 +315,7 @@ TEST_F(ToolRunnerTest, JobIDsInListDataAndRulesWithoutStatusLists) {
   platform.on("POST", "/v1/capabilities/bare.tool/invoke", FakeReply(200, R"({"id":"j"})"));
   platform.on("GET", "/v1/jobs/j", FakeReply(200, R"({"status":"queued"})"));
   platform.clearRequests();
-  CapturedConsole captured;
+  CapturedConsole& captured = freshConsole();
   outcome = runner.call(bare, waiting(false));
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
   EXPECT_EQ(outcome.result.Status, "queued");
@@ -327,7 +325,7 @@ TEST_F(ToolRunnerTest, JobIDsInListDataAndRulesWithoutStatusLists) {
 
 TEST_F(ToolRunnerTest, CallFailuresAreAnsweredUnchanged) {
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(404, "no such tool\n"));
-  CapturedConsole captured;
+  CapturedConsole& captured = freshConsole();
   toolCallOptions options = waiting(true);
   auto outcome = runner.call(capabilityTool("web.search"), options);
   EXPECT_EQ(outcome.status.error().message(), "request failed with status 404: no such tool");
@@ -340,7 +338,7 @@ TEST_F(ToolRunnerTest, CallFailuresAreAnsweredUnchanged) {
   ToolSpec templated;
   templated.ID = "items";
   templated.Execution = {"http", "GET", "/v1/items/{id}", "", {"id"}, {}, ""};
-  CapturedConsole second;
+  CapturedConsole& second = freshConsole();
   outcome = runner.call(templated, options);
   EXPECT_EQ(outcome.status.error().message(), "input.id is required");
   EXPECT_THAT(lines(second.stdoutText()),
@@ -351,7 +349,7 @@ TEST_F(ToolRunnerTest, CallFailuresAreAnsweredUnchanged) {
 TEST_F(ToolRunnerTest, TheAvailabilityGateSendsNothing) {
   ToolSpec tool = capabilityTool("web.search");
   tool.Availability.Status = " Available ";
-  CapturedConsole captured;
+  CapturedConsole& captured = freshConsole();
   auto outcome = runner.call(tool, waiting(true));
   EXPECT_EQ(outcome.status.error().message(),
             "tool \"web.search\" is Available: tool is not available");
@@ -375,7 +373,7 @@ TEST_F(ToolRunnerTest, TheAvailabilityGateSendsNothing) {
 TEST_F(ToolRunnerTest, PathsThatDoNotBeginWithASlashAreNeverSent) {
   for (const char* path : {".evil.test/x", "@evil.test/x", "evil.test"}) {
     SCOPED_TRACE(path);
-    CapturedConsole captured;
+    freshConsole();
     auto outcome = runner.call(capabilityTool("web.search", path), waiting(true));
     ASSERT_FALSE(outcome.status.ok());
     EXPECT_EQ(outcome.status.error().message(),

@@ -1,14 +1,12 @@
-#include "internal/support/build_settings.h"
-#include "internal/cli/frame/http_send.h"
+#include "internal/support/http.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/cli/frame/client.h"
+#include "internal/support/build_settings.h"
 #include "internal/testsupport/fake_platform.h"
-#include "internal/testsupport/isolated_env.h"
 
-namespace orvanta::cli {
+namespace orvanta {
 namespace {
 
 using orvanta::testing::FakePlatform;
@@ -51,7 +49,6 @@ class HttpSendTest : public ::testing::Test {
     e.timeout = std::chrono::seconds(20);
     return e;
   }
-  orvanta::testing::IsolatedClientEnv isolated;
   FakePlatform platform;
 };
 
@@ -162,4 +159,4 @@ TEST_F(HttpSendTest, HeadAndCustomMethods) {
 }
 
 }  // namespace
-}  // namespace orvanta::cli
+}  // namespace orvanta

@@ -1,17 +1,18 @@
-#include "internal/support/build_settings.h"
-#include "internal/cli/frame/http_send.h"
+#include "internal/support/http.h"
+
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
-#include "internal/cli/frame/client.h"
+#include "internal/support/build_settings.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
-namespace orvanta::cli {
+namespace orvanta {
 namespace {
 
 struct CurlDeleter {
@@ -160,6 +161,26 @@ long timeoutMilliseconds(Duration timeout) {
   return static_cast<long>(ms);
 }
 
+std::string firstSet(const Environment& env, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    std::string value = env.get(name);
+    if (!value.empty()) return value;
+  }
+  return "";
+}
+
+// The proxy settings curl would take from the environment, taken from the
+// given one instead. Like curl, plain http ignores HTTP_PROXY in upper case.
+void setProxy(CURL* curl, const RequestURL& url, const Environment& env) {
+  bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
+  std::string proxy = https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"})
+                            : firstSet(env, {"http_proxy"});
+  if (proxy.empty()) proxy = firstSet(env, {"all_proxy", "ALL_PROXY"});
+  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  std::string noProxy = firstSet(env, {"no_proxy", "NO_PROXY"});
+  if (!noProxy.empty()) curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+}
+
 void setConnection(CURL* curl, const RequestURL& url, Duration timeout, char* errorBuffer) {
   curl_easy_setopt(curl, CURLOPT_URL, url.text.c_str());
   curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
@@ -226,6 +247,27 @@ Result<RequestURL> formRequestURL(std::string_view url) {
   return formed;
 }
 
+BodyReader bodyFromBytes(std::string bytes) {
+  struct State {
+    std::string bytes;
+    std::size_t offset = 0;
+  };
+  auto state = std::make_shared<State>(State{std::move(bytes)});
+  BodyReader reader;
+  reader.length = state->bytes.size();
+  reader.read = [state](char* buffer, std::size_t capacity) -> Result<std::size_t> {
+    std::size_t count = std::min(capacity, state->bytes.size() - state->offset);
+    state->bytes.copy(buffer, count, state->offset);
+    state->offset += count;
+    return count;
+  };
+  reader.rewind = [state]() -> Status {
+    state->offset = 0;
+    return okStatus();
+  };
+  return reader;
+}
+
 Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
   auto url = formRequestURL(exchange.url);
@@ -238,6 +280,9 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   Transfer transfer;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
+  if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {
+    setProxy(curl.get(), *url, *exchange.proxyEnvironment);
+  }
   setMethod(curl.get(), exchange.method, exchange.body.has_value());
   setBody(curl.get(), exchange.method, exchange.body, transfer);
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
@@ -252,4 +297,18 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   return HttpReply{static_cast<int>(status), std::move(transfer.reply)};
 }
 
-}  // namespace orvanta::cli
+namespace {
+
+class CurlTransport final : public HttpTransport {
+ public:
+  Result<HttpReply> send(const HttpExchange& exchange) override { return httpSend(exchange); }
+};
+
+}  // namespace
+
+HttpTransport& curlTransport() {
+  static CurlTransport transport;
+  return transport;
+}
+
+}  // namespace orvanta

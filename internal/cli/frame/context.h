@@ -1,0 +1,39 @@
+// What a command may touch of the outside world. The entry point builds one
+// Context of the real things; command tests build one of fakes.
+#pragma once
+
+#include <string_view>
+
+#include "internal/cli/frame/flags.h"
+#include "internal/support/clock.h"
+#include "internal/support/console.h"
+#include "internal/support/env.h"
+#include "internal/support/error.h"
+#include "internal/support/http.h"
+#include "internal/support/process_runner.h"
+
+namespace orvanta::cli {
+
+// Opens a URL in the user's default browser without waiting for it.
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  virtual Status open(std::string_view url) = 0;
+};
+
+struct Context {
+  Console& console;
+  Clock& clock;
+  const Environment& env;
+  HttpTransport& transport;
+  ProcessRunner& processes;
+  Browser& browser;
+
+  void out(std::string_view bytes) const { console.out(bytes); }
+  void err(std::string_view bytes) const { console.err(bytes); }
+};
+
+// A command handler: the words after its command word, in order and form.
+using Handler = Status (*)(Context& ctx, Args args);
+
+}  // namespace orvanta::cli

@@ -1,0 +1,85 @@
+// One HTTP exchange on libcurl, with the settings every client of the system
+// needs (no proxy for loopback, redirects only over http and https, no
+// Authorization to another host, no "Expect: 100-continue"), and the
+// transport interface through which commands reach it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "internal/support/duration.h"
+#include "internal/support/env.h"
+#include "internal/support/error.h"
+
+namespace orvanta {
+
+// A request body read piece by piece. `read` fills up to `capacity` bytes and
+// answers how many it wrote (0 at the end) or an error. `length` is the total
+// size when known (sent as Content-Length), else the body goes chunked.
+struct BodyReader {
+  std::function<Result<std::size_t>(char* buffer, std::size_t capacity)> read;
+  std::optional<std::uint64_t> length;
+  // Starts the body again from its first byte (redirects that resend it);
+  // empty when the body cannot be replayed.
+  std::function<Status()> rewind;
+};
+
+// A body held in memory.
+BodyReader bodyFromBytes(std::string bytes);
+
+struct HttpExchange {
+  std::string method;
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
+  std::optional<BodyReader> body;
+  Duration timeout{0};  // the whole exchange; 0: none
+  // Where proxy settings come from (http_proxy, https_proxy, all_proxy,
+  // no_proxy and their upper-case forms, as curl reads them); nullptr: this
+  // process's environment. Loopback destinations never use a proxy.
+  const Environment* proxyEnvironment = nullptr;
+};
+
+struct HttpReply {
+  int status = 0;
+  std::string body;
+};
+
+// A URL ready for the HTTP library: blanks, control bytes and bytes >= 0x80
+// escaped, everything else (dot segments included) kept; fails when it does
+// not parse as an http or https URL.
+struct RequestURL {
+  std::string text;
+  std::string host;  // as written in the URL, brackets of an IPv6 literal included
+};
+Result<RequestURL> formRequestURL(std::string_view url);
+
+// "content-TYPE" -> "Content-Type": the first letter and every letter after a
+// hyphen upper-case, the other letters lower-case.
+std::string canonicalHeaderName(std::string_view name);
+
+// localhost, 127.0.0.0/8 and ::1: never reached through a proxy.
+bool isLoopbackHost(std::string_view host);
+
+// Sends the exchange with libcurl. A header value holding CR, LF or NUL, or
+// a name that is not an HTTP token, is refused before anything is sent.
+// Transport failures answer the library's error text (timedOut() set for a
+// time-out).
+Result<HttpReply> httpSend(const HttpExchange& exchange);
+
+// Where commands send their HTTP exchanges: libcurl in the tool, a table of
+// canned replies in most tests.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  virtual Result<HttpReply> send(const HttpExchange& exchange) = 0;
+};
+
+// httpSend.
+HttpTransport& curlTransport();
+
+}  // namespace orvanta

@@ -1,0 +1,23 @@
+#include "internal/testsupport/command_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace orvanta::testing {
+
+ContextParts::ContextParts(const std::string& baseURL) {
+  std::filesystem::create_directories(home());
+  env.set("HOME", home());
+  env.set("XDG_CONFIG_HOME", dir / "config");
+  env.set("TARVEL_BASE_URL", baseURL);
+  env.set("TARVEL_API_KEY", "test-key");
+  if (const char* path = std::getenv("PATH")) env.set("PATH", path);
+}
+
+void ContextParts::writeConfig(const std::string& text) const {
+  std::filesystem::create_directories(configDir());
+  std::ofstream(configFile(), std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace orvanta::testing

@@ -1,0 +1,68 @@
+#include "internal/testsupport/fake_transport.h"
+
+#include <cctype>
+
+namespace orvanta::testing {
+namespace {
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The raw target: everything after "scheme://host[:port]".
+std::string targetOf(const std::string& url) {
+  std::size_t scheme = url.find("://");
+  std::size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  return path == std::string::npos ? "/" : url.substr(path);
+}
+
+std::string originOf(const std::string& url) {
+  std::size_t scheme = url.find("://");
+  std::size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  return url.substr(0, path);
+}
+
+Result<std::string> drain(const std::optional<BodyReader>& body) {
+  std::string bytes;
+  if (!body) return bytes;
+  char buffer[16384];
+  for (;;) {
+    auto got = body->read(buffer, sizeof buffer);
+    if (!got) return got.error();
+    if (*got == 0) return bytes;
+    bytes.append(buffer, *got);
+  }
+}
+
+}  // namespace
+
+Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    urls_.push_back(exchange.url);
+    timeouts_.push_back(exchange.timeout);
+  }
+  auto body = drain(exchange.body);
+  if (!body) return body.error();
+  RecordedRequest recorded{exchange.method, targetOf(exchange.url), {}, std::move(*body)};
+  for (const auto& [name, value] : exchange.headers) recorded.headers[lowerCase(name)] = value;
+  table_.record(recorded);
+  std::optional<FakeReply> reply;
+  if (originOf(exchange.url) == origin) reply = table_.replyFor(exchange.method, recorded.target);
+  if (!reply) return HttpReply{404, "not scripted: " + exchange.method + " " + exchange.url};
+  if (!reply->transportError.empty()) return Error(reply->transportError);
+  return HttpReply{reply->status, reply->body};
+}
+
+std::vector<std::string> FakeTransport::urls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return urls_;
+}
+
+std::vector<Duration> FakeTransport::timeouts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return timeouts_;
+}
+
+}  // namespace orvanta::testing

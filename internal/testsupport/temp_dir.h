@@ -1,0 +1,23 @@
+// A fresh directory for one test, removed with everything in it.
+#pragma once
+
+#include <string>
+
+namespace orvanta::testing {
+
+// Under $TMPDIR (or /tmp).
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace orvanta::testing
