@@ -73,7 +73,7 @@ build_release() {
 }
 
 build_test() {
-  configure build/test -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_TESTS=ON
+  configure build/test -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_TESTS=ON -DORVANTA_UNITY=ON
   say "building build/test"
   quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }

@@ -11,6 +11,9 @@ function(orvanta_library name)
   add_library(${name} OBJECT ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  if(ORVANTA_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
   set(ORVANTA_LIBRARIES ${ORVANTA_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -32,6 +35,13 @@ function(orvanta_test_binary)
   target_compile_definitions(orvanta_tests PRIVATE ORVANTA_BINARY="$<TARGET_FILE:orvanta>"
                              ORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(orvanta_tests orvanta)
+  if(ORVANTA_UNITY)
+    # Test files keep small helpers of the same names in anonymous namespaces,
+    # so they are not batched; the heavy headers are compiled once instead.
+    target_precompile_headers(orvanta_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+                              <nlohmann/json.hpp> <string> <vector> <map> <optional>
+                              <functional> <filesystem>)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(orvanta_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

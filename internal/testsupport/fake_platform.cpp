@@ -9,13 +9,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "internal/support/text.h"
+
 namespace orvanta::testing {
 namespace {
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // cpp-httplib files these among the request headers; no client sent them.
 bool isServerNote(const std::string& lowerName) {
@@ -44,10 +42,10 @@ httplib::Server::HandlerResponse parkMultipartContentType(const httplib::Request
 RecordedRequest record(const httplib::Request& req) {
   RecordedRequest recorded{req.method, req.target, {}, req.body};
   for (const auto& [name, value] : req.headers) {
-    std::string lower = lowerCase(name);
+    std::string lower = toLowerAscii(name);
     if (!isServerNote(lower)) recorded.headers[lower] = value;
   }
-  auto parked = recorded.headers.find(lowerCase(kParkedContentType));
+  auto parked = recorded.headers.find(toLowerAscii(kParkedContentType));
   if (parked != recorded.headers.end()) {
     recorded.headers["content-type"] = parked->second;
     recorded.headers.erase(parked);
@@ -85,7 +83,7 @@ struct FakePlatform::Impl {
     res.status = reply->status;
     std::string contentType = "text/plain";
     for (const auto& [name, value] : reply->headers) {
-      if (lowerCase(name) == "content-type") {
+      if (toLowerAscii(name) == "content-type") {
         contentType = value;
       } else {
         res.set_header(name, value);

@@ -2,13 +2,11 @@
 
 #include <cctype>
 
+#include "internal/support/text.h"
+
 namespace orvanta::testing {
 namespace {
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The raw target: everything after "scheme://host[:port]".
 std::string targetOf(const std::string& url) {
@@ -46,7 +44,7 @@ Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
   auto body = drain(exchange.body);
   if (!body) return body.error();
   RecordedRequest recorded{exchange.method, targetOf(exchange.url), {}, std::move(*body)};
-  for (const auto& [name, value] : exchange.headers) recorded.headers[lowerCase(name)] = value;
+  for (const auto& [name, value] : exchange.headers) recorded.headers[toLowerAscii(name)] = value;
   table_.record(recorded);
   std::optional<FakeReply> reply;
   if (originOf(exchange.url) == origin) reply = table_.replyFor(exchange.method, recorded.target);

@@ -101,30 +101,22 @@ Status provisionJob(Context& ctx, Args args) {
   return okStatus();
 }
 
-// One text member of the reply's `data` object.
-struct dataText {
-  std::string_view name;
-  std::string value;
-};
-
-bool readJson(const Json& value, dataText& target) {
-  ObjectReader r(value);
-  r.text(target.name, target.value);
-  return r.ok();
-}
-
+// One text member of the reply's `data` object; a body of null counts as
+// an empty reply.
 Result<std::string> textFromResponseData(std::string_view body, std::string_view name,
                                          const char* missing) {
   auto parsed = parseJson(body);
   if (!parsed) return parsed.error();
-  dataText data{name, {}};
+  std::string value;
   if (!parsed->is_null()) {
-    ObjectReader r(*parsed);
-    r.record("data", data);
-    if (!r.ok()) return Error("json: cannot decode response data");
+    std::optional<Json> data;
+    ObjectReader reply(*parsed);
+    reply.any("data", data);
+    bool decoded = reply.ok() && (!data || ObjectReader(*data).text(name, value).ok());
+    if (!decoded) return Error("json: cannot decode response data");
   }
-  if (data.value.empty()) return Error(missing);
-  return data.value;
+  if (value.empty()) return Error(missing);
+  return value;
 }
 
 bool pending(std::string_view status) { return status == "queued" || status == "running"; }
