@@ -2,7 +2,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <zlib.h>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "internal/appdeploy/tar.h"
+#include "internal/support/error.h"
 #include "internal/support/process.h"
 
 namespace orvanta::appdeploy::testing {
@@ -155,6 +158,35 @@ std::vector<std::string> treeListing(const std::string& dir) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+FewDescriptors::FewDescriptors(int spare) {
+  // UBSan probes memory through a pipe the first time it checks a type; let
+  // it meet the error types once while descriptors are still plentiful.
+  Status plain = Error("warm-up");
+  Status wrapped = Error::wrap("warm", Error("up"));
+  Status copies[] = {plain, wrapped};
+  (void)copies;
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  saved_ = limit.rlim_cur;
+  int highest = ::open("/dev/null", O_RDONLY);  // the lowest free descriptor
+  ::close(highest);
+  limit.rlim_cur = static_cast<rlim_t>(highest + spare);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+FewDescriptors::~FewDescriptors() {
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(saved_);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void makeDeepTree(const std::string& dir, int depth) {
+  std::string path = dir;
+  for (int level = 0; level < depth; ++level) path += "/d";
+  writeBytes(path + "/f.txt", "bottom");
 }
 
 }  // namespace orvanta::appdeploy::testing

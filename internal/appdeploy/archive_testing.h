@@ -45,4 +45,20 @@ std::string runTool(const std::vector<std::string>& words, const std::string& di
 // "relative-path kind" of everything below `dir` (kind d, f, l or o), sorted.
 std::vector<std::string> treeListing(const std::string& dir);
 
+// Lowers the limit of open descriptors to a few above those in use, so that
+// a walk into a deep tree fails; restored on destruction.
+class FewDescriptors {
+ public:
+  explicit FewDescriptors(int spare);
+  ~FewDescriptors();
+  FewDescriptors(const FewDescriptors&) = delete;
+  FewDescriptors& operator=(const FewDescriptors&) = delete;
+
+ private:
+  unsigned long long saved_ = 0;
+};
+
+// A chain of `depth` nested directories below `dir` with a file at the bottom.
+void makeDeepTree(const std::string& dir, int depth);
+
 }  // namespace orvanta::appdeploy::testing

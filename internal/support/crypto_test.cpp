@@ -17,7 +17,8 @@ TEST(Crypto, Sha256StreamMatchesTheOneShotDigest) {
   data += "tail";
   Sha256Stream stream;
   stream.update("");
-  for (std::size_t at = 0; at < data.size(); at += 4099) stream.update(std::string_view(data).substr(at, 4099));
+  for (std::size_t at = 0; at < data.size(); at += 4099)
+    stream.update(std::string_view(data).substr(at, 4099));
   EXPECT_EQ(stream.finishHex(), sha256Hex(data));
 
   Sha256Stream empty;

@@ -47,9 +47,9 @@ TEST(WalkTree, VisitsDepthFirstInByteOrderAndReportsLinksWithoutFollowingThem) {
   ASSERT_EQ(::symlink((outside / "secret").c_str(), (root + "/link").c_str()), 0);
   ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
 
-  EXPECT_EQ(listing(root), (std::vector<std::string>{
-                               ". d", "B f", "a d", "a/b.txt f", "a.txt f", "b d", "b/c d",
-                               "b/c/d.txt f", "empty d", "link l", "pipe o", "\xc3\xa9.txt f"}));
+  EXPECT_EQ(listing(root), (std::vector<std::string>{". d", "B f", "a d", "a/b.txt f", "a.txt f",
+                                                     "b d", "b/c d", "b/c/d.txt f", "empty d",
+                                                     "link l", "pipe o", "\xc3\xa9.txt f"}));
 }
 
 TEST(WalkTree, GivesPathsNamesAndTheContainingDirectory) {
@@ -97,9 +97,8 @@ TEST(WalkTree, WalksARootGivenThroughALinkAndAFileRootAlone) {
 
 TEST(WalkTree, ErrorsNameThePathAndVisitorErrorsPassThrough) {
   TempDir dir;
-  Status missing = walkTree(dir / "nope", [](const WalkEntry&) -> Result<WalkStep> {
-    return WalkStep::proceed;
-  });
+  Status missing = walkTree(dir / "nope",
+                            [](const WalkEntry&) -> Result<WalkStep> { return WalkStep::proceed; });
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "stat " + (dir / "nope") + ": No such file or directory");
 
