@@ -33,5 +33,7 @@ if [ ! -d "$CORPUS" ]; then
   seed "$BUILD/pax.tar.gz" '\x01'
 fi
 mkdir -p "$BUILD/crashes"
-"$BUILD/orvanta_fuzz_tar" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 \
-  -artifact_prefix="$BUILD/crashes/" "$@" "$CORPUS"
+# From the build folder, where libFuzzer also writes its fuzz-N.log files under -jobs.
+cd "$BUILD"
+./orvanta_fuzz_tar -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 -artifact_prefix=crashes/ \
+  "$@" corpus

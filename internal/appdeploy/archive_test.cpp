@@ -282,6 +282,14 @@ TEST(ExtractSourceArchive, ReportsGzipAndFileErrors) {
     EXPECT_EQ(done.error().message(), c.error) << c.what;
   }
 
+  // Concatenated gzip members read as one stream.
+  std::string tar = testing::ownTar({{"a", '0', std::string(3000, 'a')}, {"b", '0', "b"}});
+  testing::writeBytes(dir / "two.tgz",
+                      testing::gzipped(tar.substr(0, 1000)) + testing::gzipped(tar.substr(1000)));
+  ASSERT_TRUE(ExtractSourceArchive(dir / "two.tgz", dir / "two", {}));
+  EXPECT_EQ(testing::readBytes(dir / "two/a"), std::string(3000, 'a'));
+  EXPECT_EQ(testing::readBytes(dir / "two/b"), "b");
+
   testing::writeBytes(dir / "empty.tgz", testing::gzipped(std::string(1024, '\0')));
   EXPECT_TRUE(ExtractSourceArchive(dir / "empty.tgz", dir / "none", {}));
   EXPECT_FALSE(std::filesystem::exists(dir / "none"));
