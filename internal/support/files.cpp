@@ -8,13 +8,20 @@
 #include <cstring>
 
 #include "internal/support/crypto.h"
+#include "internal/support/env.h"
 
 namespace orvanta {
-namespace {
 
 Error systemError(std::string_view operation, const std::string& path, int errorNumber) {
   return Error(std::string(operation) + " " + path + ": " + std::strerror(errorNumber));
 }
+
+std::string temporaryDirectory(const Environment& env) {
+  std::string dir = env.get("TMPDIR");
+  return dir.empty() ? "/tmp" : dir;
+}
+
+namespace {
 
 // Closes the descriptor on every path out of a function.
 class FileDescriptor {

@@ -11,6 +11,14 @@
 
 namespace orvanta {
 
+class Environment;
+
+// "<operation> <path>: <strerror text>", as every file error reads.
+Error systemError(std::string_view operation, const std::string& path, int errorNumber);
+
+// The system's temporary directory: TMPDIR, else /tmp.
+std::string temporaryDirectory(const Environment& env);
+
 Result<std::string> readWholeFile(const std::string& path);
 
 // Creates the directory and every missing parent with `mode`; existing
