@@ -1,6 +1,5 @@
 #include "internal/support/http.h"
 
-
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
@@ -33,9 +32,16 @@ bool isToken(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
 }
 
+// Control bytes other than the horizontal tab could end the header line or
+// confuse whatever reads it on the way.
+bool isForbiddenInHeaderValue(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+}
+
 Status checkHeader(const std::string& name, const std::string& value) {
   if (!isToken(name)) return Error("invalid header name " + quote(name));
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+  if (std::any_of(value.begin(), value.end(), isForbiddenInHeaderValue)) {
     return Error("invalid value for header " + quote(name));
   }
   return okStatus();
@@ -48,12 +54,73 @@ bool hasHeader(const HttpExchange& exchange, std::string_view name) {
   return false;
 }
 
+// Room reserved up front for a body of announced length; a larger (or
+// lying) Content-Length only means the body grows as it arrives.
+constexpr curl_off_t largestReservation = curl_off_t{256} << 20;
+
 // Everything the callbacks of one transfer share.
 struct Transfer {
+  CURL* curl = nullptr;
   const BodyReader* body = nullptr;
   std::optional<Error> bodyError;
   std::string reply;
+  // libcurl takes a reply that ends inside its header block for a whole
+  // one with an empty body, so the header lines are followed here.
+  int blockStatus = 0;           // status of the header block being read
+  bool headersComplete = false;  // the last block so far ended with its blank line
+  long finalBlocks = 0;          // whole header blocks of non-1xx replies
 };
+
+// "HTTP/1.1 200 OK" -> 200; 0 when the line does not say.
+int statusOfLine(std::string_view line) {
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return 0;
+  int status = 0;
+  for (std::size_t i = space + 1; i < space + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    status = status * 10 + (line[i] - '0');
+  }
+  return status;
+}
+
+void reserveAnnouncedBody(Transfer& transfer) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+      length <= 0 || length > largestReservation) {
+    return;
+  }
+  try {
+    transfer.reply.reserve(transfer.reply.size() + static_cast<std::size_t>(length));
+  } catch (...) {
+    // Only an optimisation: the body still grows as it arrives.
+  }
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    transfer->blockStatus = statusOfLine(line);
+    transfer->headersComplete = false;
+  } else if (line == "\r\n" || line == "\n") {
+    // 1xx replies (100 Continue) only precede the real one.
+    if (transfer->blockStatus < 100 || transfer->blockStatus >= 200) {
+      transfer->headersComplete = true;
+      ++transfer->finalBlocks;
+      reserveAnnouncedBody(*transfer);
+    }
+  }
+  return size * count;
+}
+
+// Whether a failure came after the header block of the reply that the
+// transfer ended on: a block ended by a redirect that was being followed
+// does not count.
+bool failedInReplyBody(const Transfer& transfer) {
+  long redirects = 0;
+  curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  return transfer.headersComplete && transfer.finalBlocks > redirects;
+}
 
 size_t receive(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
@@ -173,8 +240,8 @@ std::string firstSet(const Environment& env, std::initializer_list<const char*> 
 // given one instead. Like curl, plain http ignores HTTP_PROXY in upper case.
 void setProxy(CURL* curl, const RequestURL& url, const Environment& env) {
   bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
-  std::string proxy = https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"})
-                            : firstSet(env, {"http_proxy"});
+  std::string proxy =
+      https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(env, {"http_proxy"});
   if (proxy.empty()) proxy = firstSet(env, {"all_proxy", "ALL_PROXY"});
   curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
   std::string noProxy = firstSet(env, {"no_proxy", "NO_PROXY"});
@@ -278,6 +345,7 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!curl) return Error("cannot start an HTTP transfer");
 
   Transfer transfer;
+  transfer.curl = curl.get();
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
   if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {
@@ -288,10 +356,18 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, receive);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, receiveHeader);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
 
   CURLcode code = curl_easy_perform(curl.get());
   if (transfer.bodyError) return *transfer.bodyError;
-  if (code != CURLE_OK) return transportError(code, errorBuffer);
+  if (code != CURLE_OK) {
+    Error error = transportError(code, errorBuffer);
+    if (failedInReplyBody(transfer)) error.withInReplyBody();
+    return error;
+  }
+  if (!transfer.headersComplete)
+    return Error("the reply ended before its header block was complete");
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   return HttpReply{static_cast<int>(status), std::move(transfer.reply)};
