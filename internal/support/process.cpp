@@ -18,7 +18,6 @@
 #include <cstring>
 #include <thread>
 
-
 extern char** environ;
 
 namespace orvanta {
@@ -350,10 +349,20 @@ class ChildRun {
     }
   }
 
-  void consume(StreamState& s, std::string_view chunk) {
-    if (spec_.keepOutput) {
-      (s.which == OutputStream::stdoutStream ? result_.stdoutText : result_.stderrText) += chunk;
+  void keep(StreamState& s, std::string_view chunk) {
+    if (s.which == OutputStream::stderrStream) {
+      result_.stderrText += chunk;
+      return;
     }
+    std::string& kept = result_.stdoutText;
+    if (spec_.maxStdoutBytes > 0) {
+      chunk = chunk.substr(0, spec_.maxStdoutBytes - std::min(kept.size(), spec_.maxStdoutBytes));
+    }
+    kept += chunk;
+  }
+
+  void consume(StreamState& s, std::string_view chunk) {
+    if (spec_.keepOutput) keep(s, chunk);
     if (!spec_.onLine || s.tooLong) return;
     std::size_t scanFrom = s.pending.size();
     s.pending += chunk;

@@ -46,6 +46,10 @@ struct ProcessSpec {
   bool captureStderr = true;
   // Whether captured bytes are kept in the result; lines reach onLine either way.
   bool keepOutput = true;
+  // At most this many bytes of standard output are kept in the result; the
+  // rest is still read (the child never blocks on a full pipe) and dropped.
+  // 0: no limit.
+  std::size_t maxStdoutBytes = 0;
 
   LineCallback onLine;
   // A line longer than this many bytes stops the line delivery of its stream

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -313,6 +314,32 @@ TEST_F(DoctorNPMTest, SlowLookupsEndAtTheDeadline) {
     auto [version, seconds] = latest();
     EXPECT_EQ(version, c.latest);
     EXPECT_LT(seconds, 8.0);  // the sleeps would take 10 s: the 3 s deadline cut them short
+  }
+}
+
+TEST_F(DoctorNPMTest, AnNPMThatFloodsItsOutputStaysSmall) {
+  struct Case {
+    const char* script;
+    const char* latest;
+  } cases[] = {
+      {"yes 9.9.9", ""},  // never ends: killed at the deadline
+      {"yes 9.9.9 | head -c 200000000", "9.9.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    fakeNPM(c.script);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    auto [version, seconds] = latest();
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_EQ(version, c.latest);
+    EXPECT_LT(seconds, 30.0);
+    // The peak resident set of the largest child waited for; kept output
+    // would have grown to hundreds of megabytes. Only a run that raised it
+    // tells about this doctor.
+    if (after.ru_maxrss > before.ru_maxrss) {
+      EXPECT_LT(after.ru_maxrss, 150 * 1024) << "KiB";
+    }
   }
 }
 
