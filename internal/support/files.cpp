@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "internal/support/crypto.h"
 #include "internal/support/env.h"
@@ -134,6 +139,31 @@ Result<std::string> readWholeFile(const std::string& path) {
   }
 }
 
+Result<std::string> readRegularFile(const std::string& path, std::size_t limit) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
+  const Error tooLarge("read " + path + ": larger than " + std::to_string(limit) + " bytes");
+  if (static_cast<std::uint64_t>(info.st_size) > limit) return tooLarge;
+  std::string contents;
+  contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    // One byte past the limit tells a file that grew while it was read.
+    std::size_t room = std::min(sizeof buffer, limit + 1 - contents.size());
+    ssize_t got = ::read(fd.get(), buffer, room);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", path, errno);
+    }
+    if (got == 0) return contents;
+    contents.append(buffer, static_cast<std::size_t>(got));
+    if (contents.size() > limit) return tooLarge;
+  }
+}
+
 Status makeDirectories(const std::string& path, mode_t mode) {
   if (path.empty()) return systemError("mkdir", path, ENOENT);
   struct stat info {};
@@ -163,6 +193,30 @@ Status writeFileAtomic(const std::string& path, std::string_view contents, mode_
     return filled;
   }
   return syncDirectory(directoryOf(path));
+}
+
+namespace {
+
+// The fully resolved target of the link at `path` when it is a regular file
+// of this user; nothing otherwise.
+std::optional<std::string> ownLinkTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return std::nullopt;
+  if (::stat(resolved.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  return std::string(resolved.get());
+}
+
+}  // namespace
+
+Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode) {
+  // The rename in the target's directory replaces whatever name it finds
+  // there, so a target swapped in the meantime is never written through.
+  return writeFileAtomic(ownLinkTarget(path).value_or(path), contents, mode);
 }
 
 }  // namespace orvanta
