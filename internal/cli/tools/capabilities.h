@@ -21,15 +21,16 @@ commandSpec capabilitiesCommandSpec();
 // them in instead of copying every example input.
 cliCapability capabilityFromTool(toolprotocol::ToolSpec tool);
 // The catalog's tools executed as capabilities (type "capability" or empty).
+bool executedAsCapability(const toolprotocol::ToolSpec& tool);
 std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools);
 
 void printCapabilitiesListResponse(Console& console, std::string_view body, Args filterWords);
 void printCapabilityDetailResponse(Console& console, std::string_view body, bool json);
 std::optional<cliCapability> parseCapabilityDetail(std::string_view body);
 
-// Filters from --provider, --kind, --tag and --query (or -q).
-std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
-                                              Args filterWords);
+// Filters from --provider, --kind, --tag and --query (or -q); the records
+// are taken by value so that a caller done with them moves them in.
+std::vector<cliCapability> filterCapabilities(std::vector<cliCapability> records, Args filterWords);
 bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& record);
 bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag);
 

@@ -1,9 +1,9 @@
 // Filtering and text forms of capability records.
 #include <algorithm>
 
-#include "internal/cli/tools/capabilities.h"
 #include "internal/cli/frame/output.h"
 #include "internal/cli/frame/render_support.h"
+#include "internal/cli/tools/capabilities.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -40,22 +40,21 @@ bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& re
   return toLowerAscii(haystack).find(lowerQuery) != std::string::npos;
 }
 
-std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
+std::vector<cliCapability> filterCapabilities(std::vector<cliCapability> records,
                                               Args filterWords) {
   std::string provider = filterValue(filterWords, "--provider");
   std::string kind = filterValue(filterWords, "--kind");
   std::string tag = filterValue(filterWords, "--tag");
   std::string query = filterValue(filterWords, "--query");
   if (query.empty()) query = filterValue(filterWords, "-q");
-  std::vector<cliCapability> kept;
-  for (const cliCapability& record : records) {
-    if (!provider.empty() && toLowerAscii(record.Provider) != provider) continue;
-    if (!kind.empty() && toLowerAscii(record.Kind) != kind) continue;
-    if (!tag.empty() && !capabilityHasTag(record, tag)) continue;
-    if (!query.empty() && !capabilityMatchesQuery(query, record)) continue;
-    kept.push_back(record);
-  }
-  return kept;
+  auto fails = [&](const cliCapability& record) {
+    if (!provider.empty() && toLowerAscii(record.Provider) != provider) return true;
+    if (!kind.empty() && toLowerAscii(record.Kind) != kind) return true;
+    if (!tag.empty() && !capabilityHasTag(record, tag)) return true;
+    return !query.empty() && !capabilityMatchesQuery(query, record);
+  };
+  records.erase(std::remove_if(records.begin(), records.end(), fails), records.end());
+  return records;
 }
 
 std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
