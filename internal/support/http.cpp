@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -83,6 +85,17 @@ int statusOfLine(std::string_view line) {
   return status;
 }
 
+// Fresh pages of a large buffer cost one fault each as they are first
+// written; asking for huge pages where the system offers them saves most of
+// those faults for a body of megabytes.
+void adviseHugePages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t from = (start + hugePage - 1) & ~(hugePage - 1);
+  const std::uintptr_t to = (start + size) & ~(hugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void reserveAnnouncedBody(Transfer& transfer) {
   curl_off_t length = -1;
   if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
@@ -92,8 +105,9 @@ void reserveAnnouncedBody(Transfer& transfer) {
   try {
     transfer.reply.reserve(transfer.reply.size() + static_cast<std::size_t>(length));
   } catch (...) {
-    // Only an optimisation: the body still grows as it arrives.
+    return;  // only an optimisation: the body still grows as it arrives
   }
+  adviseHugePages(transfer.reply.data(), transfer.reply.capacity());
 }
 
 size_t receiveHeader(char* data, size_t size, size_t count, void* context) {

@@ -237,9 +237,12 @@ constexpr std::array<std::string_view, sizeof...(I)> fieldNames(std::index_seque
   return {std::get<I>(R::jsonFields()).name...};
 }
 
+template <class R>
+inline constexpr auto fieldList = R::jsonFields();
+
 template <class R, std::size_t I>
 bool readField(Cursor& c, R& record) {
-  return readValue(c, record.*(std::get<I>(R::jsonFields()).member));
+  return readValue(c, record.*(std::get<I>(fieldList<R>).member));
 }
 
 template <class R, std::size_t... I>

@@ -11,16 +11,18 @@ namespace {
 // catalog cannot be read or the raw reply is wanted.
 Status listCapabilities(Context& ctx, Args filterWords, bool json) {
   if (!json) {
-    // Only the capability view is kept, each descriptor let go once seen.
-    std::vector<cliCapability> records;
+    // Each descriptor becomes its row and is let go: a catalog of thousands
+    // is never held whole.
+    capabilityFilter filter(filterWords);
+    capabilityListText list;
     catalogSink sink{[&](toolprotocol::ToolSpec&& tool) {
-                       if (executedAsCapability(tool)) {
-                         records.push_back(capabilityFromTool(std::move(tool)));
-                       }
+                       if (!executedAsCapability(tool)) return;
+                       cliCapability record = capabilityFromTool(std::move(tool));
+                       if (filter.passes(record)) list.add(record);
                      },
-                     [&] { records.clear(); }};
+                     [&] { list = capabilityListText(); }};
     if (toolRunner(ctx).catalogEach(sink)) {
-      ctx.out(formatCapabilitiesList(filterCapabilities(std::move(records), filterWords)) + "\n");
+      ctx.out(list.text() + "\n");
       return okStatus();
     }
   }

@@ -28,11 +28,34 @@ void printCapabilitiesListResponse(Console& console, std::string_view body, Args
 void printCapabilityDetailResponse(Console& console, std::string_view body, bool json);
 std::optional<cliCapability> parseCapabilityDetail(std::string_view body);
 
-// Filters from --provider, --kind, --tag and --query (or -q); the records
-// are taken by value so that a caller done with them moves them in.
+// The filters of --provider, --kind, --tag and --query (or -q), tested one
+// record at a time.
+class capabilityFilter {
+ public:
+  explicit capabilityFilter(Args filterWords);
+  bool passes(const cliCapability& record) const;
+
+ private:
+  std::string provider_, kind_, tag_, query_;  // trimmed and lower-cased
+};
+
+// The records that pass the filters; taken by value so that a caller done
+// with them moves them in.
 std::vector<cliCapability> filterCapabilities(std::vector<cliCapability> records, Args filterWords);
 bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& record);
 bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag);
+
+// The list text, built one record at a time so that a long catalog is
+// never held as records: kinds in the order they first occur.
+class capabilityListText {
+ public:
+  void add(const cliCapability& record);
+  std::string text() const;
+
+ private:
+  std::vector<std::string> kinds_;
+  std::vector<std::string> rows_;  // the rows of each kind
+};
 
 std::string formatCapabilitiesList(const std::vector<cliCapability>& records);
 std::string formatCapabilityDetail(const cliCapability& record);

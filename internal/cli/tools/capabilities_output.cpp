@@ -40,51 +40,60 @@ bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& re
   return toLowerAscii(haystack).find(lowerQuery) != std::string::npos;
 }
 
+capabilityFilter::capabilityFilter(Args filterWords)
+    : provider_(filterValue(filterWords, "--provider")),
+      kind_(filterValue(filterWords, "--kind")),
+      tag_(filterValue(filterWords, "--tag")),
+      query_(filterValue(filterWords, "--query")) {
+  if (query_.empty()) query_ = filterValue(filterWords, "-q");
+}
+
+bool capabilityFilter::passes(const cliCapability& record) const {
+  if (!provider_.empty() && toLowerAscii(record.Provider) != provider_) return false;
+  if (!kind_.empty() && toLowerAscii(record.Kind) != kind_) return false;
+  if (!tag_.empty() && !capabilityHasTag(record, tag_)) return false;
+  return query_.empty() || capabilityMatchesQuery(query_, record);
+}
+
 std::vector<cliCapability> filterCapabilities(std::vector<cliCapability> records,
                                               Args filterWords) {
-  std::string provider = filterValue(filterWords, "--provider");
-  std::string kind = filterValue(filterWords, "--kind");
-  std::string tag = filterValue(filterWords, "--tag");
-  std::string query = filterValue(filterWords, "--query");
-  if (query.empty()) query = filterValue(filterWords, "-q");
-  auto fails = [&](const cliCapability& record) {
-    if (!provider.empty() && toLowerAscii(record.Provider) != provider) return true;
-    if (!kind.empty() && toLowerAscii(record.Kind) != kind) return true;
-    if (!tag.empty() && !capabilityHasTag(record, tag)) return true;
-    return !query.empty() && !capabilityMatchesQuery(query, record);
-  };
+  capabilityFilter filter(filterWords);
+  auto fails = [&](const cliCapability& record) { return !filter.passes(record); };
   records.erase(std::remove_if(records.begin(), records.end(), fails), records.end());
   return records;
 }
 
-std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
-  if (records.empty()) return "No matching capabilities.";
-  std::vector<std::string> kinds;
-  std::vector<std::vector<const cliCapability*>> groups;
-  for (const cliCapability& record : records) {
-    std::string kind = trimSpace(record.Kind);
-    if (kind.empty()) kind = "capabilities";
-    auto at = std::find(kinds.begin(), kinds.end(), kind);
-    if (at == kinds.end()) {
-      kinds.push_back(kind);
-      groups.emplace_back();
-      at = kinds.end() - 1;
-    }
-    groups[static_cast<std::size_t>(at - kinds.begin())].push_back(&record);
+void capabilityListText::add(const cliCapability& record) {
+  std::string kind = trimSpace(record.Kind);
+  if (kind.empty()) kind = "capabilities";
+  auto at = std::find(kinds_.begin(), kinds_.end(), kind);
+  if (at == kinds_.end()) {
+    kinds_.push_back(std::move(kind));
+    rows_.emplace_back();
+    at = kinds_.end() - 1;
   }
+  rows_[static_cast<std::size_t>(at - kinds_.begin())] +=
+      listRow(record.ID, record.Provider, truncateText(record.Name, 36), record.Pricing);
+}
+
+std::string capabilityListText::text() const {
+  if (kinds_.empty()) return "No matching capabilities.";
   std::string text;
-  for (std::size_t g = 0; g < kinds.size(); ++g) {
+  for (std::size_t g = 0; g < kinds_.size(); ++g) {
     if (g > 0) text += "\n";
-    text += toUpperAscii(kinds[g]) + "\n";
+    text += toUpperAscii(kinds_[g]) + "\n";
     text += listRow("ID", "PROVIDER", "NAME", "PRICE");
-    for (const cliCapability* record : groups[g]) {
-      text +=
-          listRow(record->ID, record->Provider, truncateText(record->Name, 36), record->Pricing);
-    }
+    text += rows_[g];
   }
   text += "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n";
   text += "Details: orvanta capabilities show <capability-id>\n";
   return trimTrailingNewlines(text);
+}
+
+std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
+  capabilityListText list;
+  for (const cliCapability& record : records) list.add(record);
+  return list.text();
 }
 
 std::string formatCapabilityDetail(const cliCapability& record) {
