@@ -68,9 +68,10 @@ struct Transfer {
   std::string reply;
   // libcurl takes a reply that ends inside its header block for a whole
   // one with an empty body, so the header lines are followed here.
-  int blockStatus = 0;           // status of the header block being read
-  bool headersComplete = false;  // the last block so far ended with its blank line
-  long finalBlocks = 0;          // whole header blocks of non-1xx replies
+  int blockStatus = 0;              // status of the header block being read
+  bool headersComplete = false;     // the last block so far ended with its blank line
+  long finalBlocks = 0;             // whole header blocks of non-1xx replies
+  curl_off_t announcedLength = -1;  // Content-Length of the block being read
 };
 
 // "HTTP/1.1 200 OK" -> 200; 0 when the line does not say.
@@ -86,28 +87,48 @@ int statusOfLine(std::string_view line) {
 }
 
 // Fresh pages of a large buffer cost one fault each as they are first
-// written; asking for huge pages where the system offers them saves most of
-// those faults for a body of megabytes.
-void adviseHugePages(char* buffer, std::size_t size) {
+// written, which a body of megabytes pays thousands of times. The buffer
+// that will hold it is asked for huge pages where the system offers them,
+// then filled with pages in one go. Both are advice: a system without
+// them just takes the faults.
+void prepareBodyPages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t page = 4096;
   constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
   const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t from = (start + hugePage - 1) & ~(hugePage - 1);
-  const std::uintptr_t to = (start + size) & ~(hugePage - 1);
+  const auto alignedDown = [](std::uintptr_t at, std::uintptr_t unit) { return at & ~(unit - 1); };
+  std::uintptr_t from = alignedDown(start + hugePage - 1, hugePage);
+  std::uintptr_t to = alignedDown(start + size, hugePage);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  from = alignedDown(start + page - 1, page);
+  to = alignedDown(start + size, page);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
-void reserveAnnouncedBody(Transfer& transfer) {
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
-      length <= 0 || length > largestReservation) {
-    return;
+// The value of a "Content-Length" header line; -1 for any other line.
+curl_off_t contentLengthOfLine(std::string_view line) {
+  constexpr std::string_view name = "content-length:";
+  if (line.size() <= name.size() || !equalFoldAscii(line.substr(0, name.size()), name)) return -1;
+  std::string_view value = trimSpaceView(line.substr(name.size()));
+  curl_off_t length = 0;
+  if (value.empty() || value.size() > 18) return -1;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    length = length * 10 + (c - '0');
   }
+  return length;
+}
+
+// libcurl tells the announced length only after the header callback has
+// seen the whole block, so the header line itself is read.
+void reserveAnnouncedBody(Transfer& transfer) {
+  const curl_off_t length = transfer.announcedLength;
+  if (length <= 0 || length > largestReservation) return;
   try {
     transfer.reply.reserve(transfer.reply.size() + static_cast<std::size_t>(length));
   } catch (...) {
     return;  // only an optimisation: the body still grows as it arrives
   }
-  adviseHugePages(transfer.reply.data(), transfer.reply.capacity());
+  prepareBodyPages(transfer.reply.data(), static_cast<std::size_t>(length));
 }
 
 size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
@@ -116,6 +137,9 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
   if (line.substr(0, 5) == "HTTP/") {
     transfer->blockStatus = statusOfLine(line);
     transfer->headersComplete = false;
+    transfer->announcedLength = -1;
+  } else if (curl_off_t length = contentLengthOfLine(line); length >= 0) {
+    transfer->announcedLength = length;
   } else if (line == "\r\n" || line == "\n") {
     // 1xx replies (100 Continue) only precede the real one.
     if (transfer->blockStatus < 100 || transfer->blockStatus >= 200) {
@@ -372,6 +396,8 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, receiveHeader);
   curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
+  // A proxy's answer to CONNECT is no header block of the reply.
+  curl_easy_setopt(curl.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   CURLcode code = curl_easy_perform(curl.get());
   if (transfer.bodyError) return *transfer.bodyError;

@@ -153,6 +153,24 @@ TEST_F(HttpSendTest, TabsAndBytesAboveASCIIAreSentInHeaderValues) {
   EXPECT_EQ(platform.requests().at(0).header("x-tab"), "a\tb");
 }
 
+TEST_F(HttpSendTest, BodiesOfAnnouncedLengthArriveWhole) {
+  std::string large(5 << 20, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>('a' + i % 26);
+  platform.on("GET", "/large", FakeReply{200, large});
+  platform.on("GET", "/empty", FakeReply{200, ""});
+  platform.on("GET", "/lowercase",
+              FakeReply::rawBytes("HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello"));
+  auto reply = httpSend(exchange("GET", "/large"));
+  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_TRUE(reply->body == large);
+  auto empty = httpSend(exchange("GET", "/empty"));
+  ASSERT_TRUE(empty) << empty.error().message();
+  EXPECT_EQ(empty->body, "");
+  auto lowercase = httpSend(exchange("GET", "/lowercase"));
+  ASSERT_TRUE(lowercase) << lowercase.error().message();
+  EXPECT_EQ(lowercase->body, "hello");
+}
+
 TEST_F(HttpSendTest, AReplyEndingInsideItsHeaderBlockFails) {
   const char* replies[] = {
       "HTTP/1.1 200 OK\r\nContent-Ty",

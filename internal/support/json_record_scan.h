@@ -230,15 +230,15 @@ bool readValue(Cursor& c, M& out) {
 }
 
 template <class R>
-constexpr std::size_t fieldCount = std::tuple_size_v<decltype(R::jsonFields())>;
+inline constexpr auto fieldList = R::jsonFields();
+
+template <class R>
+constexpr std::size_t fieldCount = std::tuple_size_v<decltype(fieldList<R>)>;
 
 template <class R, std::size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> fieldNames(std::index_sequence<I...>) {
-  return {std::get<I>(R::jsonFields()).name...};
+  return {std::get<I>(fieldList<R>).name...};
 }
-
-template <class R>
-inline constexpr auto fieldList = R::jsonFields();
 
 template <class R, std::size_t I>
 bool readField(Cursor& c, R& record) {
@@ -271,8 +271,9 @@ bool readRecord(Cursor& c, R& record) {
     return forEachMember(c, [&](std::string_view name) {
       const std::size_t i = fieldFor(name, names.data(), count);
       if (i == count) return c.skip();
-      // A field met again: a repeated name counts only at its last place
-      // in the tree, whatever the earlier one held.
+      // A field met twice in one object (a name repeated, or written in
+      // other letter cases): the tree keeps a repeated name only at its
+      // last place, so the tree decides.
       if (filled[i]) return c.stop();
       filled[i] = true;
       return c.null() || readers[i](c, record);

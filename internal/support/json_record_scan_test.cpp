@@ -205,24 +205,24 @@ TEST(RecordScan, MutatedTextsReadAsTheTreeReadsThem) {
       R"("by_name":{"b":{"id":"c"}},"own":{"word":"w"}},{"NAME":"B","Count":7}],"meta":{}})",
       R"({"Data":[{"first":{"id":"x"},"tags":[],"labels":{},"leaves":[],"by_name":{}}]})",
   };
-  const std::string pieces[] = {"\"",
-                                ",",
-                                ":",
-                                "{",
-                                "}",
-                                "[",
-                                "]",
-                                "null",
-                                "1",
-                                "-",
-                                "e9",
-                                "\\",
-                                "\\u00",
-                                " ",
-                                "\"name\":",
-                                "\"data\":",
-                                "\"NAME\":\"z\",",
-                                "x"};
+  const std::string fragments[] = {"\"",
+                                   ",",
+                                   ":",
+                                   "{",
+                                   "}",
+                                   "[",
+                                   "]",
+                                   "null",
+                                   "1",
+                                   "-",
+                                   "e9",
+                                   "\\",
+                                   "\\u00",
+                                   " ",
+                                   "\"name\":",
+                                   "\"data\":",
+                                   "\"NAME\":\"z\",",
+                                   "x"};
   std::mt19937 random(20260301);
   int decided = 0;
   for (int round = 0; round < 4000; ++round) {
@@ -234,7 +234,7 @@ TEST(RecordScan, MutatedTextsReadAsTheTreeReadsThem) {
           if (at < text.size()) text.erase(at, 1 + random() % 4);
           break;
         case 1:
-          text.insert(at, pieces[random() % std::size(pieces)]);
+          text.insert(at, fragments[random() % std::size(fragments)]);
           break;
         default: {
           // A copy of a stretch of the text elsewhere, repeating members.
