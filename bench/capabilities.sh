@@ -7,8 +7,8 @@
 #   bench/capabilities.sh [extra hyperfine arguments]
 # ORVANTA_BIN picks the binary (default: the release build, built if missing);
 # CATALOG_MB the size of the catalog compared with jq (default 10); SCALING_MB
-# the sizes of the scaling rows (default "2.5 5 10 20"); RUNS the runs of each
-# command (default 20).
+# the sizes of the scaling rows (default "2.5 5 10 20"); ROUNDS hyperfine runs
+# of all commands (default 1) of RUNS runs each (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +22,8 @@ done
 [ -x /usr/bin/time ] || { echo "capabilities.sh: /usr/bin/time (package time) is not installed" >&2; exit 1; }
 size_mb=${CATALOG_MB:-10}
 scaling_mb=${SCALING_MB-2.5 5 10 20}
-runs=${RUNS:-20}
+rounds=${ROUNDS:-1}
+runs=${RUNS:-30}
 
 work=$(mktemp -d)
 server_pids=()
@@ -86,7 +87,11 @@ for mb in $sizes; do
   commands+=(-n "orvanta capabilities list ($mb MB)" "env TARVEL_BASE_URL=${urls[$mb]} $bin capabilities list")
 done
 commands+=(-n "jq filter on the file ($size_mb MB)" "jq -r -f $filter $body")
-hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/times.json" "$@" "${commands[@]}"
+# Rounds of the whole set, so that a change in the machine's load while it
+# runs falls on every command alike; the medians are taken over all rounds.
+for round in $(seq "$rounds"); do
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/times-$round.json" "$@" "${commands[@]}"
+done
 
 peak_kb() { /usr/bin/time -f %M env TARVEL_BASE_URL="$1" "$bin" capabilities list 2>&1 >/dev/null | tail -1; }
 {
@@ -94,16 +99,30 @@ peak_kb() { /usr/bin/time -f %M env TARVEL_BASE_URL="$1" "$bin" capabilities lis
   for mb in $sizes; do echo "$mb $(wc -c <"$work/mb-$mb.json") $(peak_kb "${urls[$mb]}")"; done
 } >"$work/peaks.txt"
 
-python3 - "$work/times.json" "$work/peaks.txt" "$size_mb" "$scaling_mb" <<'PY'
-import json, re, sys
-# Medians: the machine may be shared, and a few slow runs should not decide.
-times = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+python3 - "$work" "$rounds" "$size_mb" "$scaling_mb" <<'PY'
+import json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
+# Medians of every run of every round: the machine may be shared, and a few
+# slow runs should not decide.
+runs = {}
+for round in range(1, rounds + 1):
+    for result in json.load(open("%s/times-%d.json" % (work, round)))["results"]:
+        runs.setdefault(result["command"], []).extend(result["times"])
+times = {command: statistics.median(values) for command, values in runs.items()}
+# Processor time (user and system, means): what the command itself spent,
+# which a busy machine shifts much less than the wall-clock time.
+cpu = {}
+for round in range(1, rounds + 1):
+    for result in json.load(open("%s/times-%d.json" % (work, round)))["results"]:
+        cpu.setdefault(result["command"], []).append(result["user"] + result["system"])
+cpu = {command: statistics.mean(values) for command, values in cpu.items()}
 peaks = {}
-for line in open(sys.argv[2]):
+for line in open(work + "/peaks.txt"):
     name, size, kb = line.split()
     peaks[name] = (int(size), int(kb))
 compared, scaling = sys.argv[3], sys.argv[4].split()
-ours = lambda name: times["orvanta capabilities list (%s)" % ("tiny" if name == "tiny" else name + " MB")]
+label = lambda name: "orvanta capabilities list (%s)" % ("tiny" if name == "tiny" else name + " MB")
+ours = lambda name: times[label(name)]
 tiny = ours("tiny")
 jq = times["jq filter on the file (%s MB)" % compared]
 print()
@@ -117,6 +136,10 @@ if scaling:
     print("time per MB, less the tiny run (%.0f ms): " % (tiny * 1e3)
           + ", ".join("%s MB %.1f ms" % (mb, net[mb]) for mb in scaling)
           + "  (max/min %.2f, target <= 1.25)" % (max(net.values()) / min(net.values())))
+    spent = {mb: (cpu[label(mb)] - cpu[label("tiny")]) * 1e3 / float(mb) for mb in scaling}
+    print("processor time per MB, less the tiny run's (%.0f ms): " % (cpu[label("tiny")] * 1e3)
+          + ", ".join("%s MB %.1f ms" % (mb, spent[mb]) for mb in scaling)
+          + "  (max/min %.2f)" % (max(spent.values()) / min(spent.values())))
 size, kb = peaks[compared]
 tiny_kb = peaks["tiny"][1]
 print("peak memory at %s MB: %.1f MB = %.2fx the body (%.2fx above the tiny run's %.1f MB; target <= 4x)"

@@ -22,7 +22,7 @@ Status listCapabilities(Context& ctx, Args filterWords, bool json) {
                      },
                      [&] { list = capabilityListText(); }};
     if (toolRunner(ctx).catalogEach(sink)) {
-      ctx.out(list.text() + "\n");
+      list.print(ctx.console);
       return okStatus();
     }
   }

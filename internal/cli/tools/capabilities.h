@@ -46,15 +46,24 @@ bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& re
 bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag);
 
 // The list text, built one record at a time so that a long catalog is
-// never held as records: kinds in the order they first occur.
+// never held as records: kinds in the order they first occur. The rows of
+// a kind are kept in pieces of bounded size, which grow without copying.
 class capabilityListText {
  public:
   void add(const cliCapability& record);
   std::string text() const;
+  // The text and a newline, written piece by piece.
+  void print(Console& console) const;
 
  private:
-  std::vector<std::string> kinds_;
-  std::vector<std::string> rows_;  // the rows of each kind
+  struct kindRows {
+    std::string kind;
+    std::vector<std::string> pieces;
+  };
+  template <class Emit>
+  void eachPiece(Emit&& emit) const;
+
+  std::vector<kindRows> kinds_;
 };
 
 std::string formatCapabilitiesList(const std::vector<cliCapability>& records);

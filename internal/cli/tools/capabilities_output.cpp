@@ -64,30 +64,44 @@ std::vector<cliCapability> filterCapabilities(std::vector<cliCapability> records
 }
 
 void capabilityListText::add(const cliCapability& record) {
+  constexpr std::size_t pieceBytes = 64 * 1024;
   std::string kind = trimSpace(record.Kind);
   if (kind.empty()) kind = "capabilities";
-  auto at = std::find(kinds_.begin(), kinds_.end(), kind);
-  if (at == kinds_.end()) {
-    kinds_.push_back(std::move(kind));
-    rows_.emplace_back();
-    at = kinds_.end() - 1;
+  auto at = std::find_if(kinds_.begin(), kinds_.end(),
+                         [&](const kindRows& rows) { return rows.kind == kind; });
+  if (at == kinds_.end()) at = kinds_.insert(kinds_.end(), kindRows{std::move(kind), {}});
+  if (at->pieces.empty() || at->pieces.back().size() >= pieceBytes) {
+    at->pieces.emplace_back().reserve(pieceBytes + 512);
   }
-  rows_[static_cast<std::size_t>(at - kinds_.begin())] +=
+  at->pieces.back() +=
       listRow(record.ID, record.Provider, truncateText(record.Name, 36), record.Pricing);
 }
 
-std::string capabilityListText::text() const {
-  if (kinds_.empty()) return "No matching capabilities.";
-  std::string text;
-  for (std::size_t g = 0; g < kinds_.size(); ++g) {
-    if (g > 0) text += "\n";
-    text += toUpperAscii(kinds_[g]) + "\n";
-    text += listRow("ID", "PROVIDER", "NAME", "PRICE");
-    text += rows_[g];
+// The list as printed, in order; the last piece ends with the newline.
+template <class Emit>
+void capabilityListText::eachPiece(Emit&& emit) const {
+  if (kinds_.empty()) {
+    emit("No matching capabilities.\n");
+    return;
   }
-  text += "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n";
-  text += "Details: orvanta capabilities show <capability-id>\n";
+  for (std::size_t g = 0; g < kinds_.size(); ++g) {
+    emit((g > 0 ? "\n" : "") + toUpperAscii(kinds_[g].kind) + "\n" +
+         listRow("ID", "PROVIDER", "NAME", "PRICE"));
+    for (const std::string& piece : kinds_[g].pieces) emit(piece);
+  }
+  emit(
+      "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n"
+      "Details: orvanta capabilities show <capability-id>\n");
+}
+
+std::string capabilityListText::text() const {
+  std::string text;
+  eachPiece([&](std::string_view piece) { text += piece; });
   return trimTrailingNewlines(text);
+}
+
+void capabilityListText::print(Console& console) const {
+  eachPiece([&](std::string_view piece) { console.out(piece); });
 }
 
 std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
