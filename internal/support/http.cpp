@@ -87,20 +87,14 @@ int statusOfLine(std::string_view line) {
 }
 
 // Fresh pages of a large buffer cost one fault each as they are first
-// written, which a body of megabytes pays thousands of times. The buffer
-// that will hold it is asked for huge pages where the system offers them,
-// then filled with pages in one go. Both are advice: a system without
-// them just takes the faults.
-void prepareBodyPages(char* buffer, std::size_t size) {
+// written, which a body of megabytes pays thousands of times; the buffer
+// that will hold it is filled with pages in one go instead. Only advice: a
+// system without it takes the faults.
+void populateBodyPages(char* buffer, std::size_t size) {
   constexpr std::uintptr_t page = 4096;
-  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
   const auto start = reinterpret_cast<std::uintptr_t>(buffer);
-  const auto alignedDown = [](std::uintptr_t at, std::uintptr_t unit) { return at & ~(unit - 1); };
-  std::uintptr_t from = alignedDown(start + hugePage - 1, hugePage);
-  std::uintptr_t to = alignedDown(start + size, hugePage);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  from = alignedDown(start + page - 1, page);
-  to = alignedDown(start + size, page);
+  const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + size) & ~(page - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
@@ -128,7 +122,7 @@ void reserveAnnouncedBody(Transfer& transfer) {
   } catch (...) {
     return;  // only an optimisation: the body still grows as it arrives
   }
-  prepareBodyPages(transfer.reply.data(), static_cast<std::size_t>(length));
+  populateBodyPages(transfer.reply.data(), static_cast<std::size_t>(length));
 }
 
 size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
