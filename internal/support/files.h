@@ -13,6 +13,16 @@ namespace orvanta {
 
 Result<std::string> readWholeFile(const std::string& path);
 
+// The contents of a regular file of at most `maxBytes` bytes. A symbolic link
+// at `path` is not followed, and a FIFO or device is refused without being
+// opened for reading in a way that could block.
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Removes `path` and, when it is a directory, everything below it. Symbolic
+// links are removed themselves, never followed, so a link into another tree
+// leaves that tree untouched. A missing `path` is no error.
+Status removeTree(const std::string& path);
+
 // Creates the directory and every missing parent with `mode`; existing
 // directories are left as they are.
 Status makeDirectories(const std::string& path, mode_t mode);
