@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "internal/appdeploy/tree_walk.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
+#include "internal/support/walk.h"
 
 namespace orvanta::appdeploy {
 namespace {
@@ -135,20 +135,21 @@ bool isInside(const std::string& path, const std::string& dir) {
 
 Status validateOpenNextRuntimeCompatibility(const std::string& buildDir) {
   std::vector<std::string> findings;
-  ORV_TRY(walkTree(buildDir, [&](const WalkEntry& entry) -> Result<WalkAction> {
-    if (entry.isDirectory) {
-      return isOneOf(entry.name, unscannedDirectories) ? WalkAction::skipDirectory
-                                                       : WalkAction::next;
+  ORV_TRY(walkTree(buildDir, [&](const WalkEntry& entry) -> Result<WalkStep> {
+    if (entry.isDirectory()) {
+      bool skipped = entry.relativePath != "." && isOneOf(entry.name, unscannedDirectories);
+      return skipped ? WalkStep::skipDirectory : WalkStep::proceed;
     }
     // Only regular files: a link is not followed and a FIFO never read.
-    if (!entry.isRegular || !isOneOf(extensionOf(entry.name), scannedEndings)) {
-      return WalkAction::next;
+    if (!entry.isRegular() || !isOneOf(extensionOf(entry.name), scannedEndings)) {
+      return WalkStep::proceed;
     }
-    if (entry.size > maxScannedFileBytes) return WalkAction::next;
-    ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(entry.path, maxScannedFileBytes));
-    if (!RE2::PartialMatch(text, nextEdgeRuntimePattern())) return WalkAction::next;
-    findings.push_back(entry.relative);
-    return findings.size() >= maxEdgeFindings ? WalkAction::stop : WalkAction::next;
+    if (entry.info.st_size > maxScannedFileBytes) return WalkStep::proceed;
+    ORV_ASSIGN_OR_RETURN(std::string text,
+                         readRegularFile(std::string(entry.path), maxScannedFileBytes));
+    if (!RE2::PartialMatch(text, nextEdgeRuntimePattern())) return WalkStep::proceed;
+    findings.emplace_back(entry.relativePath);
+    return findings.size() >= maxEdgeFindings ? WalkStep::stop : WalkStep::proceed;
   }));
   if (findings.empty()) return okStatus();
   return Error(

@@ -12,6 +12,21 @@ std::string sha256(std::string_view data);     // 32 raw bytes
 std::string sha256Hex(std::string_view data);  // 64 lower-case hex digits
 std::string hexLower(std::string_view bytes);
 
+// SHA-256 of data given in pieces (a file read as a stream, for instance).
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  void update(std::string_view data);
+  std::string finishHex();  // 64 lower-case hex digits; the stream is spent afterwards
+
+ private:
+  void* context_;  // EVP_MD_CTX
+};
+
 // Bytes from the cryptographic random source.
 Result<std::string> randomBytes(std::size_t count);
 

@@ -12,6 +12,18 @@ TEST(Crypto, Sha256KnownDigests) {
   EXPECT_EQ(hexLower(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
 }
 
+TEST(Crypto, Sha256StreamMatchesTheOneShotDigest) {
+  std::string data(200000, 'q');
+  data += "tail";
+  Sha256Stream stream;
+  stream.update("");
+  for (std::size_t at = 0; at < data.size(); at += 4099) stream.update(std::string_view(data).substr(at, 4099));
+  EXPECT_EQ(stream.finishHex(), sha256Hex(data));
+
+  Sha256Stream empty;
+  EXPECT_EQ(empty.finishHex(), sha256Hex(""));
+}
+
 TEST(Crypto, Base64Forms) {
   struct Case {
     std::string data, standard, urlRaw;

@@ -175,7 +175,7 @@ class StreamedProcess {
 
  private:
   explicit StreamedProcess(std::shared_ptr<Shared> shared);
-  Status startThreads(spawn_detail::UniqueFd out, spawn_detail::UniqueFd err);
+  Status startThreads(UniqueFd out, UniqueFd err);
 
   std::shared_ptr<Shared> shared_;
   std::vector<std::thread> threads_;  // the waiter, then the readers

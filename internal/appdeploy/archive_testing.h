@@ -1,0 +1,48 @@
+// Test fixtures for the archive tests: tars written by libarchive (an
+// independent writer) or by this library's own writer, gzip wrapping, and
+// the outside tools GNU tar and bsdtar.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvanta::appdeploy::testing {
+
+struct FixtureEntry {
+  FixtureEntry(std::string entryName, char entryType = '0', std::string entryContent = "",
+               std::string entryLink = "", int entryMode = 0644, long long entryMtime = 1700000000)
+      : name(std::move(entryName)),
+        type(entryType),
+        content(std::move(entryContent)),
+        link(std::move(entryLink)),
+        mode(entryMode),
+        mtime(entryMtime) {}
+
+  std::string name;
+  char type = '0';  // the tar type byte
+  std::string content;
+  std::string link;  // target of a hard ('1') or symbolic ('2') link
+  int mode = 0644;
+  long long mtime = 1700000000;
+};
+
+enum class TarFlavour { pax, gnu, ustar };
+
+// The entries as libarchive writes them (types '0', '1', '2', '3', '4', '5', '6').
+std::string libarchiveTar(const std::vector<FixtureEntry>& entries, TarFlavour flavour);
+// The entries as this library's writer writes them, any type byte.
+std::string ownTar(const std::vector<FixtureEntry>& entries);
+std::string gzipped(std::string_view bytes);
+
+void writeBytes(const std::string& path, std::string_view bytes);
+std::string readBytes(const std::string& path);
+
+// Runs a program in `dir`, failing the test unless it exits with 0; answers its output.
+std::string runTool(const std::vector<std::string>& words, const std::string& dir);
+
+// "relative-path kind" of everything below `dir` (kind d, f, l or o), sorted.
+std::vector<std::string> treeListing(const std::string& dir);
+
+}  // namespace orvanta::appdeploy::testing
