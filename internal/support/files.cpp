@@ -111,8 +111,12 @@ Status syncDirectory(const std::string& dir) {
   return okStatus();
 }
 
-// Removes everything inside the open directory `dirFd` (named `path` in errors).
-Status removeContents(int dirFd, const std::string& path) {
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type;  // d_type; DT_UNKNOWN where the file system does not say
+};
+
+Result<std::vector<DirectoryEntry>> listDirectory(int dirFd, const std::string& path) {
   int listFd = ::dup(dirFd);
   if (listFd < 0) return systemError("open", path, errno);
   DIR* dir = ::fdopendir(listFd);
@@ -120,33 +124,55 @@ Status removeContents(int dirFd, const std::string& path) {
     ::close(listFd);
     return systemError("open", path, errno);
   }
-  std::vector<std::string> names;
+  std::vector<DirectoryEntry> entries;
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
+    if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
   }
   int readError = errno;
   ::closedir(dir);
   if (readError != 0) return systemError("read", path, readError);
-  for (const std::string& name : names) {
-    std::string childPath = path + "/" + name;
-    struct stat info {};
-    if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;
-      return systemError("stat", childPath, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-      FileDescriptor child(
-          ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (child.get() < 0) return systemError("open", childPath, errno);
-      // A directory without write permission cannot be emptied otherwise.
-      if ((info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(child.get(), info.st_mode | S_IRWXU);
-      ORV_TRY(removeContents(child.get(), childPath));
-      if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        return systemError("remove", childPath, errno);
+  return entries;
+}
+
+Status removeContents(int dirFd, const std::string& path);
+
+// Empties and removes the subdirectory `name` of `dirFd`, entered without
+// following a link.
+Status removeSubdirectory(int dirFd, const std::string& name, const std::string& childPath) {
+  FileDescriptor child(
+      ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (child.get() < 0) return systemError("open", childPath, errno);
+  struct stat info {};
+  // A directory without write permission cannot be emptied otherwise.
+  if (::fstat(child.get(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU) {
+    ::fchmod(child.get(), info.st_mode | S_IRWXU);
+  }
+  ORV_TRY(removeContents(child.get(), childPath));
+  if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    return systemError("remove", childPath, errno);
+  }
+  return okStatus();
+}
+
+// Removes everything inside the open directory `dirFd` (named `path` in errors).
+Status removeContents(int dirFd, const std::string& path) {
+  ORV_ASSIGN_OR_RETURN(auto entries, listDirectory(dirFd, path));
+  for (const DirectoryEntry& entry : entries) {
+    std::string childPath = path + "/" + entry.name;
+    bool directory = entry.type == DT_DIR;
+    if (entry.type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(dirFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        return systemError("stat", childPath, errno);
       }
-    } else if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+      directory = S_ISDIR(info.st_mode);
+    }
+    if (directory) {
+      ORV_TRY(removeSubdirectory(dirFd, entry.name, childPath));
+    } else if (::unlinkat(dirFd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
       return systemError("remove", childPath, errno);
     }
   }
