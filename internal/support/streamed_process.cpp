@@ -99,12 +99,12 @@ class LineReader {
   void consume(std::string_view chunk) {
     if (failed_) return;
     for (std::size_t nl = chunk.find('\n'); nl != std::string_view::npos; nl = chunk.find('\n')) {
-      std::string_view piece = chunk.substr(0, nl);
+      std::string_view text = chunk.substr(0, nl);
       chunk.remove_prefix(nl + 1);
       if (pending_.empty()) {
-        if (!lineComplete(piece)) return;
+        if (!lineComplete(text)) return;
       } else {
-        pending_ += piece;
+        pending_ += text;
         std::string line = std::move(pending_);
         pending_.clear();
         if (!lineComplete(line)) return;
