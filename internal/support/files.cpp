@@ -1,11 +1,13 @@
 #include "internal/support/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "internal/support/crypto.h"
 #include "internal/support/env.h"
@@ -14,6 +16,13 @@ namespace orvanta {
 
 Error systemError(std::string_view operation, const std::string& path, int errorNumber) {
   return Error(std::string(operation) + " " + path + ": " + std::strerror(errorNumber));
+}
+
+Result<bool> entryExists(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT) return false;
+  return systemError("lstat", path, errno);
 }
 
 std::string temporaryDirectory(const Environment& env) {
@@ -116,7 +125,115 @@ Status syncDirectory(const std::string& dir) {
   return okStatus();
 }
 
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type;  // d_type; DT_UNKNOWN where the file system does not say
+};
+
+Result<std::vector<DirectoryEntry>> listDirectory(int dirFd, const std::string& path) {
+  int listFd = ::dup(dirFd);
+  if (listFd < 0) return systemError("open", path, errno);
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return systemError("open", path, errno);
+  }
+  std::vector<DirectoryEntry> entries;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
+  }
+  int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) return systemError("read", path, readError);
+  return entries;
+}
+
+Status removeContents(int dirFd, const std::string& path);
+
+// Empties and removes the subdirectory `name` of `dirFd`, entered without
+// following a link.
+Status removeSubdirectory(int dirFd, const std::string& name, const std::string& childPath) {
+  FileDescriptor child(
+      ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (child.get() < 0) return systemError("open", childPath, errno);
+  struct stat info {};
+  // A directory without write permission cannot be emptied otherwise.
+  if (::fstat(child.get(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU) {
+    ::fchmod(child.get(), info.st_mode | S_IRWXU);
+  }
+  ORV_TRY(removeContents(child.get(), childPath));
+  if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    return systemError("remove", childPath, errno);
+  }
+  return okStatus();
+}
+
+// Removes everything inside the open directory `dirFd` (named `path` in errors).
+Status removeContents(int dirFd, const std::string& path) {
+  ORV_ASSIGN_OR_RETURN(auto entries, listDirectory(dirFd, path));
+  for (const DirectoryEntry& entry : entries) {
+    std::string childPath = path + "/" + entry.name;
+    bool directory = entry.type == DT_DIR;
+    if (entry.type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(dirFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        return systemError("stat", childPath, errno);
+      }
+      directory = S_ISDIR(info.st_mode);
+    }
+    if (directory) {
+      ORV_TRY(removeSubdirectory(dirFd, entry.name, childPath));
+    } else if (::unlinkat(dirFd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
+      return systemError("remove", childPath, errno);
+    }
+  }
+  return okStatus();
+}
+
 }  // namespace
+
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", path, errno);
+    }
+    if (got == 0) return contents;
+    if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
+      return Error("read " + path + ": file is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+Status removeTree(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return okStatus();
+    return systemError("stat", path, errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return systemError("open", path, errno);
+    if ((info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(dir.get(), info.st_mode | S_IRWXU);
+    ORV_TRY(removeContents(dir.get(), path));
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return systemError("remove", path, errno);
+    return okStatus();
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return systemError("remove", path, errno);
+  return okStatus();
+}
 
 Result<std::string> readWholeFile(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -16,10 +16,24 @@ class Environment;
 // "<operation> <path>: <strerror text>", as every file error reads.
 Error systemError(std::string_view operation, const std::string& path, int errorNumber);
 
+// Whether an entry is at `path`, whatever its type (a link is not followed);
+// an error other than "no such entry" is answered as "lstat <path>: ...".
+Result<bool> entryExists(const std::string& path);
+
 // The system's temporary directory: TMPDIR, else /tmp.
 std::string temporaryDirectory(const Environment& env);
 
 Result<std::string> readWholeFile(const std::string& path);
+
+// The contents of a regular file of at most `maxBytes` bytes. A symbolic link
+// at `path` is not followed, and a FIFO or device is refused without being
+// opened for reading in a way that could block.
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Removes `path` and, when it is a directory, everything below it. Symbolic
+// links are removed themselves, never followed, so a link into another tree
+// leaves that tree untouched. A missing `path` is no error.
+Status removeTree(const std::string& path);
 
 // Creates the directory and every missing parent with `mode`; existing
 // directories are left as they are.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "internal/testsupport/temp_dir.h"
 
@@ -106,6 +107,43 @@ TEST(WriteFileAtomic, FailureLeavesNoTemporaryBehind) {
 
   EXPECT_FALSE(writeFileAtomic(dir / "missing/f", "x", 0600));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(RemoveTree, RemovesLinksWithoutFollowingThem) {
+  orvanta::testing::TempDir outside, tree;
+  std::filesystem::create_directories(outside / "cache/deep");
+  std::ofstream(outside / "cache/deep/keep.txt") << "kept";
+  std::filesystem::create_directories(tree / "job/source/.next");
+  std::filesystem::create_directory_symlink(outside / "cache", tree / "job/source/.next/cache");
+  std::filesystem::create_directories(tree / "job/locked/inner");
+  std::ofstream(tree / "job/locked/inner/f") << "x";
+  std::filesystem::permissions(
+      tree / "job/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  ASSERT_TRUE(removeTree(tree / "job").ok());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tree / "job")));
+  EXPECT_EQ(*readWholeFile(outside / "cache/deep/keep.txt"), "kept");
+  EXPECT_TRUE(removeTree(tree / "job").ok());  // already gone
+}
+
+TEST(ReadRegularFile, BoundsAndTypes) {
+  orvanta::testing::TempDir dir;
+  std::ofstream(dir / "f") << "12345";
+  EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
+  auto tooBig = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(tooBig.ok());
+  EXPECT_EQ(tooBig.error().message(), "read " + (dir / "f") + ": file is larger than 4 bytes");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto fifo = readRegularFile(dir / "fifo", 10);
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
+  ::symlink((dir / "f").c_str(), (dir / "link").c_str());
+  EXPECT_FALSE(readRegularFile(dir / "link", 10).ok());
 }
 
 }  // namespace
