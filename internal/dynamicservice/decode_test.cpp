@@ -178,8 +178,12 @@ TEST(LoadManifestFile, DecodesByTheNameFoundAndKeepsTheBytes) {
   EXPECT_EQ(loaded->path, dir / "svc/service.json");
   EXPECT_EQ(loaded->bytes, bytes);
   EXPECT_EQ(loaded->manifest.id, "j");
-  ValidationResult digest = ValidateManifestBytes(loaded->bytes, loaded->path);
-  EXPECT_NE(digest.report.manifest_sha256, "");
+  ValidationResult validated = ValidateManifestFile(dir / "svc");
+  EXPECT_EQ(validated.report.id, "j");  // read as JSON, by the name found in the folder
+  EXPECT_EQ(validated.report.manifest_sha256,
+            "2024cea36126b2db2b05d6d9b64b348c4e72d1936a1b2840e6249da15fd256c6");
+  EXPECT_EQ(ValidateManifestFile(dir / "nope").status.error().message(),
+            "stat manifest path: stat " + dir / "nope" + ": No such file or directory");
   EXPECT_EQ(LoadManifestFile(dir / "manifest.JSON")->manifest.name, "n");
   EXPECT_EQ(LoadManifestFile(dir / "service.txt")->manifest.name, "t");
 }

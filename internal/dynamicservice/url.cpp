@@ -119,7 +119,7 @@ Status parseAuthority(std::string_view authority, ParsedURL& url) {
   if (at == std::string_view::npos) return okStatus();
   std::string_view userinfo = authority.substr(0, at);
   for (char c : userinfo) {
-    if (!userinfoChar(c)) return Error("net/url: invalid userinfo");
+    if (!userinfoChar(c)) return Error("invalid user information");
   }
   auto decoded = unescape(userinfo, Part::userinfo);
   if (!decoded) return decoded.error();
@@ -129,7 +129,7 @@ Status parseAuthority(std::string_view authority, ParsedURL& url) {
 }
 
 Status parseWithoutFragment(std::string_view text, ParsedURL& url) {
-  if (hasControlByte(text)) return Error("net/url: invalid control character in URL");
+  if (hasControlByte(text)) return Error("invalid control character in URL");
   auto split = splitScheme(text);
   if (!split) return split.error();
   std::string_view rest = split->second;

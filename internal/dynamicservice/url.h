@@ -1,8 +1,8 @@
-// A small URL parser with the reading of the common Go-style parser that
-// manifests are written against: the scheme is any letter-led run before
-// the first ":" (so "myhost:3000" has the scheme "myhost"), a text without
-// a scheme is a path, hosts may hold "_", "!" and the other sub-delimiters,
-// and the path is kept as written (decoded, never normalised).
+// A small URL parser for manifest and site URLs: the scheme is any
+// letter-led run before the first ":" (so "myhost:3000" has the scheme
+// "myhost"), a text without a scheme is a path, hosts may hold "_", "!" and
+// the other sub-delimiters, and the path is kept as written (decoded, never
+// normalised: "a//b/../c" stays).
 #pragma once
 
 #include <string>

@@ -43,7 +43,7 @@ TEST(ParseURL, Failures) {
       {"https://a b/", "parse \"https://a b/\": invalid character \" \" in host name"},
       {"a:b", nullptr},
       {"1a:b", "parse \"1a:b\": first path segment in URL cannot contain colon"},
-      {"https://h/\x01", "parse \"https://h/\x01\": net/url: invalid control character in URL"},
+      {"https://h/\x01", "parse \"https://h/\x01\": invalid control character in URL"},
       {"https://[::1/", "parse \"https://[::1/\": missing ']' in host"},
   };
   for (const auto& [text, message] : cases) {

@@ -332,4 +332,12 @@ ValidationResult ValidateManifestBytes(std::string_view bytes, std::string_view 
   return result;
 }
 
+ValidationResult ValidateManifestFile(std::string_view path) {
+  auto loaded = LoadManifestFile(path);
+  if (!loaded) return ValidationResult{ValidationReport{}, loaded.error()};
+  ValidationResult result = ValidateManifest(loaded->manifest);
+  result.report.manifest_sha256 = sha256Hex(loaded->bytes);
+  return result;
+}
+
 }  // namespace orvanta::dynamicservice

@@ -23,6 +23,12 @@ ValidationResult ValidateManifest(const Manifest& manifest);
 // empty report and that error.
 ValidationResult ValidateManifestBytes(std::string_view bytes, std::string_view name);
 
+// What validating a manifest path reports: LoadManifestFile (a directory
+// resolves to its manifest, decoded by the name it was found under), then
+// ValidateManifest with the SHA-256 of the file's bytes. A load error gives
+// an empty report and that error, unchanged.
+ValidationResult ValidateManifestFile(std::string_view path);
+
 // A price in credits as typed: a decimal number (sign, digits, point,
 // exponent) that is finite; "inf", "nan", hexadecimal forms, blanks and
 // trailing characters give nothing.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "internal/dynamicservice/yaml_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta::dynamicservice {
@@ -17,10 +18,9 @@ constexpr YamlIndex openAnchor = std::numeric_limits<YamlIndex>::max();
 
 std::string lineText(std::uint32_t line) { return "yaml: line " + std::to_string(line) + ": "; }
 
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b
-             ? std::numeric_limits<std::uint64_t>::max()
-             : a + b;
+template <class T>
+T saturatingAdd(T a, T b) {
+  return a > std::numeric_limits<T>::max() - b ? std::numeric_limits<T>::max() : a + b;
 }
 
 std::string_view tokenText(struct fy_token* token) {
@@ -98,7 +98,14 @@ class EventStream {
 
 class YamlBuilder {
  public:
-  explicit YamlBuilder(YamlDocument& document) : doc_(document) {}
+  // Room up front: growing the tables copies them into fresh memory, and a
+  // node takes at least a few bytes of text. Reserved memory that is never
+  // used is never touched.
+  YamlBuilder(YamlDocument& document, std::size_t textBytes) : doc_(document) {
+    doc_.text_.reserve(textBytes);
+    doc_.nodes_.reserve(textBytes / 8 + 16);
+    doc_.children_.reserve(textBytes / 8 + 16);
+  }
 
   Status scalar(struct fy_event* event, std::uint32_t line) {
     YamlNode n;
@@ -111,6 +118,7 @@ class YamlBuilder {
     n.begin = static_cast<std::uint32_t>(doc_.text_.size());
     n.length = static_cast<std::uint32_t>(value.size());
     doc_.text_.append(value);
+    n.type = n.forcedText ? YamlScalarType::text : resolvePlainScalar(value);
     ORV_TRY(checkDepth(0, line));
     const YamlIndex index = add(n);
     if (event->scalar.anchor != nullptr)
@@ -164,7 +172,7 @@ class YamlBuilder {
     }
     const YamlNode& target = doc_.nodes_[found->second];
     ORV_TRY(checkDepth(target.height, line));
-    aliasNodes_ = saturatingAdd(aliasNodes_, target.expandedSize);
+    aliasNodes_ = saturatingAdd<std::uint64_t>(aliasNodes_, target.expandedSize);
     if (aliasNodes_ > std::max(aliasExpansionFloor, sourceNodes_)) {
       return Error(lineText(line) + "aliases expand the document past " +
                    std::to_string(std::max(aliasExpansionFloor, sourceNodes_)) + " nodes");
@@ -236,7 +244,7 @@ Result<YamlDocument> parseYamlDocument(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<std::int32_t>::max())
     return Error("yaml: the text is too large");
   YamlDocument document;
-  YamlBuilder builder(document);
+  YamlBuilder builder(document, bytes.size());
   EventStream events(bytes);
   if (!events.ready()) return Error("yaml: cannot start the parser");
   int documents = 0;

@@ -25,16 +25,20 @@ inline constexpr std::uint64_t aliasExpansionFloor = 1000000;
 
 enum class YamlKind : std::uint8_t { scalar, sequence, mapping };
 
+// What a scalar is by the YAML 1.2 core schema; quoted and block scalars are texts.
+enum class YamlScalarType : std::uint8_t { null, boolean, integer, floating, text };
+
 struct YamlNode {
   YamlKind kind = YamlKind::scalar;
   // Quoted, literal or folded scalars and scalars tagged !!str or "!" are
   // always texts; plain scalars are typed by the YAML 1.2 core schema.
   bool forcedText = false;
-  std::uint32_t line = 0;  // 1-based
+  YamlScalarType type = YamlScalarType::text;  // scalars, resolved once while parsing
+  std::uint32_t line = 0;                      // 1-based
   std::uint32_t begin = 0;
   std::uint32_t length = 0;        // scalars: bytes of text; containers: child slots
   std::uint32_t height = 0;        // levels below this node, aliases expanded
-  std::uint64_t expandedSize = 1;  // nodes with aliases expanded (saturating)
+  std::uint32_t expandedSize = 1;  // nodes with aliases expanded (saturating)
 };
 
 using YamlIndex = std::uint32_t;

@@ -80,9 +80,7 @@ Json integerJson(std::string_view t) {
 
 }  // namespace
 
-YamlScalarType scalarType(const YamlDocument& doc, const YamlNode& node) {
-  if (node.forcedText) return YamlScalarType::text;
-  const std::string_view t = doc.text(node);
+YamlScalarType resolvePlainScalar(std::string_view t) {
   if (isNullText(t)) return YamlScalarType::null;
   if (isBoolText(t)) return YamlScalarType::boolean;
   if (isIntegerText(t)) return YamlScalarType::integer;

@@ -12,9 +12,10 @@
 
 namespace orvanta::dynamicservice {
 
-enum class YamlScalarType : std::uint8_t { null, boolean, integer, floating, text };
+// The core-schema type of a plain scalar's text.
+YamlScalarType resolvePlainScalar(std::string_view text);
 
-YamlScalarType scalarType(const YamlDocument& doc, const YamlNode& node);
+inline YamlScalarType scalarType(const YamlDocument&, const YamlNode& node) { return node.type; }
 
 bool isYamlNull(const YamlDocument& doc, YamlIndex index);
 
