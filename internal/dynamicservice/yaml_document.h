@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/dynamicservice/table_allocator.h"
 #include "internal/support/error.h"
 
 namespace orvanta::dynamicservice {
@@ -58,9 +59,9 @@ class YamlDocument {
 
  private:
   friend class YamlBuilder;
-  std::vector<YamlNode> nodes_;
-  std::vector<YamlIndex> children_;
-  std::string text_;
+  std::vector<YamlNode, TableAllocator<YamlNode>> nodes_;
+  std::vector<YamlIndex, TableAllocator<YamlIndex>> children_;
+  std::basic_string<char, std::char_traits<char>, TableAllocator<char>> text_;
   YamlIndex root_ = 0;
   bool hasRoot_ = false;
 };
