@@ -48,7 +48,7 @@ generate $((OPS * 2))
 small="$OUT/$OPS"
 large="$OUT/$((OPS * 2))"
 "$BENCH" "$small/service.yaml" >&2
-hyperfine --warmup 1 --min-runs 3 --max-runs 10 \
+hyperfine --warmup 1 --min-runs 5 --max-runs 15 \
   --export-markdown "$OUT/results.md" --export-json "$OUT/results.json" \
   -n "orvanta validate YAML" "$BENCH $small/service.yaml" \
   -n "python3 yaml.safe_load" "python3 -c 'import sys, yaml; yaml.safe_load(open(sys.argv[1]))' $small/service.yaml" \
@@ -61,8 +61,22 @@ yaml=$(mean "orvanta validate YAML")
 json=$(mean "orvanta validate JSON")
 pyyaml=$(mean "python3 yaml.safe_load")
 pyjson=$(mean "python3 json.load")
-yaml2=$(mean "orvanta validate YAML x2")
-json2=$(mean "orvanta validate JSON x2")
+# Linearity from runs of both sizes taken in turn (x1, x2, x1, x2, ...), the
+# fastest of each: on a shared machine a load that comes and goes then falls
+# on both sizes alike instead of on one of hyperfine's consecutive batches.
+seconds() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N); echo $(((t1 - t0) / 1000)); }
+paired() {
+  local one two best1=0 best2=0 i
+  for i in 1 2 3 4 5 6 7; do
+    one=$(seconds "$BENCH" "$small/$1")
+    two=$(seconds "$BENCH" "$large/$1")
+    { [ "$best1" -eq 0 ] || [ "$one" -lt "$best1" ]; } && best1=$one
+    { [ "$best2" -eq 0 ] || [ "$two" -lt "$best2" ]; } && best2=$two
+  done
+  echo "$best1 $best2"
+}
+read -r yamlMin yaml2 < <(paired service.yaml)
+read -r jsonMin json2 < <(paired service.json)
 {
   echo "| check | value | target | result |"
   echo "|---|---|---|---|"
@@ -70,8 +84,8 @@ json2=$(mean "orvanta validate JSON x2")
   echo "| JSON, $OPS operations ($(stat -c %s "$small/service.json") bytes) | ${json} s | < 1 s | $(verdict "$json" 0.999) |"
   echo "| YAML / yaml.safe_load | $(ratio "$yaml" "$pyyaml") | < 1 | $(verdict "$(ratio "$yaml" "$pyyaml")" 0.99) |"
   echo "| JSON / json.load | $(ratio "$json" "$pyjson") | < 1 | $(verdict "$(ratio "$json" "$pyjson")" 0.99) |"
-  echo "| YAML time x2 operations / x1 | $(ratio "$yaml2" "$yaml") | <= 2.5 (linear) | $(verdict "$(ratio "$yaml2" "$yaml")" 2.5) |"
-  echo "| JSON time x2 operations / x1 | $(ratio "$json2" "$json") | <= 2.5 (linear) | $(verdict "$(ratio "$json2" "$json")" 2.5) |"
+  echo "| YAML x2 / x1 operations (fastest of 7 paired runs: ${yaml2} / ${yamlMin} us) | $(ratio "$yaml2" "$yamlMin") | <= 2.5 (linear) | $(verdict "$(ratio "$yaml2" "$yamlMin")" 2.5) |"
+  echo "| JSON x2 / x1 operations (fastest of 7 paired runs: ${json2} / ${jsonMin} us) | $(ratio "$json2" "$jsonMin") | <= 2.5 (linear) | $(verdict "$(ratio "$json2" "$jsonMin")" 2.5) |"
 } >"$OUT/summary.md"
 cat "$OUT/results.md"
 echo
