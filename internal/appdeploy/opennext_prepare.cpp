@@ -135,7 +135,7 @@ Status validateOpenNextRuntimeCompatibility(const std::string& buildDir) {
     }
     if (entry.info.st_size > maxScannedFileBytes) return WalkStep::proceed;
     ORV_ASSIGN_OR_RETURN(std::string text,
-                         readRegularFile(std::string(entry.path), maxScannedFileBytes));
+                         readRegularFile(std::string(entry.path), maxScannedFileBytes, linkRule::refuse));
     if (!RE2::PartialMatch(text, nextEdgeRuntimePattern())) return WalkStep::proceed;
     findings.emplace_back(entry.relativePath);
     return findings.size() >= maxEdgeFindings ? WalkStep::stop : WalkStep::proceed;
@@ -162,7 +162,7 @@ Status ensureOpenNextWranglerConfig(const std::string& buildDir, std::string_vie
   ORV_ASSIGN_OR_RETURN(bool haveTs, entryExists(tsPath));
   if (!haveTs) {
     ORV_TRY(writeFileAtomic(tsPath, configText, generatedFileMode));
-  } else if (auto text = readRegularFile(tsPath, maxConfigFileBytes)) {
+  } else if (auto text = readRegularFile(tsPath, maxConfigFileBytes, linkRule::refuse)) {
     configText = std::move(*text);
   }
   std::string mjsPath = buildDir + "/open-next.config.mjs";
@@ -202,7 +202,7 @@ Status patchOpenNextConfigPermissions(const std::string& buildDir, const BuildLo
     }
     return okStatus();
   }
-  ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(*resolved, maxHelperFileBytes));
+  ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(*resolved, maxHelperFileBytes, linkRule::refuse));
   if (text.find(patchMarker) != std::string::npos) return okStatus();
   std::size_t at = text.find(configCopyStatement);
   if (at == std::string::npos) return okStatus();

@@ -271,7 +271,7 @@ Result<DependencyCheck> packageJSONDependenciesInstalled(const std::string& buil
   std::string path = buildDir + "/package.json";
   ORV_ASSIGN_OR_RETURN(bool present, entryExists(path));
   if (!present) return DependencyCheck{};
-  ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(path, 16 << 20));
+  ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(path, 16 << 20, linkRule::refuse));
   ORV_ASSIGN_OR_RETURN(Json manifest, parseJson(text));
   if (!manifest.is_object()) return Error(path + ": not a JSON object");
   ORV_ASSIGN_OR_RETURN(auto dependencies, dependencyNames(manifest, "dependencies", path));

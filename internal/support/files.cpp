@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,11 @@ class FileDescriptor {
 };
 
 Status makeOneDirectory(const std::string& path, mode_t mode) {
-  if (::mkdir(path.c_str(), mode) == 0) return okStatus();
+  if (::mkdir(path.c_str(), mode) == 0) {
+    // The mode given to mkdir() passed through the umask; set it exactly.
+    if (::chmod(path.c_str(), mode) != 0) return systemError("chmod", path, errno);
+    return okStatus();
+  }
   int mkdirError = errno;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
@@ -195,28 +200,6 @@ Status removeContents(int dirFd, const std::string& path) {
 
 }  // namespace
 
-Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return systemError("open", path, errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
-  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
-  std::string contents;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return systemError("read", path, errno);
-    }
-    if (got == 0) return contents;
-    if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
-      return Error("read " + path + ": file is larger than " + std::to_string(maxBytes) + " bytes");
-    }
-    contents.append(buffer, static_cast<std::size_t>(got));
-  }
-}
-
 Status removeTree(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
@@ -249,6 +232,49 @@ Result<std::string> readWholeFile(const std::string& path) {
     if (got == 0) return contents;
     contents.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                    linkRule links) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == linkRule::refuse ? O_NOFOLLOW : 0);
+  FileDescriptor fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error(path + " is not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    return Error(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+  }
+  std::string contents;
+  contents.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return systemError("read", path, errno);
+    }
+    if (got == 0) return contents;
+    if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
+      return Error(path + " is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::string parentDirectory(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return "";
+  while (slash > 0 && path[slash - 1] == '/') --slash;  // "a//b"
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+Status writeFileCreatingParents(const std::string& path, std::string_view contents, mode_t fileMode,
+                                mode_t directoryMode) {
+  const std::string parent = parentDirectory(path);
+  if (!parent.empty()) ORV_TRY(makeDirectories(parent, directoryMode));
+  return writeFileAtomic(path, contents, fileMode);
 }
 
 Status makeDirectories(const std::string& path, mode_t mode) {

@@ -25,18 +25,23 @@ std::string temporaryDirectory(const Environment& env);
 
 Result<std::string> readWholeFile(const std::string& path);
 
-// The contents of a regular file of at most `maxBytes` bytes. A symbolic link
-// at `path` is not followed, and a FIFO or device is refused without being
-// opened for reading in a way that could block.
-Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
+// Whether a symbolic link at the path itself is followed (a user's own
+// file) or refused (files inside a tree someone else wrote).
+enum class linkRule { follow, refuse };
+
+// The whole content of a regular file of at most `maxBytes` bytes. Opening
+// never blocks (a FIFO is refused, not waited on); anything but a regular
+// file, and a file that grows past the limit while read, is an error.
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                    linkRule links = linkRule::follow);
 
 // Removes `path` and, when it is a directory, everything below it. Symbolic
 // links are removed themselves, never followed, so a link into another tree
 // leaves that tree untouched. A missing `path` is no error.
 Status removeTree(const std::string& path);
 
-// Creates the directory and every missing parent with `mode`; existing
-// directories are left as they are.
+// Creates the directory and every missing parent with exactly `mode`
+// (whatever the umask); existing directories are left as they are.
 Status makeDirectories(const std::string& path, mode_t mode);
 
 // Writes a temporary file in the same directory, fsyncs it, sets `mode`
@@ -44,5 +49,14 @@ Status makeDirectories(const std::string& path, mode_t mode);
 // the directory. A crash or a full disk leaves the old file or the new one,
 // never a truncated one. A symbolic link at `path` is replaced, not followed.
 Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode);
+
+// The directory part of a path, built lexically: "a/b/c" gives "a/b", "/c"
+// gives "/", and a bare name ("c") gives the empty text (no parent to create).
+std::string parentDirectory(std::string_view path);
+
+// writeFileAtomic after creating the missing parent directories with
+// `directoryMode`; a path without a directory part needs none.
+Status writeFileCreatingParents(const std::string& path, std::string_view contents, mode_t fileMode,
+                                mode_t directoryMode);
 
 }  // namespace orvanta

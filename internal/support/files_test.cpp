@@ -109,6 +109,44 @@ TEST(WriteFileAtomic, FailureLeavesNoTemporaryBehind) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
 }
 
+TEST(ReadRegularFile, RefusesFifosDirectoriesAndFilesPastTheLimit) {
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
+  auto tooLarge = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.error().message(), dir / "f" + " is larger than 4 bytes");
+  auto fifo = readRegularFile(dir / "fifo", 100);  // must not wait for a writer
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().message(), dir / "fifo" + " is not a regular file");
+  EXPECT_FALSE(readRegularFile(dir.path(), 100));
+  EXPECT_FALSE(readRegularFile(dir / "missing", 100));
+}
+
+TEST(ParentDirectory, IsLexical) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a/b/c", "a/b"}, {"/c", "/"}, {"c", ""}, {"a//b", "a"}, {"./c", "."}, {"a/b/", "a/b"},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(parentDirectory(path), parent) << path;
+}
+
+TEST(WriteFileCreatingParents, CreatesFoldersWithTheirModeAndNeedsNoneForABareName) {
+  TempDir dir;
+  UmaskGuard mask(077);
+  ASSERT_TRUE(writeFileCreatingParents(dir / "a/b/f.json", "{}", 0644, 0755));
+  EXPECT_EQ(modeOf(dir / "a"), 0755u);
+  EXPECT_EQ(modeOf(dir / "a/b"), 0755u);
+  EXPECT_EQ(modeOf(dir / "a/b/f.json"), 0644u);
+
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  Status bare = writeFileCreatingParents("bare.json", "x", 0600, 0700);
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(bare) << bare.error().message();
+  EXPECT_EQ(modeOf(dir / "bare.json"), 0600u);
+}
+
 }  // namespace
 }  // namespace orvanta
 
@@ -137,13 +175,14 @@ TEST(ReadRegularFile, BoundsAndTypes) {
   EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
   auto tooBig = readRegularFile(dir / "f", 4);
   ASSERT_FALSE(tooBig.ok());
-  EXPECT_EQ(tooBig.error().message(), "read " + (dir / "f") + ": file is larger than 4 bytes");
+  EXPECT_EQ(tooBig.error().message(), dir / "f" + " is larger than 4 bytes");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   auto fifo = readRegularFile(dir / "fifo", 10);
   ASSERT_FALSE(fifo.ok());
-  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
+  EXPECT_EQ(fifo.error().message(), dir / "fifo" + " is not a regular file");
   ::symlink((dir / "f").c_str(), (dir / "link").c_str());
-  EXPECT_FALSE(readRegularFile(dir / "link", 10).ok());
+  EXPECT_EQ(*readRegularFile(dir / "link", 10), "12345");
+  EXPECT_FALSE(readRegularFile(dir / "link", 10, linkRule::refuse).ok());
 }
 
 }  // namespace
