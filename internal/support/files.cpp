@@ -134,6 +134,33 @@ Result<std::string> readWholeFile(const std::string& path) {
   }
 }
 
+Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
+                                                           std::size_t maxBytes) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the open.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return systemError("open", path, errno);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", path, errno);
+    }
+    if (got == 0) return std::optional<std::string>(std::move(contents));
+    if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
+      return Error("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 Status makeDirectories(const std::string& path, mode_t mode) {
   if (path.empty()) return systemError("mkdir", path, ENOENT);
   struct stat info {};

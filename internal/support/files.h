@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,13 @@ Error systemError(std::string_view operation, const std::string& path, int error
 std::string temporaryDirectory(const Environment& env);
 
 Result<std::string> readWholeFile(const std::string& path);
+
+// The contents of a regular file of at most `maxBytes` bytes, or nothing when
+// the path does not exist (or a parent on it is not a directory). Something
+// else in its place (a directory, a FIFO, a device) and a larger file fail
+// without blocking; a link is followed.
+Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
+                                                           std::size_t maxBytes);
 
 // Creates the directory and every missing parent with `mode`; existing
 // directories are left as they are.
