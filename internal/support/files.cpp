@@ -234,13 +234,12 @@ Result<std::string> readWholeFile(const std::string& path) {
   }
 }
 
-Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
-                                    linkRule links) {
-  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == linkRule::refuse ? O_NOFOLLOW : 0);
-  FileDescriptor fd(::open(path.c_str(), flags));
-  if (fd.get() < 0) return systemError("open", path, errno);
+namespace {
+
+// The rest of readRegularFile once the file is open.
+Result<std::string> readOpenedRegularFile(int fd, const std::string& path, std::size_t maxBytes) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (::fstat(fd, &info) != 0) return systemError("stat", path, errno);
   if (!S_ISREG(info.st_mode)) return Error(path + " is not a regular file");
   if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
     return Error(path + " is larger than " + std::to_string(maxBytes) + " bytes");
@@ -249,7 +248,7 @@ Result<std::string> readRegularFile(const std::string& path, std::size_t maxByte
   contents.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
-    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return systemError("read", path, errno);
@@ -260,6 +259,32 @@ Result<std::string> readRegularFile(const std::string& path, std::size_t maxByte
     }
     contents.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+int openForReading(const std::string& path, linkRule links) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the open.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == linkRule::refuse ? O_NOFOLLOW : 0);
+  return ::open(path.c_str(), flags);
+}
+
+}  // namespace
+
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                    linkRule links) {
+  FileDescriptor fd(openForReading(path, links));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  return readOpenedRegularFile(fd.get(), path, maxBytes);
+}
+
+Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
+                                                           std::size_t maxBytes) {
+  FileDescriptor fd(openForReading(path, linkRule::follow));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return systemError("open", path, errno);
+  }
+  ORV_ASSIGN_OR_RETURN(std::string contents, readOpenedRegularFile(fd.get(), path, maxBytes));
+  return std::optional<std::string>(std::move(contents));
 }
 
 std::string parentDirectory(std::string_view path) {

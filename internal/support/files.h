@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,11 @@ Status removeTree(const std::string& path);
 
 // Creates the directory and every missing parent with exactly `mode`
 // (whatever the umask); existing directories are left as they are.
+// readRegularFile, or nothing when the path does not exist (or a parent on
+// it is not a directory).
+Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
+                                                           std::size_t maxBytes);
+
 Status makeDirectories(const std::string& path, mode_t mode);
 
 // Writes a temporary file in the same directory, fsyncs it, sets `mode`

@@ -52,6 +52,28 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesAMissingFile) {
   EXPECT_NE(missing.error().message().find(dir / "nope"), std::string::npos);
 }
 
+TEST(ReadRegularFileIfExists, ReadsBoundedRegularFilesOnly) {
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  auto read = readRegularFileIfExists(dir / "f", 5);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->value_or("absent"), "12345");
+  auto large = readRegularFileIfExists(dir / "f", 4);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().message(), dir / "f" + " is larger than 4 bytes");
+
+  for (const std::string& missing : {dir / "nope", dir / "f/below"}) {
+    auto absent = readRegularFileIfExists(missing, 10);
+    ASSERT_TRUE(absent) << missing;
+    EXPECT_FALSE(*absent);
+  }
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto fifo = readRegularFileIfExists(dir / "fifo", 10);
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().message(), dir / "fifo" + " is not a regular file");
+  EXPECT_FALSE(readRegularFileIfExists(dir.path(), 10));
+}
+
 TEST(MakeDirectories, CreatesMissingParentsAndLeavesExistingOnes) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "old").c_str(), 0755), 0);

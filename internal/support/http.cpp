@@ -1,15 +1,20 @@
 #include "internal/support/http.h"
 
-
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 #include <memory>
 
 #include "internal/support/build_settings.h"
+#include "internal/support/files.h"
 #include "internal/support/text.h"
+#include "internal/support/unique_fd.h"
 #include "internal/support/urlescape.h"
 
 namespace orvanta {
@@ -29,9 +34,7 @@ bool isTokenChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool isToken(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
-}
+bool isToken(std::string_view text) { return isHttpToken(text); }
 
 Status checkHeader(const std::string& name, const std::string& value) {
   if (!isToken(name)) return Error("invalid header name " + quote(name));
@@ -53,10 +56,17 @@ struct Transfer {
   const BodyReader* body = nullptr;
   std::optional<Error> bodyError;
   std::string reply;
+  std::size_t maxReplyBytes = 0;
+  bool replyTooLarge = false;
 };
 
 size_t receive(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
+  if (transfer->maxReplyBytes > 0 &&
+      size * count > transfer->maxReplyBytes - transfer->reply.size()) {
+    transfer->replyTooLarge = true;
+    return 0;
+  }
   try {
     transfer->reply.append(data, size * count);
   } catch (...) {
@@ -173,8 +183,8 @@ std::string firstSet(const Environment& env, std::initializer_list<const char*> 
 // given one instead. Like curl, plain http ignores HTTP_PROXY in upper case.
 void setProxy(CURL* curl, const RequestURL& url, const Environment& env) {
   bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
-  std::string proxy = https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"})
-                            : firstSet(env, {"http_proxy"});
+  std::string proxy =
+      https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(env, {"http_proxy"});
   if (proxy.empty()) proxy = firstSet(env, {"all_proxy", "ALL_PROXY"});
   curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
   std::string noProxy = firstSet(env, {"no_proxy", "NO_PROXY"});
@@ -214,6 +224,10 @@ Error transportError(CURLcode code, const char* errorBuffer) {
 }
 
 }  // namespace
+
+bool isHttpToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
 
 std::string canonicalHeaderName(std::string_view name) {
   std::string out(name);
@@ -268,6 +282,28 @@ BodyReader bodyFromBytes(std::string bytes) {
   return reader;
 }
 
+Result<BodyReader> bodyFromFile(const std::string& path) {
+  auto fd = std::make_shared<UniqueFd>(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd->valid()) return systemError("open", path, errno);
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("open " + path + ": not a regular file");
+  BodyReader reader;
+  reader.read = [fd, path](char* buffer, std::size_t capacity) -> Result<std::size_t> {
+    for (;;) {
+      ssize_t got = ::read(fd->get(), buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return systemError("read", path, errno);
+    }
+  };
+  reader.rewind = [fd, path]() -> Status {
+    if (::lseek(fd->get(), 0, SEEK_SET) != 0) return systemError("seek", path, errno);
+    return okStatus();
+  };
+  return reader;
+}
+
 Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
   auto url = formRequestURL(exchange.url);
@@ -278,6 +314,7 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!curl) return Error("cannot start an HTTP transfer");
 
   Transfer transfer;
+  transfer.maxReplyBytes = exchange.maxReplyBytes;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
   if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {
@@ -291,6 +328,9 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
 
   CURLcode code = curl_easy_perform(curl.get());
   if (transfer.bodyError) return *transfer.bodyError;
+  if (transfer.replyTooLarge) {
+    return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
+  }
   if (code != CURLE_OK) return transportError(code, errorBuffer);
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
