@@ -134,6 +134,41 @@ Result<std::string> readWholeFile(const std::string& path) {
   }
 }
 
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes) {
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", path, errno);
+    }
+    if (got == 0) return contents;
+    if (static_cast<std::size_t>(got) > maxBytes - contents.size()) {
+      return Error("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return systemError("stat", path, errno);
+  if (S_ISDIR(info.st_mode)) return systemError("read", path, EISDIR);
+  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
+  // O_NONBLOCK: should the path have been swapped for a FIFO, the open does not hang.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(opened.st_mode)) return Error("read " + path + ": not a regular file");
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return systemError("fcntl", path, errno);
+  }
+  return readDescriptor(fd.get(), path, maxBytes);
+}
+
 Status makeDirectories(const std::string& path, mode_t mode) {
   if (path.empty()) return systemError("mkdir", path, ENOENT);
   struct stat info {};

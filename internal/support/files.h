@@ -21,6 +21,14 @@ std::string temporaryDirectory(const Environment& env);
 
 Result<std::string> readWholeFile(const std::string& path);
 
+// A regular file (reached through links) read to its end. Anything else, a
+// FIFO, a device, a socket or a directory, fails without being opened for
+// reading, so the call cannot block; a file of more than maxBytes fails too.
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes);
+
+// An open descriptor read to its end; more than maxBytes fails naming `path`.
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes);
+
 // Creates the directory and every missing parent with `mode`; existing
 // directories are left as they are.
 Status makeDirectories(const std::string& path, mode_t mode);

@@ -51,6 +51,37 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesAMissingFile) {
   EXPECT_NE(missing.error().message().find(dir / "nope"), std::string::npos);
 }
 
+TEST(ReadRegularFile, ReadsFilesAndLinksToThemWithinTheLimit) {
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+  for (const std::string& path : {dir / "f", dir / "link"}) {
+    auto read = readRegularFile(path, 5);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(*read, "12345");
+  }
+  auto large = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
+}
+
+TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "pipe", "read " + (dir / "pipe") + ": not a regular file"},
+      {"/dev/null", "read /dev/null: not a regular file"},
+      {dir / "sub", "read " + (dir / "sub") + ": Is a directory"},
+      {dir / "nope", "stat " + (dir / "nope") + ": No such file or directory"},
+  };
+  for (const auto& [path, error] : cases) {
+    auto read = readRegularFile(path, 100);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().message(), error);
+  }
+}
+
 TEST(MakeDirectories, CreatesMissingParentsAndLeavesExistingOnes) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "old").c_str(), 0755), 0);
