@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "internal/cli/agents/agents.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
@@ -36,6 +37,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"version", version, versionCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
+      {"agents", agents, agentsCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
