@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "internal/cli/agents/agents.h"
 #include "internal/cli/apps/deploy.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
@@ -38,6 +39,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
       {"deploy", deploy, deployCommandSpec},
+      {"agents", agents, agentsCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},

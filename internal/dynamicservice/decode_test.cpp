@@ -195,7 +195,7 @@ TEST(LoadManifestFile, AFifoIsRefusedWithoutWaiting) {
   auto loaded = LoadManifestFile(dir / "svc");
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().message(),
-            "read manifest: " + dir / "svc/service.yaml" + " is not a regular file");
+            "read manifest: read " + dir / "svc/service.yaml" + ": not a regular file");
 }
 
 }  // namespace

@@ -236,29 +236,17 @@ Result<std::string> readWholeFile(const std::string& path) {
 
 namespace {
 
+Error tooLarge(const std::string& path, std::size_t maxBytes) {
+  return Error("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+}
+
 // The rest of readRegularFile once the file is open.
 Result<std::string> readOpenedRegularFile(int fd, const std::string& path, std::size_t maxBytes) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return systemError("stat", path, errno);
-  if (!S_ISREG(info.st_mode)) return Error(path + " is not a regular file");
-  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    return Error(path + " is larger than " + std::to_string(maxBytes) + " bytes");
-  }
-  std::string contents;
-  contents.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return systemError("read", path, errno);
-    }
-    if (got == 0) return contents;
-    if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
-      return Error(path + " is larger than " + std::to_string(maxBytes) + " bytes");
-    }
-    contents.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge(path, maxBytes);
+  return readDescriptor(fd, path, maxBytes);
 }
 
 int openForReading(const std::string& path, linkRule links) {
@@ -268,6 +256,23 @@ int openForReading(const std::string& path, linkRule links) {
 }
 
 }  // namespace
+
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes) {
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return systemError("read", path, errno);
+    }
+    if (got == 0) return contents;
+    if (static_cast<std::size_t>(got) > maxBytes - contents.size()) {
+      return tooLarge(path, maxBytes);
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
                                     linkRule links) {

@@ -33,7 +33,9 @@ enum class linkRule { follow, refuse };
 
 // The whole content of a regular file of at most `maxBytes` bytes. Opening
 // never blocks (a FIFO is refused, not waited on); anything but a regular
-// file, and a file that grows past the limit while read, is an error.
+// file fails with "read <path>: not a regular file", and a larger file (also
+// one that grows past the limit while read) with "read <path>: larger than
+// <maxBytes> bytes".
 Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
                                     linkRule links = linkRule::follow);
 
@@ -44,6 +46,9 @@ Status removeTree(const std::string& path);
 
 // Creates the directory and every missing parent with exactly `mode`
 // (whatever the umask); existing directories are left as they are.
+// An open descriptor read to its end; more than maxBytes fails naming `path`.
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes);
+
 // readRegularFile, or nothing when the path does not exist (or a parent on
 // it is not a directory).
 Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,

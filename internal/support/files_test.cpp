@@ -60,7 +60,7 @@ TEST(ReadRegularFileIfExists, ReadsBoundedRegularFilesOnly) {
   EXPECT_EQ(read->value_or("absent"), "12345");
   auto large = readRegularFileIfExists(dir / "f", 4);
   ASSERT_FALSE(large);
-  EXPECT_EQ(large.error().message(), dir / "f" + " is larger than 4 bytes");
+  EXPECT_EQ(large.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
 
   for (const std::string& missing : {dir / "nope", dir / "f/below"}) {
     auto absent = readRegularFileIfExists(missing, 10);
@@ -70,8 +70,39 @@ TEST(ReadRegularFileIfExists, ReadsBoundedRegularFilesOnly) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   auto fifo = readRegularFileIfExists(dir / "fifo", 10);
   ASSERT_FALSE(fifo);
-  EXPECT_EQ(fifo.error().message(), dir / "fifo" + " is not a regular file");
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
   EXPECT_FALSE(readRegularFileIfExists(dir.path(), 10));
+}
+
+TEST(ReadRegularFile, ReadsFilesAndLinksToThemWithinTheLimit) {
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+  for (const std::string& path : {dir / "f", dir / "link"}) {
+    auto read = readRegularFile(path, 5);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(*read, "12345");
+  }
+  auto large = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
+}
+
+TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "pipe", "read " + (dir / "pipe") + ": not a regular file"},
+      {"/dev/null", "read /dev/null: not a regular file"},
+      {dir / "sub", "read " + (dir / "sub") + ": not a regular file"},
+      {dir / "nope", "open " + (dir / "nope") + ": No such file or directory"},
+  };
+  for (const auto& [path, error] : cases) {
+    auto read = readRegularFile(path, 100);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().message(), error);
+  }
 }
 
 TEST(MakeDirectories, CreatesMissingParentsAndLeavesExistingOnes) {
@@ -138,10 +169,10 @@ TEST(ReadRegularFile, RefusesFifosDirectoriesAndFilesPastTheLimit) {
   EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
   auto tooLarge = readRegularFile(dir / "f", 4);
   ASSERT_FALSE(tooLarge);
-  EXPECT_EQ(tooLarge.error().message(), dir / "f" + " is larger than 4 bytes");
+  EXPECT_EQ(tooLarge.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
   auto fifo = readRegularFile(dir / "fifo", 100);  // must not wait for a writer
   ASSERT_FALSE(fifo);
-  EXPECT_EQ(fifo.error().message(), dir / "fifo" + " is not a regular file");
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
   EXPECT_FALSE(readRegularFile(dir.path(), 100));
   EXPECT_FALSE(readRegularFile(dir / "missing", 100));
 }
@@ -197,11 +228,11 @@ TEST(ReadRegularFile, BoundsAndTypes) {
   EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
   auto tooBig = readRegularFile(dir / "f", 4);
   ASSERT_FALSE(tooBig.ok());
-  EXPECT_EQ(tooBig.error().message(), dir / "f" + " is larger than 4 bytes");
+  EXPECT_EQ(tooBig.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   auto fifo = readRegularFile(dir / "fifo", 10);
   ASSERT_FALSE(fifo.ok());
-  EXPECT_EQ(fifo.error().message(), dir / "fifo" + " is not a regular file");
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
   ::symlink((dir / "f").c_str(), (dir / "link").c_str());
   EXPECT_EQ(*readRegularFile(dir / "link", 10), "12345");
   EXPECT_FALSE(readRegularFile(dir / "link", 10, linkRule::refuse).ok());

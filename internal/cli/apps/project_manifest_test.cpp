@@ -90,7 +90,7 @@ TEST(ReadDeployManifest, SomethingOtherThanAFileFailsWithoutBlocking) {
   ASSERT_EQ(::mkfifo((fifo / "kelbrin.json").c_str(), 0600), 0);
   auto fromFifo = readDeployManifest(fifo.path());
   ASSERT_FALSE(fromFifo);
-  EXPECT_EQ(fromFifo.error().message(), fifo / "kelbrin.json" + " is not a regular file");
+  EXPECT_EQ(fromFifo.error().message(), "read " + fifo / "kelbrin.json" + ": not a regular file");
 
   TempDir directory;
   ASSERT_EQ(::mkdir((directory / "kelbrin.json").c_str(), 0700), 0);
