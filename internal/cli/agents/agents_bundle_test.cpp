@@ -205,7 +205,7 @@ TEST(AgentsBundle, MemoryFilesThatCannotBeReadFail) {
   EXPECT_EQ(binary.error().message(), "read " + (dir / "bin.md") + ": not valid UTF-8 text");
   auto missing = memorySeeds({}, {dir / "nope.md"});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(), "stat " + (dir / "nope.md") + ": No such file or directory");
+  EXPECT_EQ(missing.error().message(), "open " + (dir / "nope.md") + ": No such file or directory");
 }
 
 std::string skillText(std::string_view name, const std::string& path) {

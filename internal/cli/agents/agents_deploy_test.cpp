@@ -127,7 +127,7 @@ TEST_F(AgentsDeployTest, RefusalsSendNothing) {
       {{"deploy", "a1", "--manifest", dir / "list.json"},
        "invalid --manifest JSON: json: cannot decode array into an object"},
       {{"deploy", "a1", "--skill", dir / "ok.skill", "--skill", dir / "gone.skill"},
-       "stat " + (dir / "gone.skill") + ": No such file or directory"},
+       "open " + (dir / "gone.skill") + ": No such file or directory"},
       {{"deploy", "a1", "--file", dir / "bin.py"},
        "read " + (dir / "bin.py") + ": not valid UTF-8 text"},
       {{"deploy", "..", "--memory", "x"}, "invalid id \"..\""},
@@ -283,7 +283,7 @@ TEST_F(AgentsSoulTest, UsageAndLocalFailuresSendNothing) {
       {{"soul", "memory", "set", "a1", "--memory", "x"}, memoryUsage},
       {{"soul", "memory", "add", "a1", "--memory-file", dir / "blank.md"}, memoryUsage},
       {{"soul", "agent-md", "set", "a1", dir / "missing.md"},
-       "stat " + (dir / "missing.md") + ": No such file or directory"},
+       "open " + (dir / "missing.md") + ": No such file or directory"},
   };
   for (const auto& [words, error] : cases) EXPECT_EQ(run(words), error);
   EXPECT_EQ(platform.requestCount(), 0u);
