@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "internal/cli/agents/projects.h"
+#include "internal/cli/agents/supabase.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
@@ -36,10 +38,14 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"version", version, versionCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
+      {"projects", projects, projectsCommandSpec},
+      {"db", db, dbCommandSpec},
+      {"auth", auth, authCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
       {"credits", credits, creditsCommandSpec},
+      {"supabase", supabase, supabaseCommandSpec},
       {"invoke", invoke, invokeCommandSpec},
   };
   return table;
