@@ -15,22 +15,23 @@
 namespace orvanta::cli {
 namespace {
 
-using replyPrinter = void (*)(Console& console, std::string_view body, bool json);
+using projectReplyPrinter = void (*)(Console& console, std::string_view body, bool json);
 
 // Migration files are read whole; anything larger is refused unread.
 constexpr std::size_t maxMigrationFileBytes = 16 << 20;
 
 constexpr const char* projectsUsage =
     "usage: orvanta projects <list|create|get|database|auth|users|user-create> [--json]";
-constexpr const char* createUsage =
+constexpr const char* projectsCreateUsage =
     "orvanta projects create --name demo [--db postgres|sqlite] "
     "[--auth email_password,magic_link] [--json]";
-constexpr const char* getUsage = "orvanta projects get <project-id> [--json]";
-constexpr const char* deleteUsage = "orvanta projects delete <project-id> --confirm [--json]";
-constexpr const char* databaseUsage = "orvanta projects database <project-id> [--json]";
-constexpr const char* realmUsage = "orvanta projects auth <project-id> [--json]";
-constexpr const char* usersUsage = "orvanta projects users <project-id> [--json]";
-constexpr const char* userCreateUsage =
+constexpr const char* projectsGetUsage = "orvanta projects get <project-id> [--json]";
+constexpr const char* projectsDeleteUsage =
+    "orvanta projects delete <project-id> --confirm [--json]";
+constexpr const char* projectsDatabaseUsage = "orvanta projects database <project-id> [--json]";
+constexpr const char* projectsRealmUsage = "orvanta projects auth <project-id> [--json]";
+constexpr const char* projectsUsersUsage = "orvanta projects users <project-id> [--json]";
+constexpr const char* projectUserCreateUsage =
     "orvanta projects user-create <project-id> --email user@example.com [--json]";
 
 constexpr const char* dbUsage =
@@ -55,7 +56,7 @@ constexpr const char* authSessionsUsage = "orvanta auth sessions <project-id> [-
 constexpr const char* authSessionRevokeUsage =
     "orvanta auth session-revoke <project-id> <session-id> [--json]";
 
-Error usageError(const char* usage) { return Error(std::string("usage: ") + usage); }
+Error projectsUsageError(const char* usage) { return Error(std::string("usage: ") + usage); }
 
 bool isDotSegment(std::string_view segment) { return segment == "." || segment == ".."; }
 
@@ -72,7 +73,7 @@ bool hasDotSegment(std::string_view path) {
 // "." or ".." segment would name another resource of the platform, and "?"
 // or "#" would end the path. An escaped id can only do so by being a dot
 // segment itself.
-Status checkPathID(std::string_view kind, std::string_view id, bool escaped) {
+Status checkProjectPathID(std::string_view kind, std::string_view id, bool escaped) {
   bool leavesItsPlace = escaped
                             ? isDotSegment(id)
                             : id.find_first_of("?#") != std::string_view::npos || hasDotSegment(id);
@@ -82,13 +83,14 @@ Status checkPathID(std::string_view kind, std::string_view id, bool escaped) {
 }
 
 // The first words are ids of the kinds named; an absent or empty id is the usage error.
-Status checkIDs(Args args, std::initializer_list<std::string_view> kinds, const char* usage) {
-  if (args.size() < kinds.size()) return usageError(usage);
+Status checkProjectIDs(Args args, std::initializer_list<std::string_view> kinds,
+                       const char* usage) {
+  if (args.size() < kinds.size()) return projectsUsageError(usage);
   std::size_t index = 0;
   for (std::string_view kind : kinds) {
     const std::string& id = args[index++];
-    if (id.empty()) return usageError(usage);
-    ORV_TRY(checkPathID(kind, id, false));
+    if (id.empty()) return projectsUsageError(usage);
+    ORV_TRY(checkProjectPathID(kind, id, false));
   }
   return okStatus();
 }
@@ -97,8 +99,8 @@ std::string projectPath(const std::string& id, std::string_view suffix = "") {
   return "/v1/projects/" + id + std::string(suffix);
 }
 
-Status send(Context& ctx, std::string_view method, const std::string& path,
-            std::optional<std::string> body, bool json, replyPrinter print) {
+Status sendProjectRequest(Context& ctx, std::string_view method, const std::string& path,
+                          std::optional<std::string> body, bool json, projectReplyPrinter print) {
   ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, method, path, std::move(body)));
   print(ctx.console, reply, json);
   return okStatus();
@@ -106,41 +108,42 @@ Status send(Context& ctx, std::string_view method, const std::string& path,
 
 // A request about one project: its id first, "--json" after it.
 Status projectRequest(Context& ctx, Args args, const char* usage, std::string_view method,
-                      std::string_view suffix, replyPrinter print) {
-  ORV_TRY(checkIDs(args, {"project"}, usage));
-  return send(ctx, method, projectPath(args[0], suffix), std::nullopt,
-              hasFlag(args.subspan(1), "--json"), print);
+                      std::string_view suffix, projectReplyPrinter print) {
+  ORV_TRY(checkProjectIDs(args, {"project"}, usage));
+  return sendProjectRequest(ctx, method, projectPath(args[0], suffix), std::nullopt,
+                            hasFlag(args.subspan(1), "--json"), print);
 }
 
 // A request about one user or session of a project: both ids first.
 Status memberRequest(Context& ctx, Args args, const char* usage, std::string_view kind,
-                     std::string_view collection, replyPrinter print) {
-  ORV_TRY(checkIDs(args, {"project", kind}, usage));
+                     std::string_view collection, projectReplyPrinter print) {
+  ORV_TRY(checkProjectIDs(args, {"project", kind}, usage));
   std::string path = projectPath(args[0], collection) + "/" + args[1];
-  return send(ctx, "DELETE", path, std::nullopt, hasFlag(args.subspan(2), "--json"), print);
+  return sendProjectRequest(ctx, "DELETE", path, std::nullopt, hasFlag(args.subspan(2), "--json"),
+                            print);
 }
 
 // A deletion of a whole backend: the id and the word "--confirm" after it.
 Status confirmedDelete(Context& ctx, Args args, const char* usage, std::string_view suffix,
-                       replyPrinter print) {
-  if (args.empty() || !hasFlag(args.subspan(1), "--confirm")) return usageError(usage);
+                       projectReplyPrinter print) {
+  if (args.empty() || !hasFlag(args.subspan(1), "--confirm")) return projectsUsageError(usage);
   return projectRequest(ctx, args, usage, "DELETE", suffix, print);
 }
 
-Result<std::string> encodeBody(const Json& body) {
+Result<std::string> encodeProjectBody(const Json& body) {
   JsonWriter w;
   w.value(body);
   return w.finish();
 }
 
 Status projectsList(Context& ctx, Args args) {
-  return send(ctx, "GET", "/v1/projects", std::nullopt, hasFlag(args, "--json"),
-              printProjectsResponse);
+  return sendProjectRequest(ctx, "GET", "/v1/projects", std::nullopt, hasFlag(args, "--json"),
+                            printProjectsResponse);
 }
 
 Status projectsCreate(Context& ctx, Args args) {
   std::string name = trimSpace(flagValue(args, "--name"));
-  if (name.empty()) return usageError(createUsage);
+  if (name.empty()) return projectsUsageError(projectsCreateUsage);
   std::string engine = firstNonEmpty(
       {flagValue(args, "--db"), flagValue(args, "--database"), flagValue(args, "--engine")});
   if (engine.empty()) engine = "postgres";
@@ -153,38 +156,40 @@ Status projectsCreate(Context& ctx, Args args) {
   body["name"] = name;
   body["database"] = Json{{"engine", engine}, {"region", region}};
   body["auth"] = Json{{"methods", methods}};
-  ORV_ASSIGN_OR_RETURN(std::string text, encodeBody(body));
-  return send(ctx, "POST", "/v1/projects", std::move(text), hasFlag(args, "--json"),
-              printProjectResponse);
+  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(body));
+  return sendProjectRequest(ctx, "POST", "/v1/projects", std::move(text), hasFlag(args, "--json"),
+                            printProjectResponse);
 }
 
 Status projectsGet(Context& ctx, Args args) {
-  return projectRequest(ctx, args, getUsage, "GET", "", printProjectResponse);
+  return projectRequest(ctx, args, projectsGetUsage, "GET", "", printProjectResponse);
 }
 
 Status projectsDelete(Context& ctx, Args args) {
-  return confirmedDelete(ctx, args, deleteUsage, "", printProjectResponse);
+  return confirmedDelete(ctx, args, projectsDeleteUsage, "", printProjectResponse);
 }
 
 Status projectsDatabase(Context& ctx, Args args) {
-  return projectRequest(ctx, args, databaseUsage, "GET", "/database", printProjectDatabaseResponse);
+  return projectRequest(ctx, args, projectsDatabaseUsage, "GET", "/database",
+                        printProjectDatabaseResponse);
 }
 
 Status projectsAuth(Context& ctx, Args args) {
-  return projectRequest(ctx, args, realmUsage, "GET", "/auth", printProjectAuthResponse);
+  return projectRequest(ctx, args, projectsRealmUsage, "GET", "/auth", printProjectAuthResponse);
 }
 
 Status projectsUsers(Context& ctx, Args args) {
-  return projectRequest(ctx, args, usersUsage, "GET", "/auth/users", printProjectUsersResponse);
+  return projectRequest(ctx, args, projectsUsersUsage, "GET", "/auth/users",
+                        printProjectUsersResponse);
 }
 
 // projects user-create and auth user-create alike.
 Status projectUserCreate(Context& ctx, Args args) {
-  if (args.empty()) return usageError(userCreateUsage);
+  if (args.empty()) return projectsUsageError(projectUserCreateUsage);
   Args flags = args.subspan(1);
   std::string email = trimSpace(flagValue(flags, "--email"));
-  if (email.empty()) return usageError(userCreateUsage);
-  ORV_TRY(checkIDs(args, {"project"}, userCreateUsage));
+  if (email.empty()) return projectsUsageError(projectUserCreateUsage);
+  ORV_TRY(checkProjectIDs(args, {"project"}, projectUserCreateUsage));
   std::string status = trimSpace(flagValue(flags, "--status"));
   if (status.empty()) status = "active";
 
@@ -192,9 +197,9 @@ Status projectUserCreate(Context& ctx, Args args) {
   body["email"] = email;
   body["email_verified"] = hasFlag(flags, "--email-verified");
   body["status"] = status;
-  ORV_ASSIGN_OR_RETURN(std::string text, encodeBody(body));
-  return send(ctx, "POST", projectPath(args[0], "/auth/users"), std::move(text),
-              hasFlag(flags, "--json"), printProjectUserResponse);
+  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(body));
+  return sendProjectRequest(ctx, "POST", projectPath(args[0], "/auth/users"), std::move(text),
+                            hasFlag(flags, "--json"), printProjectUserResponse);
 }
 
 Status dbGet(Context& ctx, Args args) {
@@ -206,14 +211,14 @@ std::string escapedProjectPath(const std::string& id, std::string_view suffix) {
 }
 
 Status dbQuery(Context& ctx, Args args) {
-  if (args.empty()) return usageError(dbQueryUsage);
+  if (args.empty()) return projectsUsageError(dbQueryUsage);
   Args flags = args.subspan(1);
   std::string sql = trimSpace(flagValue(flags, "--sql"));
-  if (sql.empty()) return usageError(dbQueryUsage);
-  ORV_TRY(checkPathID("project", args[0], true));
-  ORV_ASSIGN_OR_RETURN(std::string text, encodeBody(Json{{"sql", sql}}));
-  return send(ctx, "POST", escapedProjectPath(args[0], "/database/query"), std::move(text),
-              hasFlag(flags, "--json"), printPrettyOrJSON);
+  if (sql.empty()) return projectsUsageError(dbQueryUsage);
+  ORV_TRY(checkProjectPathID("project", args[0], true));
+  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(Json{{"sql", sql}}));
+  return sendProjectRequest(ctx, "POST", escapedProjectPath(args[0], "/database/query"),
+                            std::move(text), hasFlag(flags, "--json"), printPrettyOrJSON);
 }
 
 // The file's whole content when "--file" names one, else the trimmed "--sql".
@@ -226,16 +231,16 @@ Result<std::string> migrationSQL(Args flags) {
 }
 
 Status dbMigrate(Context& ctx, Args args) {
-  if (args.empty()) return usageError(dbMigrateUsage);
+  if (args.empty()) return projectsUsageError(dbMigrateUsage);
   Args flags = args.subspan(1);
   ORV_ASSIGN_OR_RETURN(std::string sql, migrationSQL(flags));
-  if (trimSpace(sql).empty()) return usageError(dbMigrateUsage);
-  ORV_TRY(checkPathID("project", args[0], true));
+  if (trimSpace(sql).empty()) return projectsUsageError(dbMigrateUsage);
+  ORV_TRY(checkProjectPathID("project", args[0], true));
   std::string name = trimSpace(flagValue(flags, "--name"));
   if (name.empty()) name = "manual-migration";
-  ORV_ASSIGN_OR_RETURN(std::string text, encodeBody(Json{{"name", name}, {"sql", sql}}));
-  return send(ctx, "POST", escapedProjectPath(args[0], "/database/migrations"), std::move(text),
-              hasFlag(flags, "--json"), printPrettyOrJSON);
+  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(Json{{"name", name}, {"sql", sql}}));
+  return sendProjectRequest(ctx, "POST", escapedProjectPath(args[0], "/database/migrations"),
+                            std::move(text), hasFlag(flags, "--json"), printPrettyOrJSON);
 }
 
 Status dbMigrations(Context& ctx, Args args) {
@@ -278,7 +283,8 @@ Status authSessionRevoke(Context& ctx, Args args) {
 
 // These groups answer no words with their usage error instead of help, and
 // an unknown word with "unknown <family> command %q".
-Status dispatchFamily(Context& ctx, const commandGroup& group, Args args, std::string_view family) {
+Status dispatchProjectFamily(Context& ctx, const commandGroup& group, Args args,
+                             std::string_view family) {
   if (args.empty()) return Error(std::string(group.usageError));
   if (const commandEntry* verb = findEntry(group.verbs, args.front())) {
     return verb->handler(ctx, args.subspan(1));
@@ -295,9 +301,9 @@ commandSpec projectRecord(std::vector<std::string> path, const char* summary, co
   return spec;
 }
 
-commandSpec familyHeader(std::vector<std::string> path, const char* summary,
-                         const char* description, const char* usage,
-                         std::vector<std::string> examples) {
+commandSpec projectFamilyHeader(std::vector<std::string> path, const char* summary,
+                                const char* description, const char* usage,
+                                std::vector<std::string> examples) {
   commandSpec spec = makeCommandSpec(std::move(path), summary, usage);
   spec.Description = description;
   spec.Category = "projects";
@@ -308,7 +314,7 @@ commandSpec familyHeader(std::vector<std::string> path, const char* summary,
 const commandGroup& projectsGroup() {
   static const commandGroup group{
       [] {
-        return familyHeader(
+        return projectFamilyHeader(
             {"projects"}, "Create and manage Orvanta backend projects.",
             "A project owns a managed database and auth realm under the user's Orvanta account.",
             "orvanta projects <list|create|get|database|auth|users|user-create>",
@@ -324,8 +330,8 @@ const commandGroup& projectsGroup() {
           {"create", projectsCreate,
            [] {
              return projectRecord({"projects", "create"},
-                                  "Create a project with managed database and auth.", createUsage,
-                                  "projects.create",
+                                  "Create a project with managed database and auth.",
+                                  projectsCreateUsage, "projects.create",
                                   {{"--name", "text", "Project name."},
                                    {"--db", "engine", "postgres or sqlite."},
                                    {"--auth", "methods", "Comma-separated auth methods."},
@@ -333,7 +339,7 @@ const commandGroup& projectsGroup() {
            }},
           {"get", projectsGet,
            [] {
-             return projectRecord({"projects", "get"}, "Read one project.", getUsage,
+             return projectRecord({"projects", "get"}, "Read one project.", projectsGetUsage,
                                   "projects.get", {jsonFlag()});
            }},
           // Dispatched, but not listed in the catalog.
@@ -341,16 +347,16 @@ const commandGroup& projectsGroup() {
           {"database", projectsDatabase,
            [] {
              return projectRecord({"projects", "database"}, "Read the managed database metadata.",
-                                  databaseUsage, "projects.database.get", {jsonFlag()});
+                                  projectsDatabaseUsage, "projects.database.get", {jsonFlag()});
            }},
           {"auth", projectsAuth,
            [] {
-             return projectRecord({"projects", "auth"}, "Read the auth realm metadata.", realmUsage,
-                                  "projects.auth.get", {jsonFlag()});
+             return projectRecord({"projects", "auth"}, "Read the auth realm metadata.",
+                                  projectsRealmUsage, "projects.auth.get", {jsonFlag()});
            }},
           {"users", projectsUsers,
            [] {
-             return projectRecord({"projects", "users"}, "List auth users.", usersUsage,
+             return projectRecord({"projects", "users"}, "List auth users.", projectsUsersUsage,
                                   "projects.auth.users.list", {jsonFlag()});
            }},
           {"user-create", projectUserCreate,
@@ -373,13 +379,14 @@ const commandGroup& dbGroup() {
   static const std::string noWordsUsage = std::string("usage: ") + dbUsage;
   static const commandGroup group{
       [] {
-        return familyHeader({"db"}, "Query, migrate, and inspect a project database.",
-                            "Database access is server-side only. Browser SDKs use project Auth, "
-                            "while servers use developer keys or project server keys.",
-                            dbUsage,
-                            {"orvanta db query proj_... --sql \"select 1\"",
-                             "orvanta db migrate proj_... --file schema.sql",
-                             "orvanta db connection proj_... --reveal --json"});
+        return projectFamilyHeader(
+            {"db"}, "Query, migrate, and inspect a project database.",
+            "Database access is server-side only. Browser SDKs use project Auth, "
+            "while servers use developer keys or project server keys.",
+            dbUsage,
+            {"orvanta db query proj_... --sql \"select 1\"",
+             "orvanta db migrate proj_... --file schema.sql",
+             "orvanta db connection proj_... --reveal --json"});
       },
       {
           {"get", dbGet,
@@ -423,7 +430,7 @@ const commandGroup& authGroup() {
   static const std::string noWordsUsage = std::string("usage: ") + authUsage;
   static const commandGroup group{
       [] {
-        return familyHeader(
+        return projectFamilyHeader(
             {"auth"}, "Manage a project auth realm and users.",
             "This is app end-user auth, separate from the developer's Orvanta login.", authUsage,
             {"orvanta auth users proj_...",
@@ -468,10 +475,12 @@ const commandGroup& authGroup() {
 }  // namespace
 
 Status projects(Context& ctx, Args args) {
-  return dispatchFamily(ctx, projectsGroup(), args, "projects");
+  return dispatchProjectFamily(ctx, projectsGroup(), args, "projects");
 }
-Status db(Context& ctx, Args args) { return dispatchFamily(ctx, dbGroup(), args, "db"); }
-Status auth(Context& ctx, Args args) { return dispatchFamily(ctx, authGroup(), args, "auth"); }
+Status db(Context& ctx, Args args) { return dispatchProjectFamily(ctx, dbGroup(), args, "db"); }
+Status auth(Context& ctx, Args args) {
+  return dispatchProjectFamily(ctx, authGroup(), args, "auth");
+}
 
 commandSpec projectsCommandSpec() { return groupCommandSpec(projectsGroup()); }
 commandSpec dbCommandSpec() { return groupCommandSpec(dbGroup()); }

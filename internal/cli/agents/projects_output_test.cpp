@@ -119,12 +119,16 @@ TEST_F(ProjectsOutputTest, PrintFunctionsChooseRawTextOrReindented) {
   printProjectResponse(console, R"( {"data":{"id":"p"}} )", true);
   printProjectUserResponse(console, R"({"data":{"id":"u"}})", false);
   printProjectsResponse(console, R"({"data":null})", false);
+  printProjectDatabaseResponse(console, R"({"data":{"id":"db1","connection_hint":{"port":5432}}})",
+                               false);
   printPrettyOrJSON(console, R"({"rows":[]})", false);
   printPrettyOrJSON(console, R"( {"rows":[]} )", true);
   EXPECT_EQ(console.stdoutText(),
             " {\"data\":{\"id\":\"p\"}} \n"
             "Project auth user\n  user: u\n  verified: false\n"
             "{\n  \"data\": null\n}\n"
+            "{\n  \"data\": {\n    \"id\": \"db1\",\n    \"connection_hint\": {\n"
+            "      \"port\": 5432\n    }\n  }\n}\n"
             "{\n  \"rows\": []\n}\n"
             " {\"rows\":[]} \n");
 }

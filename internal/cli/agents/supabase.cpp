@@ -20,7 +20,7 @@ constexpr const char* supabaseCreateUsage =
 Error supabaseUsageError(const char* usage) { return Error(std::string("usage: ") + usage); }
 
 // Sets "access_token" when a token is found, replacing every member of that name.
-void addAccessToken(Json& input, const std::string& token) {
+void addSupabaseAccessToken(Json& input, const std::string& token) {
   if (token.empty()) return;
   while (input.erase("access_token") > 0) {
   }
@@ -29,20 +29,20 @@ void addAccessToken(Json& input, const std::string& token) {
 
 Status supabaseProjectsList(Context& ctx, Args flags) {
   Json input = Json::object();
-  addAccessToken(input, supabaseAccessToken(ctx.env, flags));
+  addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        invokeWithInputBytes(ctx, "supabase.projects.list", input));
   printSupabaseProjectsListResponse(ctx.console, reply, hasFlag(flags, "--json"));
   return okStatus();
 }
 
-Result<Json> createInputFromBody(const std::string& body) {
+Result<Json> supabaseCreateInputFromBody(const std::string& body) {
   auto parsed = parseJson(body);
   if (!parsed || !parsed->is_object()) return Error("--body must be a JSON object");
   return std::move(*parsed);
 }
 
-Result<Json> createInputFromFlags(Args flags) {
+Result<Json> supabaseCreateInputFromFlags(Args flags) {
   std::string name = trimSpace(flagValue(flags, "--name"));
   std::string organization = trimSpace(flagValue(flags, "--organization-slug"));
   std::string password = flagValue(flags, "--db-pass");
@@ -60,9 +60,9 @@ Result<Json> createInputFromFlags(Args flags) {
 
 Status supabaseProjectsCreate(Context& ctx, Args flags) {
   std::string body = flagValue(flags, "--body");
-  ORV_ASSIGN_OR_RETURN(Json input,
-                       body.empty() ? createInputFromFlags(flags) : createInputFromBody(body));
-  addAccessToken(input, supabaseAccessToken(ctx.env, flags));
+  ORV_ASSIGN_OR_RETURN(Json input, body.empty() ? supabaseCreateInputFromFlags(flags)
+                                                : supabaseCreateInputFromBody(body));
+  addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        invokeWithInputBytes(ctx, "supabase.projects.create", input));
   printSupabaseProjectCreateResponse(ctx.console, reply, hasFlag(flags, "--json"));
@@ -86,7 +86,7 @@ Status supabaseAPIKeys(Context& ctx, Args args) {
   Json input = Json::object();
   input["project_ref"] = projectRef;
   input["reveal"] = reveal;
-  addAccessToken(input, supabaseAccessToken(ctx.env, flags));
+  addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        invokeWithInputBytes(ctx, "supabase.project.api_keys", input));
   return printSupabaseAPIKeysResponse(ctx.console, reply, hasFlag(flags, "--json"), reveal);

@@ -10,7 +10,7 @@
 namespace orvanta::cli {
 namespace {
 
-constexpr std::string_view redactionNotice =
+constexpr std::string_view supabaseRedactionNotice =
     "Values are redacted by default, including --json. Use --reveal only when you "
     "intentionally need full key values.";
 
@@ -18,8 +18,8 @@ constexpr std::string_view redactionNotice =
 // wrapper member present must hold a list of records, or the reply fits
 // no shape; "null" is the empty list.
 template <class R>
-std::optional<std::vector<R>> parseListShape(std::string_view body,
-                                             std::initializer_list<std::string_view> wrappers) {
+std::optional<std::vector<R>> parseSupabaseListShape(
+    std::string_view body, std::initializer_list<std::string_view> wrappers) {
   auto parsed = parseJson(body);
   if (!parsed) return std::nullopt;
   if (parsed->is_null()) return std::vector<R>{};
@@ -45,7 +45,7 @@ std::optional<std::vector<R>> parseListShape(std::string_view body,
 }
 
 // The value of the last member named exactly `name`, or null.
-const Json& memberOrNull(const Json& object, std::string_view name) {
+const Json& supabaseMemberOrNull(const Json& object, std::string_view name) {
   static const Json null;
   const Json* found = &null;
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -54,9 +54,9 @@ const Json& memberOrNull(const Json& object, std::string_view name) {
   return *found;
 }
 
-bool isPresentSummaryPart(std::string_view text) { return !text.empty() && text != "<nil>"; }
+bool isSupabaseSummaryPart(std::string_view text) { return !text.empty() && text != "<nil>"; }
 
-bool isAPIKeyName(std::string_view name) {
+bool isSupabaseAPIKeyName(std::string_view name) {
   std::string normalised = toLowerAscii(trimSpace(name));
   return normalised == "api_key" || normalised == "key";
 }
@@ -75,25 +75,25 @@ std::string supabaseKeyLine(std::string_view name, std::string_view value) {
   return tableLine({name, value}, {18});
 }
 
-std::string apiKeysTable(const std::vector<cliSupabaseAPIKey>& keys, bool reveal) {
+std::string supabaseAPIKeysTable(const std::vector<cliSupabaseAPIKey>& keys, bool reveal) {
   std::string text = supabaseKeyLine("NAME", "KEY");
   for (const cliSupabaseAPIKey& key : keys) {
     std::string value = firstNonEmpty({key.APIKey, key.Key, key.Prefix});
     if (!value.empty() && !reveal) value = redactSecret(value);
     text += supabaseKeyLine(firstNonEmpty({key.Name, key.Type, "key"}), value);
   }
-  if (!reveal) text += std::string(redactionNotice) + "\n";
+  if (!reveal) text += std::string(supabaseRedactionNotice) + "\n";
   return trimTrailingNewlines(text);
 }
 
 }  // namespace
 
 std::optional<std::vector<cliSupabaseProject>> parseSupabaseProjects(std::string_view body) {
-  return parseListShape<cliSupabaseProject>(body, {"projects", "data"});
+  return parseSupabaseListShape<cliSupabaseProject>(body, {"projects", "data"});
 }
 
 std::optional<std::vector<cliSupabaseAPIKey>> parseSupabaseAPIKeys(std::string_view body) {
-  return parseListShape<cliSupabaseAPIKey>(body, {"api_keys", "keys", "data"});
+  return parseSupabaseListShape<cliSupabaseAPIKey>(body, {"api_keys", "keys", "data"});
 }
 
 std::optional<cliSupabaseProject> parseSupabaseProject(std::string_view body) {
@@ -119,10 +119,10 @@ bool looksLikeSupabaseProject(const cliSupabaseProject& project) {
 
 std::string supabaseDatabaseSummary(const Json& database) {
   if (!database.is_object() || database.empty()) return "";
-  std::string host = trimSpace(plainValue(memberOrNull(database, "host")));
-  std::string version = trimSpace(plainValue(memberOrNull(database, "version")));
-  bool hasHost = isPresentSummaryPart(host);
-  bool hasVersion = isPresentSummaryPart(version);
+  std::string host = trimSpace(plainValue(supabaseMemberOrNull(database, "host")));
+  std::string version = trimSpace(plainValue(supabaseMemberOrNull(database, "version")));
+  bool hasHost = isSupabaseSummaryPart(host);
+  bool hasVersion = isSupabaseSummaryPart(version);
   if (hasHost && hasVersion) return host + " (" + version + ")";
   if (hasHost) return host;
   if (hasVersion) return version;
@@ -145,7 +145,7 @@ void redactSupabaseAPIKeyValue(Json& value) {
     if (node->is_object()) {
       for (auto it = node->begin(); it != node->end(); ++it) {
         Json& member = it.value();
-        if (member.is_string() && isAPIKeyName(it.key())) {
+        if (member.is_string() && isSupabaseAPIKeyName(it.key())) {
           member = redactSecret(member.get_ref<const std::string&>());
         } else {
           pending.push_back(&member);
@@ -198,7 +198,7 @@ std::optional<std::string> formatSupabaseAPIKeysResponse(std::string_view body, 
   auto keys = parseSupabaseAPIKeys(body);
   if (!keys) return std::nullopt;
   if (keys->empty()) return std::string("No Supabase API keys.");
-  return apiKeysTable(*keys, reveal);
+  return supabaseAPIKeysTable(*keys, reveal);
 }
 
 void printSupabaseProjectsListResponse(Console& console, std::string_view body, bool json) {

@@ -133,7 +133,8 @@ TEST_F(SupabaseTest, CreateInputFromFlagsOrBody) {
         "ignored"},
        "",
        R"({"input":{"access_token":"own","n":1,"name":"x"}})"},
-      {{"projects", "create", "--body", R"({"access_token":"own","z":{"b":1,"a":2}})"},
+      {{"projects", "create", "--body",
+        R"({"access_token":"own","z":{"b":1,"a":2},"access_token":"twice"})"},
        "env",
        R"({"input":{"access_token":"env","z":{"a":2,"b":1}}})"},
   };
