@@ -3,6 +3,8 @@
 #include <string>
 
 #include "internal/cli/agents/agents.h"
+#include "internal/cli/agents/projects.h"
+#include "internal/cli/agents/supabase.h"
 #include "internal/cli/apps/deploy.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
@@ -39,11 +41,15 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
       {"deploy", deploy, deployCommandSpec},
+      {"projects", projects, projectsCommandSpec},
+      {"db", db, dbCommandSpec},
+      {"auth", auth, authCommandSpec},
       {"agents", agents, agentsCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
       {"credits", credits, creditsCommandSpec},
+      {"supabase", supabase, supabaseCommandSpec},
       {"invoke", invoke, invokeCommandSpec},
   };
   return table;
