@@ -124,6 +124,27 @@ TEST_F(ServicesTest, UploadSendsTheFileBytesUnchanged) {
   EXPECT_EQ(out(), std::string(mutationReply) + "\n" + mutationReply + "\n");
 }
 
+TEST_F(ServicesTest, UploadPrintsTheReadyBlock) {
+  platform.on("POST", "/v1/dynamic-services",
+              FakeReply(200, R"({"data":{"service":{"id":"dsvc_1","service_id":"acme.weather"},
+                "config_status":{"ready":false,"items":[{"name":"API_KEY","kind":"secret",
+                "scope":"owner_managed","required":true,"status":"missing"}]},"message":"ok"}})"));
+  ASSERT_TRUE(services(ctx, Words{"upload", writeFile("service.yml", validYaml)}));
+  EXPECT_EQ(out(),
+            "Dynamic service ready\n"
+            "  record: dsvc_1\n"
+            "  service: acme.weather\n"
+            "  message: ok\n"
+            "  config ready: false\n"
+            "Config:\n"
+            "  API_KEY                  secret   owner_managed   missing    required=true\n"
+            "Next:\n"
+            "  orvanta services secrets set dsvc_1 API_KEY --value <secret>\n"
+            "  orvanta services config-status dsvc_1\n"
+            "  orvanta search 'acme.weather' --scope owned\n"
+            "  orvanta call acme.weather --input '{}' --scope owned --json\n");
+}
+
 TEST_F(ServicesTest, UploadRefusesWhatDoesNotDecode) {
   const std::string broken = writeFile("broken.json", R"({"id": 5})");
   Status status = services(ctx, Words{"upload", broken});
@@ -145,8 +166,9 @@ TEST_F(ServicesTest, UpdateTakesTwoPositionalWords) {
         "[--json]");
   platform.on("POST", "/v1/dynamic-services/acme%3Aweather/manifest",
               FakeReply(200, R"({"data":{"id":"dsvc_1","service_id":"acme.weather"}})"));
-  ASSERT_TRUE(services(ctx, Words{"update", "--json", "acme:weather", path, "--verbose"}));
+  ASSERT_TRUE(services(ctx, Words{"update", "acme:weather", path, "--verbose"}));
   EXPECT_EQ(onlyRequest().body, validYaml);
+  EXPECT_EQ(out(), "Dynamic service updated\n  record: dsvc_1\n  service: acme.weather\n");
 }
 
 TEST_F(ServicesTest, ConfigStatusAndPublish) {
