@@ -10,6 +10,9 @@
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
 #include "internal/cli/frame/recipes.h"
+#include "internal/cli/services/search.h"
+#include "internal/cli/services/services.h"
+#include "internal/cli/services/sites.h"
 #include "internal/cli/tools/capabilities.h"
 #include "internal/cli/tools/credits.h"
 #include "internal/cli/tools/invoke.h"
@@ -38,8 +41,11 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"whoami", whoami, whoamiCommandSpec},
       {"doctor", doctor, doctorCommandSpec},
       {"version", version, versionCommandSpec},
+      {"search", search, searchCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
+      {"services", services, servicesCommandSpec},
+      {"sites", sites, sitesCommandSpec},
       {"deploy", deploy, deployCommandSpec},
       {"projects", projects, projectsCommandSpec},
       {"db", db, dbCommandSpec},
