@@ -7,10 +7,14 @@
 #include "internal/cli/frame/login.h"
 #include "internal/cli/frame/recipes.h"
 #include "internal/cli/tools/capabilities.h"
+#include "internal/cli/tools/cloudflare.h"
 #include "internal/cli/tools/credits.h"
+#include "internal/cli/tools/files.h"
 #include "internal/cli/tools/invoke.h"
 #include "internal/cli/tools/provision.h"
 #include "internal/cli/tools/resources.h"
+#include "internal/cli/tools/tool.h"
+#include "internal/cli/tools/tool_results.h"
 #include "internal/support/build_settings.h"
 #include "internal/support/text.h"
 
@@ -28,6 +32,22 @@ Status version(Context& ctx, Args) {
 
 }  // namespace
 
+void registerToolResultRenderers() {
+  // The renderers of tools/ (provisioning, credits, resources) are in the
+  // table from the start. The families above tools/ add theirs here, by
+  // tool id, when their folders are part of the build:
+  // - agents/ agent renderers: "agents.list"; "agent.invoke", "agents.invoke" and
+  //   "agents.invocation.get"; "agents.create" and "agents.update";
+  //   "agents.deploy_version"; "agents.memories.add" and "agents.memories.list";
+  //   "agents.invocation.events" (also what `tool events` prints for an agent
+  //   invocation); "agents.invocation.artifacts"; "agents.invocations.list" and
+  //   "agents.versions.list" with the versions table.
+  // - agents/ Supabase renderers: "supabase.projects.list",
+  //   "supabase.projects.create", and "supabase.project.api_keys" with reveal
+  //   off and, as its `unrecognised` printer, the deep-masked re-indented body
+  //   or the refusal of a body that is not JSON.
+}
+
 const std::vector<commandEntry>& topLevelCommands() {
   static const std::vector<commandEntry> table = {
       {"login", login, loginCommandSpec},
@@ -36,10 +56,13 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"version", version, versionCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
+      {"tool", tools, toolCommandSpec},
+      {"files", files, filesCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
       {"credits", credits, creditsCommandSpec},
+      {"cloudflare", cloudflare, cloudflareCommandSpec},
       {"invoke", invoke, invokeCommandSpec},
   };
   return table;
@@ -52,6 +75,8 @@ commandSpec rootCommandSpec() {
 }
 
 Status Run(Context& ctx, Args words) {
+  static const bool renderersRegistered = (registerToolResultRenderers(), true);
+  (void)renderersRegistered;
   if (words.empty()) return printCommandHelp(ctx.console, rootCommandSpec(), {}, false);
   if (words.front() == "help") {
     std::vector<std::string> path(words.begin() + 1, words.end());
