@@ -38,10 +38,12 @@ struct uploadEnvelope {
   }
 };
 
-// The whole regular file at `path`, at most maxCLIUploadBytes. Opening
-// never blocks (a FIFO is refused, not waited on), and at most one byte past
-// the limit is ever read, so a file that grows after the size check is
-// still refused without holding more than the limit in memory.
+Error tooLargeError(std::size_t limit) {
+  return Error("file is too large: maximum is " + std::to_string(limit) + " bytes");
+}
+
+// The whole regular file at `path`, at most maxCLIUploadBytes. Opening never
+// blocks, so a FIFO is refused instead of waited on.
 Result<std::string> readUploadFile(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return Error::wrap("open file", systemError("open", path, errno));
@@ -51,25 +53,9 @@ Result<std::string> readUploadFile(const std::string& path) {
   }
   if (S_ISDIR(info.st_mode)) return Error(path + " is a directory");
   if (!S_ISREG(info.st_mode)) return Error(path + " is not a regular file");
-  const Error tooLarge("file is too large: maximum is " + std::to_string(maxCLIUploadBytes) +
-                       " bytes");
-  if (info.st_size > maxCLIUploadBytes) return tooLarge;
-
-  const std::size_t limit = static_cast<std::size_t>(maxCLIUploadBytes);
-  std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  while (content.size() <= limit) {
-    std::size_t want = std::min(sizeof buffer, limit + 1 - content.size());
-    ssize_t got = ::read(fd.get(), buffer, want);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return Error::wrap("read file", systemError("read", path, errno));
-    }
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  return tooLarge;
+  const auto limit = static_cast<std::size_t>(maxCLIUploadBytes);
+  if (info.st_size > maxCLIUploadBytes) return tooLargeError(limit);
+  return readUploadContent(fd.get(), path, limit, static_cast<std::size_t>(info.st_size));
 }
 
 // A name or file name inside a Content-Disposition header.
@@ -237,6 +223,24 @@ Result<multipartUpload> buildMultipartUpload(std::string boundary, std::string_v
   body += content;
   body += "\r\n--" + form.boundary + "--\r\n";
   return form;
+}
+
+Result<std::string> readUploadContent(int fd, const std::string& path, std::size_t limit,
+                                      std::size_t expectedSize) {
+  std::string content;
+  content.reserve(std::min(expectedSize, limit));
+  char buffer[65536];
+  while (content.size() <= limit) {
+    std::size_t want = std::min(sizeof buffer, limit + 1 - content.size());
+    ssize_t got = ::read(fd, buffer, want);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return Error::wrap("read file", systemError("read", path, errno));
+    }
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return tooLargeError(limit);
 }
 
 Result<std::string> randomMultipartBoundary() {

@@ -64,6 +64,13 @@ std::string formatUploadedTempFile(const uploadedTempFile& file);
 Status appendUploadedImageFiles(Context& ctx, Args flags, Json& input);
 Result<std::vector<std::string>> mediaURLsFromInput(const Json& input);
 
+// The rest of an open file, reading at most `limit` + 1 bytes: more than
+// `limit` is refused as too large, so a file that grows after its size was
+// checked never holds more than the limit in memory.
+// Read failures name `path`.
+Result<std::string> readUploadContent(int fd, const std::string& path, std::size_t limit,
+                                      std::size_t expectedSize = 0);
+
 // The multipart/form-data body of an upload: the "purpose" field when the
 // purpose is not blank, then the file part, then the closing boundary.
 struct multipartUpload {
