@@ -68,8 +68,6 @@ std::string escapeQuotedParameter(std::string_view text) {
   return out;
 }
 
-Status filesUploadEntry(Context& ctx, Args args) { return filesUpload(ctx, args); }
-
 const commandGroup& filesGroup() {
   static const commandGroup group{
       [] {
@@ -82,7 +80,7 @@ const commandGroup& filesGroup() {
         return spec;
       },
       {
-          {"upload", filesUploadEntry,
+          {"upload", filesUpload,
            [] {
              commandSpec spec = makeCommandSpec(
                  {"files", "upload"},
