@@ -78,8 +78,28 @@ build_test() {
   quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 
+# The tests of the threaded child-process runner and the build log.
+TSAN_FILTER='Process*:StreamedProcess*:BuildLog*:BuildCommand*'
+
+build_tsan() {
+  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_TSAN=ON -DORVANTA_TESTS=ON
+  say "building build/tsan"
+  quietly build/tsan.build.log cmake --build build/tsan --target orvanta_tests ${DEV_JOBS:+-j "$DEV_JOBS"}
+}
+
+# The real local build test (ctest label realbuild) needs the npm registry:
+# it runs only when the registry answers, and reports itself skipped otherwise.
+realbuild_probe() {
+  if command -v npm >/dev/null 2>&1 && npm ping --fetch-retries=0 --fetch-timeout=5000 >/dev/null 2>&1; then
+    export ORVANTA_REALBUILD=1
+  else
+    export ORVANTA_REALBUILD=0
+    say "npm registry not reachable: the realbuild test will report itself skipped"
+  fi
+}
+
 usage() {
-  say "usage: ./dev.sh run -- <words> | ./dev.sh test | ./dev.sh build"
+  say "usage: ./dev.sh run -- <words> | ./dev.sh test | ./dev.sh tsan | ./dev.sh build"
   exit 2
 }
 
@@ -100,9 +120,18 @@ case "$cmd" in
   test)
     ensure_packages
     build_test
+    realbuild_probe
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
     say "all tests passed"
+    ;;
+  tsan)
+    ensure_packages
+    build_tsan
+    # halt_on_error: the first data race fails the run.
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      build/tsan/orvanta_tests --gtest_filter="$TSAN_FILTER" "$@"
+    say "thread sanitizer run passed"
     ;;
   *) usage ;;
 esac

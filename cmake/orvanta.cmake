@@ -45,3 +45,20 @@ function(orvanta_test_binary)
   include(GoogleTest)
   gtest_discover_tests(orvanta_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# One real build of internal/appdeploy/testdata/opennext-app with the real
+# npm and OpenNext builder: label realbuild, its own binary, skipped without
+# the npm registry.
+function(orvanta_realbuild_binary)
+  set(dir ${PROJECT_SOURCE_DIR}/internal/appdeploy)
+  add_executable(orvanta_realbuild_test ${dir}/realbuild_test.cpp)
+  target_link_libraries(orvanta_realbuild_test PRIVATE ${ORVANTA_LIBRARIES} orvanta_testsupport
+                        GTest::gtest GTest::gtest_main)
+  target_compile_definitions(orvanta_realbuild_test PRIVATE
+    ORVANTA_REALBUILD_FIXTURE="${dir}/testdata/opennext-app"
+    ORVANTA_REALBUILD_CACHE_DEFAULT="${CMAKE_BINARY_DIR}/realbuild-cache")
+  add_test(NAME realbuild.OpenNextFixture COMMAND orvanta_realbuild_test)
+  set_tests_properties(realbuild.OpenNextFixture PROPERTIES
+    LABELS realbuild TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
+

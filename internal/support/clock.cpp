@@ -38,12 +38,12 @@ pollEnd pollUntil(Clock& clock, const pollSchedule& schedule,
     }
   }
   for (;;) {
+    if (schedule.deadlineFirst && !(clock.now() < deadline)) return pollEnd::timedOut;
     if (step() == pollState::done) return pollEnd::done;
-    if (clock.now() > deadline) return pollEnd::timedOut;
+    if (!schedule.deadlineFirst && clock.now() > deadline) return pollEnd::timedOut;
     if (beforeSleep) beforeSleep();
     clock.sleep(schedule.interval);
   }
 }
 
 }  // namespace orvanta
-

@@ -44,12 +44,16 @@ class FakeClock final : public Clock {
 // polling). With `pollAtOnce` the first step runs at once and the loop stops
 // when a step leaves the clock past the deadline; otherwise each round first
 // checks that the deadline has not been reached, then sleeps, then steps.
+// With `pollAtOnce` and `deadlineFirst`, each round first checks that the
+// deadline has not been reached, then steps, then sleeps: no step starts at
+// or after the deadline.
 enum class pollState { done, again };
 enum class pollEnd { done, timedOut };
 struct pollSchedule {
   Duration timeout{0};
   Duration interval{0};
   bool pollAtOnce = true;
+  bool deadlineFirst = false;
 };
 pollEnd pollUntil(Clock& clock, const pollSchedule& schedule,
                   const std::function<pollState()>& step,

@@ -1,5 +1,6 @@
 #include "internal/support/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "internal/support/crypto.h"
 #include "internal/support/env.h"
@@ -19,6 +21,13 @@ namespace orvanta {
 
 Error systemError(std::string_view operation, const std::string& path, int errorNumber) {
   return Error(std::string(operation) + " " + path + ": " + std::strerror(errorNumber));
+}
+
+Result<bool> entryExists(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT) return false;
+  return systemError("lstat", path, errno);
 }
 
 std::string temporaryDirectory(const Environment& env) {
@@ -49,7 +58,11 @@ class FileDescriptor {
 };
 
 Status makeOneDirectory(const std::string& path, mode_t mode) {
-  if (::mkdir(path.c_str(), mode) == 0) return okStatus();
+  if (::mkdir(path.c_str(), mode) == 0) {
+    // The mode given to mkdir() passed through the umask; set it exactly.
+    if (::chmod(path.c_str(), mode) != 0) return systemError("chmod", path, errno);
+    return okStatus();
+  }
   int mkdirError = errno;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
@@ -121,7 +134,93 @@ Status syncDirectory(const std::string& dir) {
   return okStatus();
 }
 
+struct DirectoryEntry {
+  std::string name;
+  unsigned char type;  // d_type; DT_UNKNOWN where the file system does not say
+};
+
+Result<std::vector<DirectoryEntry>> listDirectory(int dirFd, const std::string& path) {
+  int listFd = ::dup(dirFd);
+  if (listFd < 0) return systemError("open", path, errno);
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return systemError("open", path, errno);
+  }
+  std::vector<DirectoryEntry> entries;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
+  }
+  int readError = errno;
+  ::closedir(dir);
+  if (readError != 0) return systemError("read", path, readError);
+  return entries;
+}
+
+Status removeContents(int dirFd, const std::string& path);
+
+// Empties and removes the subdirectory `name` of `dirFd`, entered without
+// following a link.
+Status removeSubdirectory(int dirFd, const std::string& name, const std::string& childPath) {
+  FileDescriptor child(
+      ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (child.get() < 0) return systemError("open", childPath, errno);
+  struct stat info {};
+  // A directory without write permission cannot be emptied otherwise.
+  if (::fstat(child.get(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU) {
+    ::fchmod(child.get(), info.st_mode | S_IRWXU);
+  }
+  ORV_TRY(removeContents(child.get(), childPath));
+  if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    return systemError("remove", childPath, errno);
+  }
+  return okStatus();
+}
+
+// Removes everything inside the open directory `dirFd` (named `path` in errors).
+Status removeContents(int dirFd, const std::string& path) {
+  ORV_ASSIGN_OR_RETURN(auto entries, listDirectory(dirFd, path));
+  for (const DirectoryEntry& entry : entries) {
+    std::string childPath = path + "/" + entry.name;
+    bool directory = entry.type == DT_DIR;
+    if (entry.type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(dirFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        return systemError("stat", childPath, errno);
+      }
+      directory = S_ISDIR(info.st_mode);
+    }
+    if (directory) {
+      ORV_TRY(removeSubdirectory(dirFd, entry.name, childPath));
+    } else if (::unlinkat(dirFd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
+      return systemError("remove", childPath, errno);
+    }
+  }
+  return okStatus();
+}
+
 }  // namespace
+
+Status removeTree(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return okStatus();
+    return systemError("stat", path, errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return systemError("open", path, errno);
+    if ((info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(dir.get(), info.st_mode | S_IRWXU);
+    ORV_TRY(removeContents(dir.get(), path));
+    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return systemError("remove", path, errno);
+    return okStatus();
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return systemError("remove", path, errno);
+  return okStatus();
+}
 
 Result<std::string> readWholeFile(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -139,29 +238,76 @@ Result<std::string> readWholeFile(const std::string& path) {
   }
 }
 
-Result<std::string> readRegularFile(const std::string& path, std::size_t limit) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return systemError("open", path, errno);
+namespace {
+
+Error tooLarge(const std::string& path, std::size_t maxBytes) {
+  return Error("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+// The rest of readRegularFile once the file is open.
+Result<std::string> readOpenedRegularFile(int fd, const std::string& path, std::size_t maxBytes) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return systemError("stat", path, errno);
+  if (::fstat(fd, &info) != 0) return systemError("stat", path, errno);
   if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
-  const Error tooLarge("read " + path + ": larger than " + std::to_string(limit) + " bytes");
-  if (static_cast<std::uint64_t>(info.st_size) > limit) return tooLarge;
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge(path, maxBytes);
+  return readDescriptor(fd, path, maxBytes);
+}
+
+int openForReading(const std::string& path, linkRule links) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the open.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == linkRule::refuse ? O_NOFOLLOW : 0);
+  return ::open(path.c_str(), flags);
+}
+
+}  // namespace
+
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes) {
   std::string contents;
-  contents.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
-    // One byte past the limit tells a file that grew while it was read.
-    std::size_t room = std::min(sizeof buffer, limit + 1 - contents.size());
-    ssize_t got = ::read(fd.get(), buffer, room);
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       return systemError("read", path, errno);
     }
     if (got == 0) return contents;
+    if (static_cast<std::size_t>(got) > maxBytes - contents.size()) {
+      return tooLarge(path, maxBytes);
+    }
     contents.append(buffer, static_cast<std::size_t>(got));
-    if (contents.size() > limit) return tooLarge;
   }
+}
+
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, linkRule links) {
+  FileDescriptor fd(openForReading(path, links));
+  if (fd.get() < 0) return systemError("open", path, errno);
+  return readOpenedRegularFile(fd.get(), path, maxBytes);
+}
+
+Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
+                                                           std::size_t maxBytes) {
+  FileDescriptor fd(openForReading(path, linkRule::follow));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return systemError("open", path, errno);
+  }
+  ORV_ASSIGN_OR_RETURN(std::string contents, readOpenedRegularFile(fd.get(), path, maxBytes));
+  return std::optional<std::string>(std::move(contents));
+}
+
+std::string parentDirectory(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return "";
+  while (slash > 0 && path[slash - 1] == '/') --slash;  // "a//b"
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+Status writeFileCreatingParents(const std::string& path, std::string_view contents, mode_t fileMode,
+                                mode_t directoryMode) {
+  const std::string parent = parentDirectory(path);
+  if (!parent.empty()) ORV_TRY(makeDirectories(parent, directoryMode));
+  return writeFileAtomic(path, contents, fileMode);
 }
 
 Status makeDirectories(const std::string& path, mode_t mode) {

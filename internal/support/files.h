@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,20 +19,42 @@ class Environment;
 // "<operation> <path>: <strerror text>", as every file error reads.
 Error systemError(std::string_view operation, const std::string& path, int errorNumber);
 
+// Whether an entry is at `path`, whatever its type (a link is not followed);
+// an error other than "no such entry" is answered as "lstat <path>: ...".
+Result<bool> entryExists(const std::string& path);
+
 // The system's temporary directory: TMPDIR, else /tmp.
 std::string temporaryDirectory(const Environment& env);
 
 Result<std::string> readWholeFile(const std::string& path);
 
-// The contents of a file that must be a regular file of at most `limit`
-// bytes: opened without blocking (a FIFO never hangs the read) and checked
-// once open, so a FIFO, a device (a link to /dev/zero) or a directory is
-// refused with "read <path>: not a regular file" and a larger file with
-// "read <path>: larger than <limit> bytes".
-Result<std::string> readRegularFile(const std::string& path, std::size_t limit);
+// Whether a symbolic link at the path itself is followed (a user's own
+// file) or refused (files inside a tree someone else wrote).
+enum class linkRule { follow, refuse };
 
-// Creates the directory and every missing parent with `mode`; existing
-// directories are left as they are.
+// The whole content of a regular file of at most `maxBytes` bytes. Opening
+// never blocks (a FIFO is refused, not waited on); anything but a regular
+// file fails with "read <path>: not a regular file", and a larger file (also
+// one that grows past the limit while read) with "read <path>: larger than
+// <maxBytes> bytes".
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
+                                    linkRule links = linkRule::follow);
+
+// Removes `path` and, when it is a directory, everything below it. Symbolic
+// links are removed themselves, never followed, so a link into another tree
+// leaves that tree untouched. A missing `path` is no error.
+Status removeTree(const std::string& path);
+
+// An open descriptor read to its end; more than maxBytes fails naming `path`.
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes);
+
+// readRegularFile, or nothing when the path does not exist (or a parent on
+// it is not a directory).
+Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
+                                                           std::size_t maxBytes);
+
+// Creates the directory and every missing parent with exactly `mode`
+// (whatever the umask); existing directories are left as they are.
 Status makeDirectories(const std::string& path, mode_t mode);
 
 // Writes a temporary file in the same directory, fsyncs it, sets `mode`
@@ -47,5 +70,14 @@ Status writeFileAtomic(const std::string& path, std::string_view contents, mode_
 // to a device or to someone else's file) is replaced itself, as
 // writeFileAtomic does.
 Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode);
+
+// The directory part of a path, built lexically: "a/b/c" gives "a/b", "/c"
+// gives "/", and a bare name ("c") gives the empty text (no parent to create).
+std::string parentDirectory(std::string_view path);
+
+// writeFileAtomic after creating the missing parent directories with
+// `directoryMode`; a path without a directory part needs none.
+Status writeFileCreatingParents(const std::string& path, std::string_view contents, mode_t fileMode,
+                                mode_t directoryMode);
 
 }  // namespace orvanta

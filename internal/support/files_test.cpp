@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "internal/testsupport/temp_dir.h"
 
@@ -51,37 +52,59 @@ TEST(ReadWholeFile, ReadsEveryByteAndNamesAMissingFile) {
   EXPECT_NE(missing.error().message().find(dir / "nope"), std::string::npos);
 }
 
-TEST(ReadRegularFile, ReadsOnlyARegularFileWithinTheLimit) {
+TEST(ReadRegularFileIfExists, ReadsBoundedRegularFilesOnly) {
   TempDir dir;
-  ASSERT_TRUE(writeFileAtomic(dir / "small", "0123456789", 0600));
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
-  ASSERT_EQ(::symlink((dir / "small").c_str(), (dir / "link").c_str()), 0);
-  struct Case {
-    std::string name;
-    std::size_t limit;
-    std::string read;  // empty: fails with `error`
-    std::string error;
-  } cases[] = {
-      {"small", 10, "0123456789", ""},
-      {"link", 10, "0123456789", ""},  // a link to a regular file is read
-      {"small", 9, "", "read " + (dir / "small") + ": larger than 9 bytes"},
-      {"fifo", 1 << 20, "", "read " + (dir / "fifo") + ": not a regular file"},
-      {"zero", 1 << 20, "", "read " + (dir / "zero") + ": not a regular file"},
-      {".", 1 << 20, "", "read " + (dir / ".") + ": not a regular file"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto read = readRegularFile(dir / c.name, c.limit);
-    if (c.error.empty()) {
-      ASSERT_TRUE(read) << read.error().message();
-      EXPECT_EQ(*read, c.read);
-    } else {
-      ASSERT_FALSE(read);
-      EXPECT_EQ(read.error().message(), c.error);
-    }
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  auto read = readRegularFileIfExists(dir / "f", 5);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->value_or("absent"), "12345");
+  auto large = readRegularFileIfExists(dir / "f", 4);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
+
+  for (const std::string& missing : {dir / "nope", dir / "f/below"}) {
+    auto absent = readRegularFileIfExists(missing, 10);
+    ASSERT_TRUE(absent) << missing;
+    EXPECT_FALSE(*absent);
   }
-  EXPECT_FALSE(readRegularFile(dir / "missing", 10));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto fifo = readRegularFileIfExists(dir / "fifo", 10);
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
+  EXPECT_FALSE(readRegularFileIfExists(dir.path(), 10));
+}
+
+TEST(ReadRegularFile, ReadsFilesAndLinksToThemWithinTheLimit) {
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / "link").c_str()), 0);
+  for (const std::string& path : {dir / "f", dir / "link"}) {
+    auto read = readRegularFile(path, 5);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(*read, "12345");
+  }
+  auto large = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
+}
+
+TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "pipe", "read " + (dir / "pipe") + ": not a regular file"},
+      {"/dev/null", "read /dev/null: not a regular file"},
+      {dir / "zero", "read " + (dir / "zero") + ": not a regular file"},  // a link to a device
+      {dir / "sub", "read " + (dir / "sub") + ": not a regular file"},
+      {dir / "nope", "open " + (dir / "nope") + ": No such file or directory"},
+  };
+  for (const auto& [path, error] : cases) {
+    auto read = readRegularFile(path, 100);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().message(), error);
+  }
 }
 
 TEST(MakeDirectories, CreatesMissingParentsAndLeavesExistingOnes) {
@@ -139,6 +162,82 @@ TEST(WriteFileAtomic, FailureLeavesNoTemporaryBehind) {
 
   EXPECT_FALSE(writeFileAtomic(dir / "missing/f", "x", 0600));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+}
+
+TEST(ReadRegularFile, RefusesFifosDirectoriesAndFilesPastTheLimit) {
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
+  auto tooLarge = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
+  auto fifo = readRegularFile(dir / "fifo", 100);  // must not wait for a writer
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
+  EXPECT_FALSE(readRegularFile(dir.path(), 100));
+  EXPECT_FALSE(readRegularFile(dir / "missing", 100));
+}
+
+TEST(ParentDirectory, IsLexical) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a/b/c", "a/b"}, {"/c", "/"}, {"c", ""}, {"a//b", "a"}, {"./c", "."}, {"a/b/", "a/b"},
+  };
+  for (const auto& [path, parent] : cases) EXPECT_EQ(parentDirectory(path), parent) << path;
+}
+
+TEST(WriteFileCreatingParents, CreatesFoldersWithTheirModeAndNeedsNoneForABareName) {
+  TempDir dir;
+  UmaskGuard mask(077);
+  ASSERT_TRUE(writeFileCreatingParents(dir / "a/b/f.json", "{}", 0644, 0755));
+  EXPECT_EQ(modeOf(dir / "a"), 0755u);
+  EXPECT_EQ(modeOf(dir / "a/b"), 0755u);
+  EXPECT_EQ(modeOf(dir / "a/b/f.json"), 0644u);
+
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  Status bare = writeFileCreatingParents("bare.json", "x", 0600, 0700);
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(bare) << bare.error().message();
+  EXPECT_EQ(modeOf(dir / "bare.json"), 0600u);
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(RemoveTree, RemovesLinksWithoutFollowingThem) {
+  orvanta::testing::TempDir outside, tree;
+  std::filesystem::create_directories(outside / "cache/deep");
+  std::ofstream(outside / "cache/deep/keep.txt") << "kept";
+  std::filesystem::create_directories(tree / "job/source/.next");
+  std::filesystem::create_directory_symlink(outside / "cache", tree / "job/source/.next/cache");
+  std::filesystem::create_directories(tree / "job/locked/inner");
+  std::ofstream(tree / "job/locked/inner/f") << "x";
+  std::filesystem::permissions(
+      tree / "job/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  ASSERT_TRUE(removeTree(tree / "job").ok());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tree / "job")));
+  EXPECT_EQ(*readWholeFile(outside / "cache/deep/keep.txt"), "kept");
+  EXPECT_TRUE(removeTree(tree / "job").ok());  // already gone
+}
+
+TEST(ReadRegularFile, BoundsAndTypes) {
+  orvanta::testing::TempDir dir;
+  std::ofstream(dir / "f") << "12345";
+  EXPECT_EQ(*readRegularFile(dir / "f", 5), "12345");
+  auto tooBig = readRegularFile(dir / "f", 4);
+  ASSERT_FALSE(tooBig.ok());
+  EXPECT_EQ(tooBig.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto fifo = readRegularFile(dir / "fifo", 10);
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
+  ::symlink((dir / "f").c_str(), (dir / "link").c_str());
+  EXPECT_EQ(*readRegularFile(dir / "link", 10), "12345");
+  EXPECT_FALSE(readRegularFile(dir / "link", 10, linkRule::refuse).ok());
 }
 
 }  // namespace

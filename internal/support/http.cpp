@@ -2,15 +2,21 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 
 #include "internal/support/build_settings.h"
+#include "internal/support/files.h"
 #include "internal/support/text.h"
+#include "internal/support/unique_fd.h"
 #include "internal/support/urlescape.h"
 
 namespace orvanta {
@@ -30,9 +36,7 @@ bool isTokenChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool isToken(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
-}
+bool isToken(std::string_view text) { return isHttpToken(text); }
 
 // Control bytes other than the horizontal tab could end the header line or
 // confuse whatever reads it on the way.
@@ -66,6 +70,8 @@ struct Transfer {
   const BodyReader* body = nullptr;
   std::optional<Error> bodyError;
   std::string reply;
+  std::size_t maxReplyBytes = 0;
+  bool replyTooLarge = false;
   // libcurl takes a reply that ends inside its header block for a whole
   // one with an empty body, so the header lines are followed here.
   int blockStatus = 0;              // status of the header block being read
@@ -156,6 +162,11 @@ bool failedInReplyBody(const Transfer& transfer) {
 
 size_t receive(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
+  if (transfer->maxReplyBytes > 0 &&
+      size * count > transfer->maxReplyBytes - transfer->reply.size()) {
+    transfer->replyTooLarge = true;
+    return 0;
+  }
   try {
     transfer->reply.append(data, size * count);
   } catch (...) {
@@ -314,6 +325,10 @@ Error transportError(CURLcode code, const char* errorBuffer) {
 
 }  // namespace
 
+bool isHttpToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
 std::string canonicalHeaderName(std::string_view name) {
   std::string out(name);
   bool upper = true;
@@ -367,6 +382,28 @@ BodyReader bodyFromBytes(std::string bytes) {
   return reader;
 }
 
+Result<BodyReader> bodyFromFile(const std::string& path) {
+  auto fd = std::make_shared<UniqueFd>(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd->valid()) return systemError("open", path, errno);
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("open " + path + ": not a regular file");
+  BodyReader reader;
+  reader.read = [fd, path](char* buffer, std::size_t capacity) -> Result<std::size_t> {
+    for (;;) {
+      ssize_t got = ::read(fd->get(), buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return systemError("read", path, errno);
+    }
+  };
+  reader.rewind = [fd, path]() -> Status {
+    if (::lseek(fd->get(), 0, SEEK_SET) != 0) return systemError("seek", path, errno);
+    return okStatus();
+  };
+  return reader;
+}
+
 Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
   auto url = formRequestURL(exchange.url);
@@ -378,6 +415,7 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
 
   Transfer transfer;
   transfer.curl = curl.get();
+  transfer.maxReplyBytes = exchange.maxReplyBytes;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
   if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {
@@ -395,6 +433,9 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
 
   CURLcode code = curl_easy_perform(curl.get());
   if (transfer.bodyError) return *transfer.bodyError;
+  if (transfer.replyTooLarge) {
+    return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
+  }
   if (code != CURLE_OK) {
     Error error = transportError(code, errorBuffer);
     if (failedInReplyBody(transfer)) error.withInReplyBody();

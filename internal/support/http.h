@@ -32,12 +32,21 @@ struct BodyReader {
 // A body held in memory.
 BodyReader bodyFromBytes(std::string bytes);
 
+// A body streamed from a regular file as it is read, without a declared
+// length (so it goes chunked), rewound by seeking to its start. The file is
+// opened now, without following a link at the path and without blocking on a
+// FIFO, and closed when the last copy of the reader goes away.
+Result<BodyReader> bodyFromFile(const std::string& path);
+
 struct HttpExchange {
   std::string method;
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
   std::optional<BodyReader> body;
   Duration timeout{0};  // the whole exchange; 0: none
+  // The largest reply body kept; a longer one ends the exchange with an
+  // error. 0: no limit.
+  std::size_t maxReplyBytes = 0;
   // Where proxy settings come from (http_proxy, https_proxy, all_proxy,
   // no_proxy and their upper-case forms, as curl reads them); nullptr: this
   // process's environment. Loopback destinations never use a proxy.
@@ -61,6 +70,9 @@ Result<RequestURL> formRequestURL(std::string_view url);
 // "content-TYPE" -> "Content-Type": the first letter and every letter after a
 // hyphen upper-case, the other letters lower-case.
 std::string canonicalHeaderName(std::string_view name);
+
+// An HTTP token (RFC 9110): a method or a header name.
+bool isHttpToken(std::string_view text);
 
 // localhost, 127.0.0.0/8 and ::1: never reached through a proxy.
 bool isLoopbackHost(std::string_view host);

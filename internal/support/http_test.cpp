@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "internal/support/build_settings.h"
+#include "internal/support/files.h"
 #include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/temp_dir.h"
 
 namespace orvanta {
 namespace {
@@ -221,6 +225,46 @@ TEST_F(HttpSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
     EXPECT_EQ(reply.error().inReplyBody(), c.inBody) << reply.error().message();
     EXPECT_EQ(reply.error().timedOut(), c.timedOut) << reply.error().message();
   }
+}
+
+TEST_F(HttpSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {
+  testing::TempDir dir;
+  std::string path = dir / "archive";
+  std::string bytes(1 << 20, 'a');
+  bytes += "end";
+  ASSERT_TRUE(writeFileAtomic(path, bytes, 0600));
+  platform.on("PUT", "/first", FakeReply{307, "", {{"Location", "/second"}}});
+  platform.on("PUT", "/second", FakeReply{200, "stored"});
+  auto body = bodyFromFile(path);
+  ASSERT_TRUE(body) << body.error().message();
+  EXPECT_FALSE(body->length);
+  HttpExchange e = exchange("PUT", "/first");
+  e.body = *body;
+  auto reply = httpSend(e);
+  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_EQ(reply->body, "stored");
+  auto sent = platform.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].body, bytes);
+  EXPECT_EQ(sent[1].header("transfer-encoding"), "chunked");
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(bodyFromFile(dir / "fifo"));
+  ASSERT_EQ(::symlink(path.c_str(), (dir / "link").c_str()), 0);
+  EXPECT_FALSE(bodyFromFile(dir / "link"));
+}
+
+TEST_F(HttpSendTest, RepliesLongerThanTheLimitFail) {
+  platform.on("GET", "/big", FakeReply{200, std::string(5000, 'x')});
+  HttpExchange e = exchange("GET", "/big");
+  e.maxReplyBytes = 5000;
+  auto fits = httpSend(e);
+  ASSERT_TRUE(fits) << fits.error().message();
+  EXPECT_EQ(fits->body.size(), 5000u);
+  e.maxReplyBytes = 4999;
+  auto tooLarge = httpSend(e);
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.error().message(), "reply larger than 4999 bytes");
 }
 
 TEST_F(HttpSendTest, GivesUpAfterTenRedirects) {

@@ -201,6 +201,9 @@ class ObjectReader {
   ObjectReader& optionalNumber(std::string_view name, std::optional<double>& out);
   ObjectReader& texts(std::string_view name, std::vector<std::string>& out);
   ObjectReader& textMap(std::string_view name, std::map<std::string, std::string>& out);
+  // The same map, told apart from an absent (or null) member: stays nullopt then.
+  ObjectReader& optionalTextMap(std::string_view name,
+                                std::optional<std::map<std::string, std::string>>& out);
   // A free-form object member; anything but an object (or null) fails.
   ObjectReader& object(std::string_view name, Json& out);
   // Any JSON value but null.

@@ -170,6 +170,19 @@ ObjectReader& ObjectReader::textMap(std::string_view name,
   return *this;
 }
 
+ObjectReader& ObjectReader::optionalTextMap(
+    std::string_view name, std::optional<std::map<std::string, std::string>>& out) {
+  forEach(name, [&](const Json& v) {
+    if (!v.is_object()) return false;
+    if (!out) out.emplace();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!readText(it.value(), (*out)[it.key()])) return false;
+    }
+    return true;
+  });
+  return *this;
+}
+
 ObjectReader& ObjectReader::object(std::string_view name, Json& out) {
   forEach(name, [&](const Json& v) {
     if (!v.is_object()) return false;

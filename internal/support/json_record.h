@@ -15,7 +15,8 @@
 //
 // Member kinds follow the member's C++ type: texts, booleans, integers
 // (int, std::int64_t: integer literals only), numbers (double), optional
-// numbers, lists and maps of texts, free-form objects (Json), any value
+// numbers, lists and maps of texts (a map also optional: absent and {} told
+// apart), free-form objects (Json), any value
 // (std::optional<Json>), nested records, optional records, and lists and
 // maps of records. A nested type takes part when it has jsonFields() or its
 // own readJson/writeJson pair.
@@ -87,6 +88,8 @@ void read(ObjectReader& r, std::string_view name, M& out) {
     r.texts(name, out);
   } else if constexpr (std::is_same_v<M, std::map<std::string, std::string>>) {
     r.textMap(name, out);
+  } else if constexpr (std::is_same_v<M, std::optional<std::map<std::string, std::string>>>) {
+    r.optionalTextMap(name, out);
   } else if constexpr (std::is_same_v<M, Json>) {
     r.object(name, out);
   } else if constexpr (std::is_same_v<M, std::optional<Json>>) {

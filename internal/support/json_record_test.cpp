@@ -79,5 +79,27 @@ TEST(JsonRecord, NullCountsAsAbsent) {
   EXPECT_FALSE(record->second);
 }
 
+struct withFiles {
+  std::optional<std::map<std::string, std::string>> files;
+  static constexpr auto jsonFields() { return std::tuple{field("files", &withFiles::files)}; }
+};
+
+TEST(JsonRecord, OptionalTextMapTellsAbsentFromEmpty) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({})", R"({"files":null})"},
+      {R"({"files":null})", R"({"files":null})"},
+      {R"({"files":{}})", R"({"files":{}})"},
+      {R"({"files":{"b":"2","a":"1"}})", R"({"files":{"a":"1","b":"2"}})"},
+  };
+  for (const auto& [text, written] : cases) {
+    auto record = decodeJsonText<withFiles>(text);
+    ASSERT_TRUE(record) << text;
+    EXPECT_EQ(*encodeJson(*record), written) << text;
+  }
+  for (const char* text : {R"({"files":[]})", R"({"files":{"a":1}})", R"({"files":"x"})"}) {
+    EXPECT_FALSE(decodeJsonText<withFiles>(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -18,150 +18,14 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
+#include "internal/support/spawn.h"
 
 namespace orvanta {
 namespace {
 
+using namespace spawn_detail;
+
 using SteadyClock = std::chrono::steady_clock;
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-struct PipePair {
-  UniqueFd read;
-  UniqueFd write;
-};
-
-std::string errnoText(int code) {
-  std::string text = std::strerror(code);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
-Result<PipePair> makePipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Error("pipe: " + errnoText(errno));
-  return PipePair{UniqueFd(fds[0]), UniqueFd(fds[1])};
-}
-
-void setNonBlocking(int fd) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return ::access(path.c_str(), X_OK) == 0;
-}
-
-// The child-side plumbing of one start, kept alive until posix_spawn returns.
-struct SpawnPlan {
-  std::optional<PipePair> in, out, err;
-};
-
-class SpawnSettings {
- public:
-  SpawnSettings() {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawnattr_init(&attr_);
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&actions_);
-    posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  int stream(int target, const std::optional<PipePair>& pipe, bool childReads) {
-    if (pipe) {
-      int fd = childReads ? pipe->read.get() : pipe->write.get();
-      return posix_spawn_file_actions_adddup2(&actions_, fd, target);
-    }
-    return posix_spawn_file_actions_addopen(&actions_, target, "/dev/null",
-                                            childReads ? O_RDONLY : O_WRONLY, 0);
-  }
-  int finish(const std::string& dir) {
-    if (!dir.empty()) {
-      if (int rc = posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str())) return rc;
-    }
-    // Whatever descriptors other code opened without close-on-exec stay ours.
-    if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, 3)) return rc;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr_, &none);
-    // Ignored signals (we ignore SIGPIPE) would otherwise stay ignored in the child.
-    posix_spawnattr_setsigdefault(&attr_, &all);
-    posix_spawnattr_setpgroup(&attr_, 0);
-    return posix_spawnattr_setflags(
-        &attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
-
-Result<pid_t> spawnChild(const std::string& path, const ProcessSpec& spec, const SpawnPlan& plan) {
-  SpawnSettings settings;
-  int rc = settings.stream(0, plan.in, true);
-  if (rc == 0) rc = settings.stream(1, plan.out, false);
-  if (rc == 0) rc = settings.stream(2, plan.err, false);
-  if (rc == 0) rc = settings.finish(spec.dir);
-  if (rc != 0) return Error("fork/exec " + spec.program + ": " + errnoText(rc));
-
-  std::vector<std::string> argvTexts;
-  argvTexts.push_back(spec.program);
-  argvTexts.insert(argvTexts.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvTexts) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> envTexts;
-  std::vector<char*> envp;
-  char** envArg = environ;
-  if (spec.env) {
-    envTexts = *spec.env;
-    for (auto& e : envTexts) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    envArg = envp.data();
-  }
-
-  pid_t pid = -1;
-  rc = ::posix_spawn(&pid, path.c_str(), settings.actions(), settings.attr(), argv.data(), envArg);
-  if (rc != 0) return Error("fork/exec " + spec.program + ": " + errnoText(rc));
-  return pid;
-}
 
 // Writes to a pipe whose reader may be gone without the process dying of
 // SIGPIPE: the signal is blocked for this thread and a pending one consumed.
@@ -447,6 +311,10 @@ class ChildRun {
   ProcessResult result_;
 };
 
+SpawnRequest spawnRequestOf(const ProcessSpec& spec) {
+  return SpawnRequest{spec.program, spec.args, spec.dir, spec.env ? &*spec.env : nullptr};
+}
+
 Result<SpawnPlan> makePlan(const ProcessSpec& spec) {
   SpawnPlan plan;
   if (spec.input) {
@@ -486,22 +354,7 @@ static std::string childSearchPath(const ProcessSpec& spec) {
 }
 
 Result<std::string> lookPath(std::string_view program, std::string_view searchPath) {
-  if (program.empty()) return Error("exec: no command");
-  std::string name(program);
-  if (name.find('/') != std::string::npos) return name;
-  std::string path(searchPath);
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    start = end + 1;
-    // An empty or relative entry would run a file from the current directory.
-    if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = dir + "/" + name;
-    if (isExecutableFile(candidate)) return candidate;
-  }
-  return Error("exec: \"" + name + "\": executable file not found in $PATH");
+  return lookPathIn(program, searchPath);
 }
 
 Result<ProcessResult> runProcess(const ProcessSpec& spec) {
@@ -509,7 +362,7 @@ Result<ProcessResult> runProcess(const ProcessSpec& spec) {
   if (!path) return path.error();
   auto plan = makePlan(spec);
   if (!plan) return plan.error();
-  auto pid = spawnChild(*path, spec, *plan);
+  auto pid = spawnChild(*path, spawnRequestOf(spec), *plan);
   if (!pid) return pid.error();
   // Our copies of the child's ends must go, or the output pipes never end.
   if (plan->in) plan->in->read.reset();
@@ -543,7 +396,7 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
   auto path = lookPath(spec.program, childSearchPath(spec));
   if (!path) return path.error();
   SpawnPlan noPipes;
-  auto pid = spawnChild(*path, spec, noPipes);
+  auto pid = spawnChild(*path, spawnRequestOf(spec), noPipes);
   if (!pid) return pid.error();
   pid_t child = *pid;
   std::thread([child] {

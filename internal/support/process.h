@@ -8,14 +8,18 @@
 // fills one pipe never blocks while the other is read.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
+#include "internal/support/spawn.h"
 
 namespace orvanta {
 
@@ -104,5 +108,83 @@ Result<std::string> lookPath(std::string_view program, std::string_view searchPa
 // /dev/null, own process group, reaped in the background so no zombie stays.
 Status startDetached(const std::string& program, const std::vector<std::string>& args,
                      const std::optional<std::vector<std::string>>& env = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Streamed children: each output pipe is read by a thread of its own and a
+// third thread waits for the exit, while the caller decides how long it waits
+// for each of them. The build steps of a local app build run this way.
+
+struct StreamedProcessSpec {
+  // Looked up like ProcessSpec::program, but on the PATH of `env` when it
+  // has one.
+  std::string program;
+  std::vector<std::string> args;
+  std::string dir;               // working directory; empty: ours
+  std::vector<std::string> env;  // the child's whole environment, "NAME=value"
+  // A line longer than this many bytes (not counting its line feed) stops the
+  // delivery of its stream; the rest is still read and dropped. 0: no limit.
+  std::size_t maxLineBytes = 0;
+};
+
+// Receives a streamed child's output on the reader threads: both readers may
+// call it at the same time, so it does its own locking. The readers share its
+// ownership, so it stays valid for as long as any of them runs.
+class StreamReceiver {
+ public:
+  virtual ~StreamReceiver() = default;
+  // One line without its line feed and one carriage return before it; a
+  // last line without a line feed counts too.
+  virtual void line(OutputStream stream, std::string_view text) = 0;
+  // Reading stopped early: a read error, or "line too long".
+  virtual void readFailed(OutputStream stream, const std::string& error) = 0;
+};
+
+// How a waited-for child ended.
+struct ChildExit {
+  int exitCode = -1;      // when it exited by itself
+  int signal = 0;         // when a signal ended it
+  std::string waitError;  // when waiting for it failed
+  bool success() const { return waitError.empty() && signal == 0 && exitCode == 0; }
+  // "exit status 2", "signal: killed", or the wait error.
+  std::string describe() const;
+};
+
+class StreamedProcess {
+ public:
+  // Starts the child with standard input on /dev/null and both output
+  // streams on pipes, then its two readers and its waiter. The error is a
+  // failure to find or start the program or to set up its pipes or threads.
+  static Result<std::unique_ptr<StreamedProcess>> start(const StreamedProcessSpec& spec,
+                                                        std::shared_ptr<StreamReceiver> receiver);
+
+  // Tells the readers to stop (a reader blocked on a pipe that a descendant
+  // still holds closes its own end and ends), joins the threads that have
+  // ended and detaches the others; those hold only shared state and never
+  // call the receiver once stopped.
+  ~StreamedProcess();
+  StreamedProcess(const StreamedProcess&) = delete;
+  StreamedProcess& operator=(const StreamedProcess&) = delete;
+
+  // Waits until the waiter has the exit or `until` passes; true when the exit is in.
+  bool waitForExit(std::chrono::steady_clock::time_point until);
+  // The exit, once the waiter has it.
+  std::optional<ChildExit> exit() const;
+
+  // SIGKILL to the child's process group, as long as the child has not been
+  // reaped (so the group id cannot have been reused). False when nothing was sent.
+  bool killGroup();
+
+  // Takes one reader's completion, waiting at most `limit`; false when none came.
+  bool waitForReader(Duration limit);
+
+  struct Shared;
+
+ private:
+  explicit StreamedProcess(std::shared_ptr<Shared> shared);
+  Status startThreads(UniqueFd out, UniqueFd err);
+
+  std::shared_ptr<Shared> shared_;
+  std::vector<std::thread> threads_;  // the waiter, then the readers
+};
 
 }  // namespace orvanta

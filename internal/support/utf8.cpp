@@ -45,6 +45,19 @@ DecodedCodePoint decodeCodePoint(std::string_view text, std::size_t offset) {
   return {value, length, true};
 }
 
+bool isValidUtf8(std::string_view text) {
+  for (std::size_t offset = 0; offset < text.size();) {
+    if (static_cast<unsigned char>(text[offset]) < 0x80) {
+      ++offset;
+      continue;
+    }
+    DecodedCodePoint step = decodeCodePoint(text, offset);
+    if (!step.valid) return false;
+    offset += step.length;
+  }
+  return true;
+}
+
 void appendUtf8(std::string& out, char32_t codePoint) {
   if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) codePoint = 0xFFFD;
   auto put = [&](unsigned value) { out.push_back(static_cast<char>(value)); };

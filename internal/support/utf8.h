@@ -18,6 +18,9 @@ struct DecodedCodePoint {
 // shortest forms count as valid; surrogates and values above U+10FFFF do not.
 DecodedCodePoint decodeCodePoint(std::string_view text, std::size_t offset);
 
+// True when every byte of the text belongs to a valid code point.
+bool isValidUtf8(std::string_view text);
+
 // Appends the UTF-8 form of a code point (U+FFFD for surrogates and values
 // above U+10FFFF).
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -34,6 +34,17 @@ TEST(Utf8Decode, MalformedInputDecodesOneByteAtATime) {
   EXPECT_EQ(inside.codePoint, U'\u00e9');
 }
 
+TEST(Utf8Valid, AcceptsWholeCodePointsOnly) {
+  for (const std::string& good :
+       std::initializer_list<std::string>{"", "plain", "caf\xc3\xa9", "\xe2\x82\xac",
+                                          "\xf0\x9f\x98\x80", std::string("nul\0inside", 10)}) {
+    EXPECT_TRUE(isValidUtf8(good)) << good;
+  }
+  for (std::string bad : {"\x89PNG", "ok\xff", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\x80"}) {
+    EXPECT_FALSE(isValidUtf8(bad)) << bad;
+  }
+}
+
 TEST(Utf8Printable, TableCoversTheGraphicCategoriesAndTheBlank) {
   for (char32_t c : {U' ', U'!', U'~', U'\u00a1', U'\u00e9', U'\u0301', U'\u20ac', U'\u65e5',
                      U'\ufffd', U'\U0001f600', U'\U00020000'}) {

@@ -14,138 +14,137 @@ namespace orvanta::cli {
 namespace {
 
 struct cliLedgerBalance {
-  std::string account_id;
-  double available_credits = 0;
-  double held_credits = 0;
-  double posted_credits = 0;
-  double captured_credits = 0;
-  std::int64_t entry_count = 0;
+  std::string AccountId;
+  double AvailableCredits = 0;
+  double HeldCredits = 0;
+  double PostedCredits = 0;
+  double CapturedCredits = 0;
+  std::int64_t EntryCount = 0;
 
   static constexpr auto jsonFields() {
     using R = cliLedgerBalance;
-    return std::tuple{field("account_id", &R::account_id),
-                      field("available_credits", &R::available_credits),
-                      field("held_credits", &R::held_credits),
-                      field("posted_credits", &R::posted_credits),
-                      field("captured_credits", &R::captured_credits),
-                      field("entry_count", &R::entry_count)};
+    return std::tuple{field("account_id", &R::AccountId),
+                      field("available_credits", &R::AvailableCredits),
+                      field("held_credits", &R::HeldCredits),
+                      field("posted_credits", &R::PostedCredits),
+                      field("captured_credits", &R::CapturedCredits),
+                      field("entry_count", &R::EntryCount)};
   }
 };
 
 struct cliOrvantaWallet {
-  std::string provider;
-  double available_credits = 0;
-  double purchased_credits = 0;
-  double earned_credits = 0;
-  std::string error;
+  std::string Provider;
+  double AvailableCredits = 0;
+  double PurchasedCredits = 0;
+  double EarnedCredits = 0;
+  std::string Error;
 
   static constexpr auto jsonFields() {
     using R = cliOrvantaWallet;
-    return std::tuple{field("provider", &R::provider),
-                      field("available_credits", &R::available_credits),
-                      field("purchased_credits", &R::purchased_credits),
-                      field("earned_credits", &R::earned_credits),
-                      field("error", &R::error)};
+    return std::tuple{field("provider", &R::Provider),
+                      field("available_credits", &R::AvailableCredits),
+                      field("purchased_credits", &R::PurchasedCredits),
+                      field("earned_credits", &R::EarnedCredits), field("error", &R::Error)};
   }
 };
 
 struct cliCreditBalance {
-  std::string account_id;
-  std::string api_key_id;
-  std::string api_key_prefix;
-  std::string owner_provider;
-  std::string source;
-  double usage_credits = 0;
-  std::optional<double> limit_credits;
-  std::optional<double> available_credits;
-  std::optional<double> key_available_credits;
-  cliLedgerBalance ledger;
-  std::optional<cliOrvantaWallet> orvanta_wallet;
+  std::string AccountId;
+  std::string ApiKeyId;
+  std::string ApiKeyPrefix;
+  std::string OwnerProvider;
+  std::string Source;
+  double UsageCredits = 0;
+  std::optional<double> LimitCredits;
+  std::optional<double> AvailableCredits;
+  std::optional<double> KeyAvailableCredits;
+  cliLedgerBalance Ledger;
+  std::optional<cliOrvantaWallet> OrvantaWallet;
 
   static constexpr auto jsonFields() {
     using R = cliCreditBalance;
-    return std::tuple{field("account_id", &R::account_id),
-                      field("api_key_id", &R::api_key_id),
-                      field("api_key_prefix", &R::api_key_prefix),
-                      field("owner_provider", &R::owner_provider),
-                      field("source", &R::source),
-                      field("usage_credits", &R::usage_credits),
-                      field("limit_credits", &R::limit_credits),
-                      field("available_credits", &R::available_credits),
-                      field("key_available_credits", &R::key_available_credits),
-                      field("ledger", &R::ledger),
-                      field("orvanta_wallet", &R::orvanta_wallet)};
+    return std::tuple{field("account_id", &R::AccountId),
+                      field("api_key_id", &R::ApiKeyId),
+                      field("api_key_prefix", &R::ApiKeyPrefix),
+                      field("owner_provider", &R::OwnerProvider),
+                      field("source", &R::Source),
+                      field("usage_credits", &R::UsageCredits),
+                      field("limit_credits", &R::LimitCredits),
+                      field("available_credits", &R::AvailableCredits),
+                      field("key_available_credits", &R::KeyAvailableCredits),
+                      field("ledger", &R::Ledger),
+                      field("orvanta_wallet", &R::OrvantaWallet)};
   }
 };
 
 struct cliCreditLedgerEntry {
-  std::string id;
-  std::string type;
-  double amount_credits = 0;
-  std::optional<double> amount_usd;
-  std::string provider;
-  std::string endpoint;
-  std::string request_id;
-  Json metadata;
-  std::string created_at;
+  std::string Id;
+  std::string Type;
+  double AmountCredits = 0;
+  std::optional<double> AmountUsd;
+  std::string Provider;
+  std::string Endpoint;
+  std::string RequestId;
+  Json Metadata;
+  std::string CreatedAt;
 
   static constexpr auto jsonFields() {
     using R = cliCreditLedgerEntry;
-    return std::tuple{field("id", &R::id),
-                      field("type", &R::type),
-                      field("amount_credits", &R::amount_credits),
-                      field("amount_usd", &R::amount_usd),
-                      field("provider", &R::provider),
-                      field("endpoint", &R::endpoint),
-                      field("request_id", &R::request_id),
-                      field("metadata", &R::metadata),
-                      field("created_at", &R::created_at)};
+    return std::tuple{field("id", &R::Id),
+                      field("type", &R::Type),
+                      field("amount_credits", &R::AmountCredits),
+                      field("amount_usd", &R::AmountUsd),
+                      field("provider", &R::Provider),
+                      field("endpoint", &R::Endpoint),
+                      field("request_id", &R::RequestId),
+                      field("metadata", &R::Metadata),
+                      field("created_at", &R::CreatedAt)};
   }
 };
 
 struct cliCreditTopup {
-  std::string id;
-  double amount_credits = 0;
-  double amount_usd = 0;
-  std::string status;
-  std::string stripe_session_id;
-  std::string payment_url;
-  std::string error;
-  std::string expires_at;
-  std::string paid_at;
+  std::string Id;
+  double AmountCredits = 0;
+  double AmountUsd = 0;
+  std::string Status;
+  std::string StripeSessionId;
+  std::string PaymentUrl;
+  std::string Error;
+  std::string ExpiresAt;
+  std::string PaidAt;
 
   static constexpr auto jsonFields() {
     using R = cliCreditTopup;
-    return std::tuple{field("id", &R::id),
-                      field("amount_credits", &R::amount_credits),
-                      field("amount_usd", &R::amount_usd),
-                      field("status", &R::status),
-                      field("stripe_session_id", &R::stripe_session_id),
-                      field("payment_url", &R::payment_url),
-                      field("error", &R::error),
-                      field("expires_at", &R::expires_at),
-                      field("paid_at", &R::paid_at)};
+    return std::tuple{field("id", &R::Id),
+                      field("amount_credits", &R::AmountCredits),
+                      field("amount_usd", &R::AmountUsd),
+                      field("status", &R::Status),
+                      field("stripe_session_id", &R::StripeSessionId),
+                      field("payment_url", &R::PaymentUrl),
+                      field("error", &R::Error),
+                      field("expires_at", &R::ExpiresAt),
+                      field("paid_at", &R::PaidAt)};
   }
 };
 
 void writeLedgerSection(std::string& text, const cliLedgerBalance& ledger) {
   text += "Ledger:\n";
-  writeField(text, "available", formatCredits(ledger.available_credits));
-  writeField(text, "held", formatCredits(ledger.held_credits));
-  writeField(text, "posted", formatCredits(ledger.posted_credits));
-  writeField(text, "captured", formatCredits(ledger.captured_credits));
-  writeField(text, "entries", std::to_string(ledger.entry_count));
+  writeField(text, "available", formatCredits(ledger.AvailableCredits));
+  writeField(text, "held", formatCredits(ledger.HeldCredits));
+  writeField(text, "posted", formatCredits(ledger.PostedCredits));
+  writeField(text, "captured", formatCredits(ledger.CapturedCredits));
+  writeField(text, "entries", std::to_string(ledger.EntryCount));
 }
 
 void writeWalletSection(std::string& text, const cliOrvantaWallet& wallet) {
   text += "Orvanta wallet:\n";
-  if (!wallet.error.empty()) {
-    writeField(text, "error", wallet.error);
+  if (!wallet.Error.empty()) {
+    writeField(text, "error", wallet.Error);
     return;
   }
-  writeField(text, "available", formatCredits(wallet.available_credits));
-  writeField(text, "purchased", formatCredits(wallet.purchased_credits));
-  writeField(text, "earned", formatCredits(wallet.earned_credits));
+  writeField(text, "available", formatCredits(wallet.AvailableCredits));
+  writeField(text, "purchased", formatCredits(wallet.PurchasedCredits));
+  writeField(text, "earned", formatCredits(wallet.EarnedCredits));
 }
 
 // "%-16s %-10s %-14s %-10s %-16s %-24s %s\n"
@@ -157,20 +156,20 @@ std::string ledgerLine(std::initializer_list<std::string_view> cells) {
 
 std::optional<std::string> formatCreditBalanceResponse(std::string_view body) {
   auto balance = decodeData<cliCreditBalance>(body);
-  if (!balance || (balance->account_id.empty() && balance->api_key_id.empty())) {
+  if (!balance || (balance->AccountId.empty() && balance->ApiKeyId.empty())) {
     return std::nullopt;
   }
   std::string text = "Credit balance\n";
-  writeField(text, "account", balance->account_id);
-  writeField(text, "api key", firstNonEmpty({balance->api_key_prefix, balance->api_key_id}));
-  writeField(text, "source", balance->source);
-  writeField(text, "available", formatOptionalCredits(balance->available_credits, "unlimited"));
-  writeField(text, "key usage", formatCredits(balance->usage_credits));
-  writeField(text, "key limit", formatOptionalCredits(balance->limit_credits, "unlimited"));
-  if (!balance->ledger.account_id.empty() || balance->ledger.entry_count > 0) {
-    writeLedgerSection(text, balance->ledger);
+  writeField(text, "account", balance->AccountId);
+  writeField(text, "api key", firstNonEmpty({balance->ApiKeyPrefix, balance->ApiKeyId}));
+  writeField(text, "source", balance->Source);
+  writeField(text, "available", formatOptionalCredits(balance->AvailableCredits, "unlimited"));
+  writeField(text, "key usage", formatCredits(balance->UsageCredits));
+  writeField(text, "key limit", formatOptionalCredits(balance->LimitCredits, "unlimited"));
+  if (!balance->Ledger.AccountId.empty() || balance->Ledger.EntryCount > 0) {
+    writeLedgerSection(text, balance->Ledger);
   }
-  if (balance->orvanta_wallet) writeWalletSection(text, *balance->orvanta_wallet);
+  if (balance->OrvantaWallet) writeWalletSection(text, *balance->OrvantaWallet);
   return trimTrailingNewlines(text);
 }
 
@@ -183,25 +182,25 @@ std::optional<std::string> formatCreditLedgerResponse(std::string_view body) {
       ledgerLine({"CREATED", "TYPE", "CREDITS", "USD", "PROVIDER", "ENDPOINT", "REQUEST"});
   for (const auto& entry : entries) {
     text +=
-        ledgerLine({formatTimestampTable(entry.created_at), entry.type,
-                    formatSignedCredits(entry.amount_credits), formatOptionalUSD(entry.amount_usd),
-                    entry.provider, entry.endpoint, entry.request_id});
+        ledgerLine({formatTimestampTable(entry.CreatedAt), entry.Type,
+                    formatSignedCredits(entry.AmountCredits), formatOptionalUSD(entry.AmountUsd),
+                    entry.Provider, entry.Endpoint, entry.RequestId});
   }
   return trimTrailingNewlines(text);
 }
 
 std::optional<std::string> formatCreditTopupResponse(std::string_view body) {
   auto topup = decodeData<cliCreditTopup>(body);
-  if (!topup || topup->id.empty()) return std::nullopt;
+  if (!topup || topup->Id.empty()) return std::nullopt;
   std::string text = "Credit topup\n";
-  writeField(text, "topup", topup->id);
-  writeField(text, "status", topup->status);
+  writeField(text, "topup", topup->Id);
+  writeField(text, "status", topup->Status);
   writeField(text, "amount",
-             formatCredits(topup->amount_credits) + " (" + formatUSD(topup->amount_usd) + ")");
-  writeField(text, "expires", formatTimestamp(topup->expires_at));
-  writeField(text, "paid", formatTimestamp(topup->paid_at));
-  writeField(text, "checkout", topup->payment_url);
-  writeField(text, "error", topup->error);
+             formatCredits(topup->AmountCredits) + " (" + formatUSD(topup->AmountUsd) + ")");
+  writeField(text, "expires", formatTimestamp(topup->ExpiresAt));
+  writeField(text, "paid", formatTimestamp(topup->PaidAt));
+  writeField(text, "checkout", topup->PaymentUrl);
+  writeField(text, "error", topup->Error);
   return trimTrailingNewlines(text);
 }
 

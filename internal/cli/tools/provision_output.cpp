@@ -11,84 +11,83 @@ namespace orvanta::cli {
 namespace {
 
 struct cliProvisionQuote {
-  std::string id;
-  std::string capability_id;
-  std::string provider;
-  std::string description;
-  double cost_credits = 0;
-  bool requires_approval = false;
-  std::string status;
-  std::string expires_at;
+  std::string Id;
+  std::string CapabilityId;
+  std::string Provider;
+  std::string Description;
+  double CostCredits = 0;
+  bool RequiresApproval = false;
+  std::string Status;
+  std::string ExpiresAt;
 
   static constexpr auto jsonFields() {
     using R = cliProvisionQuote;
-    return std::tuple{field("id", &R::id),
-                      field("capability_id", &R::capability_id),
-                      field("provider", &R::provider),
-                      field("description", &R::description),
-                      field("cost_credits", &R::cost_credits),
-                      field("requires_approval", &R::requires_approval),
-                      field("status", &R::status),
-                      field("expires_at", &R::expires_at)};
+    return std::tuple{field("id", &R::Id),
+                      field("capability_id", &R::CapabilityId),
+                      field("provider", &R::Provider),
+                      field("description", &R::Description),
+                      field("cost_credits", &R::CostCredits),
+                      field("requires_approval", &R::RequiresApproval),
+                      field("status", &R::Status),
+                      field("expires_at", &R::ExpiresAt)};
   }
 };
 
 struct cliProvisionJob {
-  std::string id;
-  std::string quote_id;
-  std::string capability_id;
-  std::string provider;
-  std::string status;
-  std::string resource_id;
-  std::string error;
-  Json metadata;
+  std::string Id;
+  std::string QuoteId;
+  std::string CapabilityId;
+  std::string Provider;
+  std::string Status;
+  std::string ResourceId;
+  std::string Error;
+  Json Metadata;
 
   static constexpr auto jsonFields() {
     using R = cliProvisionJob;
-    return std::tuple{field("id", &R::id),
-                      field("quote_id", &R::quote_id),
-                      field("capability_id", &R::capability_id),
-                      field("provider", &R::provider),
-                      field("status", &R::status),
-                      field("resource_id", &R::resource_id),
-                      field("error", &R::error),
-                      field("metadata", &R::metadata)};
+    return std::tuple{field("id", &R::Id),
+                      field("quote_id", &R::QuoteId),
+                      field("capability_id", &R::CapabilityId),
+                      field("provider", &R::Provider),
+                      field("status", &R::Status),
+                      field("resource_id", &R::ResourceId),
+                      field("error", &R::Error),
+                      field("metadata", &R::Metadata)};
   }
 };
 
 struct cliProvisionResource {
-  std::string id;
-  std::string type;
-  std::string provider;
-  std::string name;
-  std::string status;
-  std::string url;
-  Json metadata;
+  std::string Id;
+  std::string Type;
+  std::string Provider;
+  std::string Name;
+  std::string Status;
+  std::string Url;
+  Json Metadata;
 
   static constexpr auto jsonFields() {
     using R = cliProvisionResource;
-    return std::tuple{field("id", &R::id),
-                      field("type", &R::type),
-                      field("provider", &R::provider),
-                      field("name", &R::name),
-                      field("status", &R::status),
-                      field("url", &R::url),
-                      field("metadata", &R::metadata)};
+    return std::tuple{field("id", &R::Id),
+                      field("type", &R::Type),
+                      field("provider", &R::Provider),
+                      field("name", &R::Name),
+                      field("status", &R::Status),
+                      field("url", &R::Url),
+                      field("metadata", &R::Metadata)};
   }
 };
 
 struct cliProvisionInvokeData {
-  cliProvisionQuote quote;
-  cliProvisionJob job;
-  bool requires_confirmation = false;
-  std::string next;
+  cliProvisionQuote Quote;
+  cliProvisionJob Job;
+  bool RequiresConfirmation = false;
+  std::string Next;
 
   static constexpr auto jsonFields() {
     using R = cliProvisionInvokeData;
-    return std::tuple{field("quote", &R::quote),
-                      field("job", &R::job),
-                      field("requires_confirmation", &R::requires_confirmation),
-                      field("next", &R::next)};
+    return std::tuple{field("quote", &R::Quote), field("job", &R::Job),
+                      field("requires_confirmation", &R::RequiresConfirmation),
+                      field("next", &R::Next)};
   }
 };
 
@@ -104,26 +103,26 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool looksLikeProvisioningQuote(const cliProvisionQuote& quote) {
-  if (quote.id.empty()) return false;
-  return startsWith(quote.id, "quote_") || !quote.expires_at.empty() || quote.cost_credits != 0;
+  if (quote.Id.empty()) return false;
+  return startsWith(quote.Id, "quote_") || !quote.ExpiresAt.empty() || quote.CostCredits != 0;
 }
 
 bool looksLikeProvisioningJob(const cliProvisionJob& job) {
-  if (job.id.empty()) return false;
-  return startsWith(job.id, "job_") || !job.quote_id.empty() || !job.resource_id.empty();
+  if (job.Id.empty()) return false;
+  return startsWith(job.Id, "job_") || !job.QuoteId.empty() || !job.ResourceId.empty();
 }
 
 bool looksLikeProvisioningResource(const cliProvisionResource& resource) {
-  if (resource.id.empty()) return false;
-  return startsWith(resource.id, "res_") || !resource.url.empty() || !resource.type.empty();
+  if (resource.Id.empty()) return false;
+  return startsWith(resource.Id, "res_") || !resource.Url.empty() || !resource.Type.empty();
 }
 
 std::string quoteCapabilityID(const cliProvisionQuote* quote) {
-  return quote ? quote->capability_id : std::string();
+  return quote ? quote->CapabilityId : std::string();
 }
 
 std::string quoteProvider(const cliProvisionQuote* quote) {
-  return quote ? quote->provider : std::string();
+  return quote ? quote->Provider : std::string();
 }
 
 std::string provisioningJobTitle(std::string_view status) {
@@ -135,11 +134,11 @@ std::string provisioningJobTitle(std::string_view status) {
 }
 
 std::string provisioningJobNextCommand(const cliProvisionJob& job) {
-  if (job.status == "queued" || job.status == "running") return "orvanta provision job " + job.id;
-  if (job.status == "succeeded" && !job.resource_id.empty()) {
-    return "orvanta resources get " + job.resource_id;
+  if (job.Status == "queued" || job.Status == "running") return "orvanta provision job " + job.Id;
+  if (job.Status == "succeeded" && !job.ResourceId.empty()) {
+    return "orvanta resources get " + job.ResourceId;
   }
-  if (job.status == "action_required") return "orvanta provision resume " + job.id + " --wait";
+  if (job.Status == "action_required") return "orvanta provision resume " + job.Id + " --wait";
   return "";
 }
 
@@ -152,33 +151,33 @@ void writeSection(std::string& buffer, std::string_view heading, std::string_vie
 
 std::string formatProvisioningQuote(const cliProvisionQuote& quote) {
   std::string text = "Quote ready\n";
-  writeField(text, "quote", quote.id);
-  writeField(text, "capability", quote.capability_id);
-  writeField(text, "provider", quote.provider);
-  writeField(text, "status", quote.status);
-  writeField(text, "cost", formatCredits(quote.cost_credits));
-  writeField(text, "expires", formatTimestamp(quote.expires_at));
-  writeField(text, "description", quote.description);
-  if (quote.requires_approval) {
+  writeField(text, "quote", quote.Id);
+  writeField(text, "capability", quote.CapabilityId);
+  writeField(text, "provider", quote.Provider);
+  writeField(text, "status", quote.Status);
+  writeField(text, "cost", formatCredits(quote.CostCredits));
+  writeField(text, "expires", formatTimestamp(quote.ExpiresAt));
+  writeField(text, "description", quote.Description);
+  if (quote.RequiresApproval) {
     writeSection(text,
-                 "Next:", "orvanta provision create --quote " + quote.id + " --confirm --wait");
+                 "Next:", "orvanta provision create --quote " + quote.Id + " --confirm --wait");
   }
   return trimTrailingNewlines(text);
 }
 
 std::string formatProvisioningJob(const cliProvisionJob& job, const cliProvisionQuote* quote) {
-  std::string text = provisioningJobTitle(job.status) + "\n";
-  writeField(text, "job", job.id);
-  std::string quoteID = job.quote_id;
-  if (quoteID.empty() && quote) quoteID = quote->id;
+  std::string text = provisioningJobTitle(job.Status) + "\n";
+  writeField(text, "job", job.Id);
+  std::string quoteID = job.QuoteId;
+  if (quoteID.empty() && quote) quoteID = quote->Id;
   writeField(text, "quote", quoteID);
-  writeField(text, "capability", firstNonEmpty({job.capability_id, quoteCapabilityID(quote)}));
-  writeField(text, "provider", firstNonEmpty({job.provider, quoteProvider(quote)}));
-  writeField(text, "status", job.status);
-  writeField(text, "resource", job.resource_id);
-  writeField(text, "url", metadataString(job.metadata, {"deployment", "url"}));
-  writeField(text, "error", job.error);
-  std::string action = metadataString(job.metadata, {"action_required", "message"});
+  writeField(text, "capability", firstNonEmpty({job.CapabilityId, quoteCapabilityID(quote)}));
+  writeField(text, "provider", firstNonEmpty({job.Provider, quoteProvider(quote)}));
+  writeField(text, "status", job.Status);
+  writeField(text, "resource", job.ResourceId);
+  writeField(text, "url", metadataString(job.Metadata, {"deployment", "url"}));
+  writeField(text, "error", job.Error);
+  std::string action = metadataString(job.Metadata, {"action_required", "message"});
   if (!trimSpace(action).empty()) writeSection(text, "Action required:", action);
   std::string next = provisioningJobNextCommand(job);
   if (!next.empty()) writeSection(text, "Next:", next);
@@ -187,12 +186,12 @@ std::string formatProvisioningJob(const cliProvisionJob& job, const cliProvision
 
 std::string formatProvisioningResource(const cliProvisionResource& resource) {
   std::string text = "Resource\n";
-  writeField(text, "resource", resource.id);
-  writeField(text, "type", resource.type);
-  writeField(text, "provider", resource.provider);
-  writeField(text, "name", resource.name);
-  writeField(text, "status", resource.status);
-  writeField(text, "url", resource.url);
+  writeField(text, "resource", resource.Id);
+  writeField(text, "type", resource.Type);
+  writeField(text, "provider", resource.Provider);
+  writeField(text, "name", resource.Name);
+  writeField(text, "status", resource.Status);
+  writeField(text, "url", resource.Url);
   return trimTrailingNewlines(text);
 }
 
@@ -210,7 +209,7 @@ std::string formatProvisioningJobs(const std::vector<cliProvisionJob>& jobs) {
   if (jobs.empty()) return "No provisioning jobs.";
   std::string text = jobLine({"JOB", "STATUS", "CAPABILITY", "PROVIDER", "RESOURCE"});
   for (const auto& job : jobs) {
-    text += jobLine({job.id, job.status, job.capability_id, job.provider, job.resource_id});
+    text += jobLine({job.Id, job.Status, job.CapabilityId, job.Provider, job.ResourceId});
   }
   return trimTrailingNewlines(text);
 }
@@ -219,7 +218,7 @@ std::string formatResources(const std::vector<cliProvisionResource>& resources) 
   if (resources.empty()) return "No resources.";
   std::string text = resourceLine({"RESOURCE", "STATUS", "TYPE", "PROVIDER", "NAME", "URL"});
   for (const auto& r : resources) {
-    text += resourceLine({r.id, r.status, r.type, r.provider, r.name, r.url});
+    text += resourceLine({r.Id, r.Status, r.Type, r.Provider, r.Name, r.Url});
   }
   return trimTrailingNewlines(text);
 }
@@ -229,9 +228,9 @@ std::string formatResources(const std::vector<cliProvisionResource>& resources) 
 std::optional<std::string> formatProvisioningResponse(std::string_view body) {
   auto data = decodeData<Json>(body);
   if (!data) return std::nullopt;
-  if (auto invoke = decodeAs<cliProvisionInvokeData>(*data); invoke && !invoke->quote.id.empty()) {
-    if (!invoke->job.id.empty()) return formatProvisioningJob(invoke->job, &invoke->quote);
-    return formatProvisioningQuote(invoke->quote);
+  if (auto invoke = decodeAs<cliProvisionInvokeData>(*data); invoke && !invoke->Quote.Id.empty()) {
+    if (!invoke->Job.Id.empty()) return formatProvisioningJob(invoke->Job, &invoke->Quote);
+    return formatProvisioningQuote(invoke->Quote);
   }
   if (auto job = decodeAs<cliProvisionJob>(*data); job && looksLikeProvisioningJob(*job)) {
     return formatProvisioningJob(*job, nullptr);

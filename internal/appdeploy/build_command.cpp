@@ -1,0 +1,128 @@
+#include "internal/appdeploy/build_command.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "internal/support/process.h"
+#include "internal/support/text.h"
+
+namespace orvanta::appdeploy {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How often a wait without a deadline looks whether its context was cancelled.
+constexpr auto cancelPollInterval = std::chrono::milliseconds(100);
+
+constexpr std::string_view replacedNames[] = {"CI",       "NEXT_TELEMETRY_DISABLED",
+                                              "NO_COLOR", "TARVEL_API_KEY",
+                                              "API_KEY",  "SUPABASE_ACCESS_TOKEN"};
+
+std::string_view entryName(std::string_view entry) {
+  return entry.substr(0, std::min(entry.find('='), entry.size()));
+}
+
+// Serialises the run's own lines with the readers' even when the caller's log
+// is not a wrapped one.
+class SerialLog {
+ public:
+  explicit SerialLog(BuildLog log) : log_(std::move(log)) {}
+  bool present() const { return static_cast<bool>(log_); }
+  void write(std::string_view stream, std::string_view message) {
+    if (!log_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_(stream, message);
+  }
+
+ private:
+  std::mutex mutex_;
+  BuildLog log_;
+};
+
+class LogReceiver final : public StreamReceiver {
+ public:
+  explicit LogReceiver(std::shared_ptr<SerialLog> log) : log_(std::move(log)) {}
+
+  void line(OutputStream stream, std::string_view text) override {
+    if (!log_->present() || trimSpaceView(text).empty()) return;
+    log_->write(outputStreamName(stream), text);
+  }
+  void readFailed(OutputStream stream, const std::string& error) override {
+    if (isBenignClosedPipeError(error)) return;
+    log_->write("error", std::string("reading ") + outputStreamName(stream) + " failed: " + error);
+  }
+
+ private:
+  std::shared_ptr<SerialLog> log_;
+};
+
+// Waits for the exit; false when `ctx` ended first (or both were ready).
+bool waitForExitOrEnd(StreamedProcess& child, const Context& ctx) {
+  for (;;) {
+    if (ctx.done()) return false;
+    auto until = SteadyClock::now() + cancelPollInterval;
+    if (auto deadline = ctx.deadline()) until = std::min(until, *deadline);
+    if (child.waitForExit(until)) return !ctx.done();
+  }
+}
+
+SteadyClock::time_point after(Duration d) {
+  return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(d);
+}
+
+}  // namespace
+
+std::vector<std::string> buildChildEnvironment(const std::vector<std::string>& base) {
+  std::vector<std::string> env;
+  env.reserve(base.size() + 3);
+  for (const std::string& entry : base) {
+    std::string_view name = entryName(entry);
+    bool replaced = std::any_of(std::begin(replacedNames), std::end(replacedNames),
+                                [&](std::string_view r) { return r == name; });
+    if (!replaced) env.push_back(entry);
+  }
+  env.emplace_back("CI=1");
+  env.emplace_back("NEXT_TELEMETRY_DISABLED=1");
+  env.emplace_back("NO_COLOR=1");
+  return env;
+}
+
+bool isBenignClosedPipeError(std::string_view error) {
+  return error.find("file already closed") != std::string_view::npos;
+}
+
+Status runBuildCommand(const Context& ctx, const std::string& dir, const std::string& name,
+                       const std::vector<std::string>& args, const BuildLog& log,
+                       const std::vector<std::string>& env, const CommandWaits& waits) {
+  auto serial = std::make_shared<SerialLog>(log);
+  serial->write("command", name + " " + joinTexts(args, " "));
+
+  StreamedProcessSpec spec{name, args, dir, env, maxBuildLineBytes};
+  ORV_ASSIGN_OR_RETURN(auto child,
+                       StreamedProcess::start(spec, std::make_shared<LogReceiver>(serial)));
+
+  if (!waitForExitOrEnd(*child, ctx)) {
+    // Kill before logging: a log line may wait on a slow platform request.
+    if (waits.killOnTimeout) child->killGroup();
+    serial->write("error", name + " timed out; killing process group");
+    if (!child->waitForExit(after(waits.killWait))) {
+      serial->write("error", name + " did not exit after SIGKILL; returning timeout");
+      return Error::wrap(name + " timed out", *ctx.err());
+    }
+  }
+  for (int reader = 0; reader < 2; ++reader) {
+    if (!child->waitForReader(waits.readerWait)) {
+      serial->write("warning", name + " output stream did not close after command exit");
+    }
+  }
+  // Stops the readers before returning: no line reaches `log` after this.
+  ChildExit exit = *child->exit();
+  child.reset();
+
+  if (auto ended = ctx.err()) return Error::wrap(name + " timed out", *ended);
+  if (!exit.success()) return Error::wrap(name + " failed", Error(exit.describe()));
+  return okStatus();
+}
+
+}  // namespace orvanta::appdeploy

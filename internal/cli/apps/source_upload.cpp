@@ -1,0 +1,133 @@
+#include "internal/cli/apps/source_upload.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "internal/cli/frame/client.h"
+#include "internal/support/http.h"
+#include "internal/support/json.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kUploadBytesPerSecond = 524288;
+
+std::string baseName(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool startsWithFold(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalFoldAscii(text.substr(0, prefix.size()), prefix);
+}
+
+std::string uploadMethod(const deployUploadTarget& upload) {
+  std::string method = trimSpace(upload.method);
+  return method.empty() ? "PUT" : method;
+}
+
+// The session's headers that are sent: non-blank values, canonical names.
+std::vector<std::pair<std::string, std::string>> uploadHeaders(const deployUploadTarget& upload) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const auto& [name, value] : upload.headers) {
+    if (!trimSpace(value).empty()) headers.emplace_back(canonicalHeaderName(name), value);
+  }
+  return headers;
+}
+
+Status checkUploadHeader(const std::string& name, const std::string& value) {
+  if (!isHttpToken(name))
+    return Error("source upload header " + quote(name) + " has an invalid name");
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return Error("source upload header " + quote(name) + " has an invalid value");
+  }
+  for (std::string_view framing : {"Content-Length", "Transfer-Encoding", "Host"}) {
+    if (equalFoldAscii(name, framing)) {
+      return Error("source upload header " + quote(name) + " is not allowed");
+    }
+  }
+  return okStatus();
+}
+
+}  // namespace
+
+Result<std::string> deployUploadSessionBody(std::string_view name, std::string_view appID,
+                                            const appdeploy::archiveSummary& archive) {
+  JsonWriter w;
+  w.beginObject();
+  w.member("app_id", appID);
+  w.member("content_type", "application/gzip");
+  w.member("filename", baseName(archive.Path));
+  w.member("name", name);
+  w.member("sha256", archive.Sha256);
+  w.memberInteger("size_bytes", archive.SizeBytes);
+  w.endObject();
+  return w.finish();
+}
+
+Result<deployUploadResponse> createDeploySource(Context& ctx, std::string_view name,
+                                                std::string_view appID,
+                                                const appdeploy::archiveSummary& archive) {
+  ORV_ASSIGN_OR_RETURN(std::string body, deployUploadSessionBody(name, appID, archive));
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       request(ctx, "POST", "/v1/app-sources/upload-url", std::move(body)));
+  ORV_ASSIGN_OR_RETURN(auto session, decodeJsonText<deployUploadResponse>(reply));
+  if (!session.success) {
+    std::string message = trimSpace(session.error.message);
+    return Error(message.empty() ? "source upload session failed" : message);
+  }
+  if (trimSpace(session.data.upload.url).empty()) {
+    return Error("source upload response did not include upload url");
+  }
+  return session;
+}
+
+Status checkUploadTarget(const deployUploadTarget& upload) {
+  if (!startsWithFold(upload.url, "http://") && !startsWithFold(upload.url, "https://")) {
+    return Error("source upload url must use http or https");
+  }
+  std::string method = uploadMethod(upload);
+  if (!isHttpToken(method)) {
+    return Error("source upload method " + quote(method) + " is not a valid HTTP method");
+  }
+  for (const auto& [name, value] : uploadHeaders(upload)) ORV_TRY(checkUploadHeader(name, value));
+  return okStatus();
+}
+
+Status uploadArchive(Context& ctx, const deployUploadTarget& upload,
+                     const std::string& archivePath) {
+  ORV_TRY(checkUploadTarget(upload));
+  ORV_ASSIGN_OR_RETURN(BodyReader body, bodyFromFile(archivePath));
+  HttpExchange exchange;
+  exchange.method = uploadMethod(upload);
+  exchange.url = upload.url;
+  exchange.headers = uploadHeaders(upload);
+  exchange.body = std::move(body);
+  exchange.timeout = uploadTimeoutForFile(ctx.env, archivePath);
+  exchange.maxReplyBytes = storageReplyMaxBytes;
+  exchange.proxyEnvironment = &ctx.env;
+  auto reply = ctx.transport.send(exchange);
+  if (!reply) return Error::wrap("source upload failed", reply.error());
+  if (reply->status < 200 || reply->status > 299) {
+    return Error("source upload failed with status " + std::to_string(reply->status) + ": " +
+                 trimSpace(reply->body));
+  }
+  return okStatus();
+}
+
+Duration uploadTimeoutForFile(const Environment& env, const std::string& path) {
+  Duration timeout = std::max<Duration>(requestTimeout(env), 600s);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    Duration bySize = std::chrono::seconds(info.st_size / kUploadBytesPerSecond + 60);
+    timeout = std::max(timeout, bySize);
+  }
+  return std::min<Duration>(timeout, 3600s);
+}
+
+}  // namespace orvanta::cli

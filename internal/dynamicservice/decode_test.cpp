@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "internal/dynamicservice/manifest_files.h"
+#include "internal/dynamicservice/validate.h"
+#include "internal/support/files.h"
+#include "internal/testsupport/temp_dir.h"
+
+namespace orvanta::dynamicservice {
+namespace {
+
+using orvanta::testing::TempDir;
+
+std::string decodeError(std::string_view bytes, std::string_view name) {
+  auto manifest = DecodeManifest(bytes, name);
+  return manifest ? "" : manifest.error().message();
+}
+
+TEST(DecodeManifest, JsonMatchesNamesRegardlessOfCaseYamlExactly) {
+  auto json = DecodeManifest(R"({"ID":"a","Operations":[{"Id":"op","input_schema":{"x":1}}]})",
+                             "service.json");
+  ASSERT_TRUE(json) << json.error().message();
+  EXPECT_EQ(json->id, "a");
+  ASSERT_EQ(json->operations.size(), 1u);
+  EXPECT_EQ(json->operations[0].id, "op");
+
+  auto yaml = DecodeManifest("ID: a\nid: b\nOperations: [{}]\n", "service.yaml");
+  ASSERT_TRUE(yaml) << yaml.error().message();
+  EXPECT_EQ(yaml->id, "b");
+  EXPECT_TRUE(yaml->operations.empty());
+}
+
+TEST(DecodeManifest, YamlScalarsTakeTheMembersTypes) {
+  auto m = DecodeManifest(R"(id: 12
+name: yes
+description: 1.50
+version: 1.50
+visibility: on
+env:
+  A: {required: true, default: off, secret: False}
+operations:
+  - id: op
+    execution: {timeout_ms: 0x10}
+    input_schema: {flag: yes, count: 3, "quoted": "true"}
+pricing: {credits: 2}
+policy: {daily_invocation_cap: -1}
+metadata: {on: off}
+)",
+                          "service.yml");
+  ASSERT_TRUE(m) << m.error().message();
+  EXPECT_EQ(m->id, "12");
+  EXPECT_EQ(m->name, "yes");
+  EXPECT_EQ(m->description, "1.50");
+  EXPECT_EQ(*m->version, Json(1.5));
+  EXPECT_EQ(m->visibility, "on");
+  EXPECT_TRUE(m->env["A"].required);
+  EXPECT_EQ(*m->env["A"].default_, Json("off"));
+  EXPECT_EQ(m->operations[0].execution.timeout_ms, 16);
+  EXPECT_EQ(m->operations[0].input_schema,
+            Json({{"flag", "yes"}, {"count", 3}, {"quoted", "true"}}));
+  EXPECT_EQ(m->pricing.credits, 2.0);
+  EXPECT_EQ(m->policy.daily_invocation_cap, -1);
+  EXPECT_EQ(m->metadata, Json({{"on", "off"}}));
+}
+
+TEST(DecodeManifest, WrongTypesFailTheWholeFile) {
+  const std::pair<const char*, const char*> yaml[] = {
+      {"id: [a]\n", "decode YAML manifest: yaml: line 1: cannot read !!seq as a text"},
+      {"operations: {a: 1}\n", "decode YAML manifest: yaml: line 1: cannot read !!map as a list"},
+      {"env: {A: {required: yes}}\n",
+       "decode YAML manifest: yaml: line 1: cannot read !!str `yes` as a boolean"},
+      {"env: {A: {required: \"true\"}}\n",
+       "decode YAML manifest: yaml: line 1: cannot read !!str `true` as a boolean"},
+      {"operations:\n  - execution:\n      timeout_ms: 1.0\n",
+       "decode YAML manifest: yaml: line 3: cannot read !!float `1.0` as a 64-bit integer"},
+      {"policy: {monthly_invocation_cap: 9223372036854775808}\n",
+       "decode YAML manifest: yaml: line 1: cannot read !!int `9223372036854775808` as a 64-bit "
+       "integer"},
+      {"pricing: {credits: '2'}\n",
+       "decode YAML manifest: yaml: line 1: cannot read !!str `2` as a number"},
+      {"metadata: [1]\n", "decode YAML manifest: yaml: line 1: cannot read !!seq as a mapping"},
+      {"just text\n",
+       "decode YAML manifest: yaml: line 1: cannot read !!str `just text` as a mapping"},
+      {"id: a\nid: b\n",
+       "decode YAML manifest: yaml: line 2: mapping key \"id\" already defined at line 1"},
+      {"x: &s [*s]\n",
+       "decode YAML manifest: yaml: line 1: alias *s refers to a node that contains it"},
+  };
+  for (const auto& [bytes, message] : yaml) EXPECT_EQ(decodeError(bytes, "service.yaml"), message);
+  const char* const json[] = {
+      R"({"id":5})",
+      R"({"operations":[{"execution":{"timeout_ms":1.5}}]})",
+      R"({"env":{"A":{"required":"yes"}}})",
+      R"({"secrets":{"A":{"default":5}}})",
+      R"({"operations":{"a":1}})",
+      R"([])",
+  };
+  for (const char* bytes : json) {
+    EXPECT_EQ(decodeError(bytes, "service.json"),
+              "decode JSON manifest: json: a member does not have the expected type")
+        << bytes;
+  }
+}
+
+TEST(DecodeManifest, EmptyFilesAndNulls) {
+  auto yaml = DecodeManifest("", "service.yaml");
+  ASSERT_TRUE(yaml);
+  EXPECT_EQ(ValidateManifest(*yaml).status.error().message(),
+            ValidateManifest(Manifest{}).status.error().message());
+  EXPECT_TRUE(DecodeManifest("~\n", "service.yaml"));
+  EXPECT_TRUE(DecodeManifest("null", "service.json"));
+  EXPECT_EQ(decodeError("", "service.json"), "decode JSON manifest: unexpected end of JSON input");
+  EXPECT_EQ(decodeError("{\"id\":\"a\"", "x.JSON"),
+            "decode JSON manifest: unexpected end of JSON input");
+}
+
+TEST(DecodeManifest, NanCreditsDecodeAndAreRefused) {
+  auto m = DecodeManifest("visibility: public\nsecrets: {K: {}}\npricing: {credits: .nan}\n",
+                          "service.yaml");
+  ASSERT_TRUE(m) << m.error().message();
+  ASSERT_TRUE(m->pricing.credits);
+  EXPECT_TRUE(std::isnan(*m->pricing.credits));
+  EXPECT_NE(ValidateManifest(*m).status.error().message().find(
+                "public owner-managed services must set positive pricing.credits"),
+            std::string::npos);
+}
+
+TEST(DecodeManifest, DeepAndAliasedFreeFormValues) {
+  std::string deep = "metadata: {x: " + std::string(9000, '[') + std::string(9000, ']') + "}\n";
+  auto m = DecodeManifest(deep, "service.yaml");
+  ASSERT_TRUE(m) << m.error().message();
+  EXPECT_TRUE(encodeManifest(*m));  // written back without recursion
+
+  std::string tooDeep =
+      "metadata: {x: " + std::string(10000, '[') + std::string(10000, ']') + "}\n";
+  EXPECT_EQ(decodeError(tooDeep, "service.yaml"),
+            "decode YAML manifest: yaml: line 1: nesting is deeper than 10000 levels");
+
+  auto shared = DecodeManifest(
+      "schemas: &s {type: object}\noperations:\n  - {id: a, input_schema: *s}\n"
+      "  - {id: b, input_schema: *s}\n",
+      "service.yaml");
+  ASSERT_TRUE(shared) << shared.error().message();
+  EXPECT_EQ(shared->operations[1].input_schema, Json({{"type", "object"}}));
+}
+
+TEST(ResolveManifestPath, FindsTheManifestInADirectory) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "both").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "json").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir / "none").c_str(), 0755), 0);
+  ASSERT_TRUE(writeFileAtomic(dir / "both/service.json", "{}", 0644));
+  ASSERT_TRUE(writeFileAtomic(dir / "both/service.yaml", "id: y\n", 0644));
+  ASSERT_TRUE(writeFileAtomic(dir / "json/service.json", R"({"id":"j"})", 0644));
+  EXPECT_EQ(*ResolveManifestPath(" " + dir / "both" + " "), dir / "both/service.yaml");
+  EXPECT_EQ(*ResolveManifestPath(dir / "json/"), dir / "json/service.json");
+  EXPECT_EQ(*ResolveManifestPath(dir / "json/service.json"), dir / "json/service.json");
+  EXPECT_EQ(ResolveManifestPath("  ").error().message(), "manifest path is required");
+  EXPECT_EQ(
+      ResolveManifestPath(dir / "none").error().message(),
+      "directory " + dir / "none" + " does not contain service.yaml, service.yml, or service.json");
+  EXPECT_EQ(ResolveManifestPath(dir / "missing").error().message(),
+            "stat manifest path: stat " + dir / "missing" + ": No such file or directory");
+}
+
+TEST(LoadManifestFile, DecodesByTheNameFoundAndKeepsTheBytes) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "svc").c_str(), 0755), 0);
+  const std::string bytes = "{\"id\": \"j\"}\n";
+  ASSERT_TRUE(writeFileAtomic(dir / "svc/service.json", bytes, 0644));
+  ASSERT_TRUE(writeFileAtomic(dir / "manifest.JSON", R"({"name":"n"})", 0644));
+  ASSERT_TRUE(writeFileAtomic(dir / "service.txt", "name: t\n", 0644));
+
+  auto loaded = LoadManifestFile(dir / "svc");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->path, dir / "svc/service.json");
+  EXPECT_EQ(loaded->bytes, bytes);
+  EXPECT_EQ(loaded->manifest.id, "j");
+  ValidationResult validated = ValidateManifestFile(dir / "svc");
+  EXPECT_EQ(validated.report.id, "j");  // read as JSON, by the name found in the folder
+  EXPECT_EQ(validated.report.manifest_sha256,
+            "2024cea36126b2db2b05d6d9b64b348c4e72d1936a1b2840e6249da15fd256c6");
+  EXPECT_EQ(ValidateManifestFile(dir / "nope").status.error().message(),
+            "stat manifest path: stat " + dir / "nope" + ": No such file or directory");
+  EXPECT_EQ(LoadManifestFile(dir / "manifest.JSON")->manifest.name, "n");
+  EXPECT_EQ(LoadManifestFile(dir / "service.txt")->manifest.name, "t");
+}
+
+TEST(LoadManifestFile, AFifoIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "svc").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir / "svc/service.yaml").c_str(), 0644), 0);
+  auto loaded = LoadManifestFile(dir / "svc");
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().message(),
+            "read manifest: read " + dir / "svc/service.yaml" + ": not a regular file");
+}
+
+}  // namespace
+}  // namespace orvanta::dynamicservice

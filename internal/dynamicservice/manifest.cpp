@@ -1,0 +1,33 @@
+#include "internal/dynamicservice/manifest.h"
+
+namespace orvanta::dynamicservice {
+namespace {
+
+constexpr std::string_view notFoundText = "dynamic service not found";
+
+}  // namespace
+
+Result<std::string> encodeManifest(const Manifest& manifest, JsonWriter::Style style) {
+  return encodeJson(manifest, style);
+}
+
+bool readJson(const Json& value, ReplyTime& time) {
+  if (!value.is_string()) return false;
+  auto moment = parseRFC3339(value.get_ref<const std::string&>());
+  if (!moment) return false;
+  time.moment = *moment;
+  return true;
+}
+
+void writeJson(JsonWriter& w, const ReplyTime& time) { w.string(formatRFC3339UTC(time.moment)); }
+
+Error ErrNotFound() { return Error(std::string(notFoundText)); }
+
+bool IsNotFound(const Error& error) {
+  for (const Error* e = &error; e != nullptr; e = e->cause()) {
+    if (e->message() == notFoundText) return true;
+  }
+  return false;
+}
+
+}  // namespace orvanta::dynamicservice

@@ -1,0 +1,53 @@
+// Finding, reading and decoding manifest files. Nothing here validates.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "internal/dynamicservice/manifest.h"
+#include "internal/support/error.h"
+
+namespace orvanta::dynamicservice {
+
+// The largest manifest file read (site manifests too).
+inline constexpr std::size_t maxManifestFileBytes = 64u << 20;
+
+// The trimmed path, or for a directory the first of service.yaml,
+// service.yml and service.json inside it that exists.
+Result<std::string> ResolveManifestPath(std::string_view path);
+
+// JSON when the name, lower-cased, ends in ".json"; YAML otherwise.
+Result<Manifest> DecodeManifest(std::string_view bytes, std::string_view name);
+
+struct LoadedManifest {
+  std::string path;   // the file found (a directory resolved to its manifest)
+  std::string bytes;  // exactly as read, for uploading unchanged
+  Manifest manifest;
+};
+
+// ResolveManifestPath, a bounded read of the regular file, DecodeManifest
+// by the name the file was found under.
+Result<LoadedManifest> LoadManifestFile(std::string_view path);
+
+// Shared with the site manifest: the path's entry, or an error naming it.
+Result<bool> isDirectoryPath(const std::string& path, std::string_view what);
+
+// The first candidate joined to the directory that exists, or empty.
+std::string firstExisting(const std::string& directory, std::initializer_list<const char*> names);
+
+// Reads a JSON text into a listed record: null is an empty record, any
+// other value that is not an object, or a member of the wrong type, fails.
+template <jsonListedRecord R>
+Result<R> decodeJsonRecord(std::string_view bytes) {
+  auto parsed = parseJson(bytes);
+  if (!parsed) return parsed.error();
+  R record{};
+  if (parsed->is_null()) return record;
+  if (!orvanta::readJson(*parsed, record))
+    return Error("json: a member does not have the expected type");
+  return record;
+}
+
+}  // namespace orvanta::dynamicservice

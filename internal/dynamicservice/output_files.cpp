@@ -1,0 +1,57 @@
+#include "internal/dynamicservice/output_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "internal/dynamicservice/paths.h"
+#include "internal/support/files.h"
+#include "internal/support/text.h"
+
+namespace orvanta::dynamicservice {
+
+Status writeManifestFile(const std::string& path, std::string_view contents) {
+  return writeFileCreatingParents(path, contents, manifestFileMode, manifestDirectoryMode);
+}
+
+Status writeSiteSecretFile(const std::string& path, std::string_view contents) {
+  return writeFileCreatingParents(path, contents, siteSecretFileMode, siteSecretDirectoryMode);
+}
+
+bool shouldWriteTemplateAsDir(std::string_view path) {
+  if (trimSpace(path).empty()) return false;
+  struct stat info {};
+  if (::stat(std::string(path).c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::size_t separator = path.find_last_of("/\\");
+  const std::string_view last =
+      separator == std::string_view::npos ? path : path.substr(separator + 1);
+  return last.find('.') == std::string_view::npos;
+}
+
+std::string serviceTemplateOutputPath(std::string_view templateID, std::string_view out) {
+  std::string path = trimSpace(out);
+  if (path.empty()) {
+    path = std::string(templateID);
+    std::replace(path.begin(), path.end(), '.', '-');
+    path += "-service.json";
+  }
+  if (shouldWriteTemplateAsDir(path)) path = joinPath(path, "service.json");
+  return path;
+}
+
+std::string siteManifestDefaultPath(std::string_view siteDirectory) {
+  return joinPath(siteDirectory, ".well-known", "kelbrin.json");
+}
+
+std::string siteSecretFilePath(std::string_view siteDirectory) {
+  return joinPath(siteDirectory, ".kelbrin", "site.env");
+}
+
+std::string siteDisplayName(std::string_view siteDirectory) {
+  const std::string absolute = absolutePath(siteDirectory);
+  const std::string name = absolute.empty() ? "" : lastElement(absolute);
+  if (name.empty() || name == "." || name == "/") return "My Tarvel Site";
+  return name;
+}
+
+}  // namespace orvanta::dynamicservice

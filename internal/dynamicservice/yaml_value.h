@@ -1,0 +1,36 @@
+// Values of a YAML document as the manifest reader sees them: plain scalars
+// typed by the YAML 1.2 core schema (so yes, on and off are texts), every
+// other scalar a text, and free-form values converted into Json.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "internal/dynamicservice/yaml_document.h"
+#include "internal/support/json.h"
+
+namespace orvanta::dynamicservice {
+
+// The core-schema type of a plain scalar's text.
+YamlScalarType resolvePlainScalar(std::string_view text);
+
+inline YamlScalarType scalarType(const YamlDocument&, const YamlNode& node) { return node.type; }
+
+bool isYamlNull(const YamlDocument& doc, YamlIndex index);
+
+// The value of a plain scalar of that type; nothing for any other scalar
+// and for integers outside the signed 64-bit range.
+std::optional<bool> yamlBoolean(const YamlDocument& doc, const YamlNode& node);
+std::optional<std::int64_t> yamlInteger(const YamlDocument& doc, const YamlNode& node);
+std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node);
+
+// The node as a Json value, aliases expanded, without recursion. Mapping
+// keys take their source text (keys of a Json object are texts); integers
+// past 64 bits become floating values.
+Json yamlToJson(const YamlDocument& doc, YamlIndex index);
+
+// "!!str `abc`", "!!int `5`", "!!seq", "!!map": how a failure names a node.
+std::string describeYamlNode(const YamlDocument& doc, YamlIndex index);
+
+}  // namespace orvanta::dynamicservice

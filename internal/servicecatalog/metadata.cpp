@@ -1,0 +1,44 @@
+#include "internal/servicecatalog/metadata.h"
+
+namespace orvanta::servicecatalog {
+namespace {
+
+template <class R>
+Result<R> decodeReply(std::string_view body, std::string_view what) {
+  auto parsed = parseJson(body);
+  if (!parsed) return Error::wrap("decode " + std::string(what), parsed.error());
+  R record{};
+  if (!orvanta::readJson(*parsed, record)) {
+    return Error("decode " + std::string(what) + ": a member has the wrong type");
+  }
+  return record;
+}
+
+}  // namespace
+
+bool readJson(const Json& value, Time& time) {
+  if (!value.is_string()) return false;
+  auto moment = parseRFC3339(value.get_ref<const std::string&>());
+  if (!moment) return false;
+  time.moment = *moment;
+  return true;
+}
+
+void writeJson(JsonWriter& w, const Time& time) { w.string(formatRFC3339UTC(time.moment)); }
+
+std::string defaultOperation(const ServiceCard& card) {
+  if (!card.diagnostics.is_object()) return "";
+  auto found = card.diagnostics.find("default_operation");
+  if (found == card.diagnostics.end() || !found->is_string()) return "";
+  return found->get<std::string>();
+}
+
+Result<serviceCardEnvelope> decodeServiceCardEnvelope(std::string_view body) {
+  return decodeReply<serviceCardEnvelope>(body, "service card");
+}
+
+Result<serviceSearchEnvelope> decodeServiceSearchEnvelope(std::string_view body) {
+  return decodeReply<serviceSearchEnvelope>(body, "service search");
+}
+
+}  // namespace orvanta::servicecatalog
