@@ -4,40 +4,8 @@
 #include "internal/support/text.h"
 
 namespace orvanta::toolprotocol {
-namespace {
 
-template <class R>
-void writeRecords(JsonWriter& w, std::string_view name, const std::vector<R>& records) {
-  if (records.empty()) return;
-  w.key(name).beginArray();
-  for (const R& record : records) writeJson(w, record);
-  w.endArray();
-}
-
-template <class R>
-void writeRecord(JsonWriter& w, std::string_view name, const R& record) {
-  w.key(name);
-  writeJson(w, record);
-}
-
-// A member holding any JSON value, left out only when there is none.
-void writeAny(JsonWriter& w, std::string_view name, const std::optional<Json>& value) {
-  if (value) w.member(name, *value);
-}
-
-// Reads an optional nested record: absent or null leaves it absent.
-template <class R>
-bool readOptionalRecord(const std::optional<Json>& raw, std::optional<R>& out) {
-  if (!raw) return true;
-  R record{};
-  if (!readJson(*raw, record)) return false;
-  out = std::move(record);
-  return true;
-}
-
-}  // namespace
-
-// The catalog's records read and write through their field lists.
+// The records read and write through their field lists.
 #define ORV_LISTED_RECORD_JSON(Record)                                                 \
   void writeJson(JsonWriter& w, const Record& r) { orvanta::writeJson<Record>(w, r); } \
   bool readJson(const Json& value, Record& r) { return orvanta::readJson<Record>(value, r); }
@@ -51,71 +19,11 @@ ORV_LISTED_RECORD_JSON(OutputSpec)
 ORV_LISTED_RECORD_JSON(ToolExample)
 ORV_LISTED_RECORD_JSON(RuntimeEnvSpec)
 ORV_LISTED_RECORD_JSON(ToolSpec)
+ORV_LISTED_RECORD_JSON(ToolError)
+ORV_LISTED_RECORD_JSON(ToolEnvelope)
+ORV_LISTED_RECORD_JSON(ToolEvent)
 
 #undef ORV_LISTED_RECORD_JSON
-
-void writeJson(JsonWriter& w, const ToolError& r) {
-  w.beginObject()
-      .member("code", r.Code)
-      .member("message", r.Message)
-      .memberOmitEmpty("hints", r.Hints)
-      .endObject();
-}
-
-bool readJson(const Json& value, ToolError& r) {
-  return ObjectReader(value)
-      .text("code", r.Code)
-      .text("message", r.Message)
-      .texts("hints", r.Hints)
-      .ok();
-}
-
-void writeJson(JsonWriter& w, const ToolEnvelope& r) {
-  w.beginObject()
-      .member("ok", r.OK)
-      .memberOmitEmpty("tool_id", r.ToolID)
-      .memberOmitEmpty("status", r.Status);
-  writeAny(w, "data", r.Data);
-  if (r.Error) writeRecord(w, "error", *r.Error);
-  writeRecords(w, "next", r.Next);
-  w.memberOmitEmpty("meta", r.Meta).endObject();
-}
-
-bool readJson(const Json& value, ToolEnvelope& r) {
-  std::optional<Json> error;
-  bool ok = ObjectReader(value)
-                .flag("ok", r.OK)
-                .text("tool_id", r.ToolID)
-                .text("status", r.Status)
-                .any("data", r.Data)
-                .any("error", error)
-                .records("next", r.Next)
-                .object("meta", r.Meta)
-                .ok();
-  return ok && readOptionalRecord(error, r.Error);
-}
-
-void writeJson(JsonWriter& w, const ToolEvent& r) {
-  w.beginObject()
-      .member("event", r.Event)
-      .memberOmitEmpty("tool_id", r.ToolID)
-      .memberOmitEmpty("id", r.ID)
-      .memberOmitEmpty("status", r.Status);
-  writeAny(w, "data", r.Data);
-  w.memberOmitEmpty("meta", r.Meta).memberOmitEmpty("error", r.Error).endObject();
-}
-
-bool readJson(const Json& value, ToolEvent& r) {
-  return ObjectReader(value)
-      .text("event", r.Event)
-      .text("tool_id", r.ToolID)
-      .text("id", r.ID)
-      .text("status", r.Status)
-      .any("data", r.Data)
-      .object("meta", r.Meta)
-      .text("error", r.Error)
-      .ok();
-}
 
 namespace {
 

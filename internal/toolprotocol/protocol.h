@@ -238,6 +238,12 @@ struct ToolError {
   std::string Code;                // code, always
   std::string Message;             // message, always
   std::vector<std::string> Hints;  // hints
+
+  static constexpr auto jsonFields() {
+    using R = ToolError;
+    return std::tuple{field("code", &R::Code), field("message", &R::Message),
+                      omitEmpty("hints", &R::Hints)};
+  }
 };
 
 // The one-line result that the tool commands print with --json.
@@ -249,6 +255,17 @@ struct ToolEnvelope {
   std::optional<ToolError> Error;  // error
   std::vector<NextAction> Next;    // next
   Json Meta;                       // meta (object)
+
+  static constexpr auto jsonFields() {
+    using R = ToolEnvelope;
+    return std::tuple{field("ok", &R::OK),
+                      omitEmpty("tool_id", &R::ToolID),
+                      omitEmpty("status", &R::Status),
+                      omitEmpty("data", &R::Data),
+                      omitEmpty("error", &R::Error),
+                      omitEmpty("next", &R::Next),
+                      omitEmpty("meta", &R::Meta)};
+  }
 };
 
 // One progress event of an awaited tool call.
@@ -260,6 +277,14 @@ struct ToolEvent {
   std::optional<Json> Data;  // data
   Json Meta;                 // meta (object)
   std::string Error;         // error
+
+  static constexpr auto jsonFields() {
+    using R = ToolEvent;
+    return std::tuple{field("event", &R::Event),    omitEmpty("tool_id", &R::ToolID),
+                      omitEmpty("id", &R::ID),      omitEmpty("status", &R::Status),
+                      omitEmpty("data", &R::Data),  omitEmpty("meta", &R::Meta),
+                      omitEmpty("error", &R::Error)};
+  }
 };
 
 void writeJson(JsonWriter& w, const ExecutionSpec& record);
