@@ -6,6 +6,7 @@
 #include "internal/cli/agents/projects.h"
 #include "internal/cli/agents/supabase.h"
 #include "internal/cli/apps/deploy.h"
+#include "internal/cli/agents/worker.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
@@ -54,6 +55,8 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
+      {"worker", worker, workerCommandSpec},
+      {"worker-offers", workerOffersGroup, workerOffersCommandSpec},
       {"credits", credits, creditsCommandSpec},
       {"supabase", supabase, supabaseCommandSpec},
       {"invoke", invoke, invokeCommandSpec},
