@@ -21,14 +21,14 @@ constexpr const char* invokeOptions =
 
 // Everything `worker start` takes from its words.
 struct workerStartPlan {
-  workerRunConfig run;
-  std::string name;
-  std::string publicID;
-  std::string model;
-  std::int64_t maxConcurrency = 1;
-  double creditsPerSecond = 0;
-  std::string visibility;
-  bool json = false;
+  workerRunConfig Run;
+  std::string Name;
+  std::string PublicId;
+  std::string Model;
+  std::int64_t MaxConcurrency = 1;
+  double CreditsPerSecond = 0;
+  std::string Visibility;
+  bool Json = false;
 };
 
 std::string trimmedFlag(Args args, std::string_view flag) {
@@ -44,25 +44,25 @@ double offerPrice(Args args) {
 
 Result<workerStartPlan> readStartPlan(Args args) {
   workerStartPlan plan;
-  workerRunConfig& run = plan.run;
+  workerRunConfig& run = plan.Run;
   run.Kind = trimmedFlag(args, "--kind");
   if (run.Kind.empty()) run.Kind = "openai_chat";
-  plan.name = trimmedFlag(args, "--name");
-  if (plan.name.empty()) plan.name = "local-worker";
-  plan.publicID = trimmedFlag(args, "--public-id");
-  plan.model = trimmedFlag(args, "--model");
-  if (plan.model.empty() && run.Kind == "openai_chat") {
-    plan.model = firstNonEmptyCLIString({plan.publicID, "local/" + workerSlug(plan.name)});
+  plan.Name = trimmedFlag(args, "--name");
+  if (plan.Name.empty()) plan.Name = "local-worker";
+  plan.PublicId = trimmedFlag(args, "--public-id");
+  plan.Model = trimmedFlag(args, "--model");
+  if (plan.Model.empty() && run.Kind == "openai_chat") {
+    plan.Model = firstNonEmptyCLIString({plan.PublicId, "local/" + workerSlug(plan.Name)});
   }
   run.Endpoint = trimmedFlag(args, "--endpoint");
   if (run.Endpoint.empty() && run.Kind == "openai_chat") run.Endpoint = build::localModelURL;
   run.Command = trimmedFlag(args, "--command");
   run.UpstreamModel = trimmedFlag(args, "--upstream-model");
   run.Interval = parseDurationFlag(args, "--interval", std::chrono::seconds(2));
-  plan.maxConcurrency = parseIntCLIFlag(args, "--max-concurrency", 1);
-  plan.creditsPerSecond = offerPrice(args);
-  plan.visibility = hasFlag(args, "--public") ? "public" : "private";
-  plan.json = hasFlag(args, "--json");
+  plan.MaxConcurrency = parseIntCLIFlag(args, "--max-concurrency", 1);
+  plan.CreditsPerSecond = offerPrice(args);
+  plan.Visibility = hasFlag(args, "--public") ? "public" : "private";
+  plan.Json = hasFlag(args, "--json");
 
   if (run.Kind == "command") {
     if (run.Command.empty()) return Error("--command is required for command workers");
@@ -76,8 +76,8 @@ Result<std::string> registerBody(const workerStartPlan& plan) {
   JsonWriter w;
   w.beginObject()
       .member("accepting_jobs", true)
-      .memberInteger("max_concurrency", plan.maxConcurrency)
-      .member("name", plan.name)
+      .memberInteger("max_concurrency", plan.MaxConcurrency)
+      .member("name", plan.Name)
       .member("status", "online")
       .member("version", build::version)
       .endObject();
@@ -88,42 +88,42 @@ Result<std::string> offerBody(const workerStartPlan& plan) {
   JsonWriter w;
   w.beginObject()
       .member("accepting_jobs", true)
-      .member("command", plan.run.Command)
-      .member("endpoint", plan.run.Endpoint)
-      .member("kind", plan.run.Kind)
-      .memberInteger("max_concurrency", plan.maxConcurrency)
-      .member("model", plan.model)
-      .member("name", plan.name)
+      .member("command", plan.Run.Command)
+      .member("endpoint", plan.Run.Endpoint)
+      .member("kind", plan.Run.Kind)
+      .memberInteger("max_concurrency", plan.MaxConcurrency)
+      .member("model", plan.Model)
+      .member("name", plan.Name)
       .key("pricing")
       .beginObject()
-      .memberNumber("credits_per_second", plan.creditsPerSecond)
+      .memberNumber("credits_per_second", plan.CreditsPerSecond)
       .member("unit", "compute_second")
       .endObject()
-      .member("public_id", plan.publicID.empty() ? plan.model : plan.publicID)
-      .member("visibility", plan.visibility)
+      .member("public_id", plan.PublicId.empty() ? plan.Model : plan.PublicId)
+      .member("visibility", plan.Visibility)
       .endObject();
   return w.finish();
 }
 
 struct startedWorker {
-  workerStartPlan plan;
-  cliWorker worker;
-  cliWorkerOffer offer;
+  workerStartPlan Plan;
+  cliWorker Worker;
+  cliWorkerOffer Offer;
 };
 
 // Flags, checks, registration, the offer and the report: everything before the loop.
 Result<startedWorker> registerAndPublish(Context& ctx, Args args) {
   startedWorker started;
-  ORV_ASSIGN_OR_RETURN(started.plan, readStartPlan(args));
-  ORV_ASSIGN_OR_RETURN(std::string registration, registerBody(started.plan));
+  ORV_ASSIGN_OR_RETURN(started.Plan, readStartPlan(args));
+  ORV_ASSIGN_OR_RETURN(std::string registration, registerBody(started.Plan));
   ORV_ASSIGN_OR_RETURN(std::string registered,
                        request(ctx, "POST", "/v1/workers/register", registration));
-  ORV_TRY(decodeCLIData(registered, started.worker));
-  ORV_ASSIGN_OR_RETURN(std::string body, offerBody(started.plan));
-  std::string offersPath = "/v1/workers/" + escapePathSegment(started.worker.id) + "/offers";
+  ORV_TRY(decodeCLIData(registered, started.Worker));
+  ORV_ASSIGN_OR_RETURN(std::string body, offerBody(started.Plan));
+  std::string offersPath = "/v1/workers/" + escapePathSegment(started.Worker.Id) + "/offers";
   ORV_ASSIGN_OR_RETURN(std::string published, request(ctx, "POST", offersPath, body));
-  ORV_TRY(decodeCLIData(published, started.offer));
-  ORV_TRY(printWorkerStartReport(ctx.console, started.worker, started.offer, started.plan.json));
+  ORV_TRY(decodeCLIData(published, started.Offer));
+  ORV_TRY(printWorkerStartReport(ctx.console, started.Worker, started.Offer, started.Plan.Json));
   return started;
 }
 
@@ -240,17 +240,17 @@ Status workerStart(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(startedWorker started, registerAndPublish(ctx, args));
   auto capture = SignalCapture::start();
   if (!capture) {
-    (void)sendWorkerHeartbeat(ctx, started.worker.id, "offline");
+    (void)sendWorkerHeartbeat(ctx, started.Worker.Id, "offline");
     return capture.error();
   }
-  runWorkerLoop(ctx, (*capture)->cancellation().fd(), started.worker, started.offer,
-                started.plan.run);
+  runWorkerLoop(ctx, (*capture)->cancellation().fd(), started.Worker, started.Offer,
+                started.Plan.Run);
   return okStatus();
 }
 
 Status workerStartUntil(Context& ctx, Args args, int cancelFd) {
   ORV_ASSIGN_OR_RETURN(startedWorker started, registerAndPublish(ctx, args));
-  runWorkerLoop(ctx, cancelFd, started.worker, started.offer, started.plan.run);
+  runWorkerLoop(ctx, cancelFd, started.Worker, started.Offer, started.Plan.Run);
   return okStatus();
 }
 

@@ -50,10 +50,10 @@ Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_
 // A lease reply: no job (an empty reply), a job, or a job that did not
 // decode, with its error and the ids that could still be read from it.
 struct workerLease {
-  std::optional<cliWorkerJob> job;
-  std::optional<Error> undecodable;
-  std::string undecodedJobID;
-  std::string undecodedLeaseID;
+  std::optional<cliWorkerJob> Job;
+  std::optional<Error> Undecodable;
+  std::string UndecodedJobId;
+  std::string UndecodedLeaseId;
 };
 Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
                                       std::string_view kind);
@@ -64,16 +64,16 @@ Status executeCLIWorkerJob(Context& ctx, int cancelFd, const cliWorkerJob& job,
 
 // What bounds one task: the loop's cancellation and the task's deadline.
 struct workerTaskBounds {
-  int cancelFd = -1;
-  Duration timeout{0};
+  int CancelFd = -1;
+  Duration Timeout{0};
 };
 
 // The output of a task (null when the endpoint or command answered null),
 // and where the usage object lies inside it when the output holds one: the
 // usage is part of the output, not a copy of it.
 struct workerTaskResult {
-  Json output;
-  std::optional<Json::json_pointer> usageAt;
+  Json Output;
+  std::optional<Json::json_pointer> UsageAt;
 };
 
 Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& bounds,

@@ -55,10 +55,10 @@ Status postJobFail(Context& ctx, std::string_view jobID, std::string_view leaseI
 Status postJobComplete(Context& ctx, const cliWorkerJob& job, const Json& output,
                        const Json& usage) {
   JsonWriter w;
-  w.beginObject().member("lease_id", job.lease_id).key("output").value(output);
+  w.beginObject().member("lease_id", job.LeaseId).key("output").value(output);
   w.key("usage").value(usage).endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_TRY(postLoopRequest(ctx, jobPath(job.id, "/complete"), std::move(body)));
+  ORV_TRY(postLoopRequest(ctx, jobPath(job.Id, "/complete"), std::move(body)));
   return okStatus();
 }
 
@@ -81,12 +81,12 @@ std::string textMember(const Json& object, std::string_view name) {
   return text;
 }
 
-workerLease undecodableLease(std::string_view reply, Error error) {
+workerLease undecodableLease(std::string_view reply, const Error& error) {
   workerLease lease;
-  lease.undecodable = Error::wrap("cannot decode the leased job", error);
+  lease.Undecodable = Error::wrap("cannot decode the leased job", error);
   if (auto data = decodeData<Json>(reply); data && data->is_object()) {
-    lease.undecodedJobID = textMember(*data, "id");
-    lease.undecodedLeaseID = textMember(*data, "lease_id");
+    lease.UndecodedJobId = textMember(*data, "id");
+    lease.UndecodedLeaseId = textMember(*data, "lease_id");
   }
   return lease;
 }
@@ -94,11 +94,11 @@ workerLease undecodableLease(std::string_view reply, Error error) {
 // A leased job that did not decode is failed back when it has an id;
 // otherwise the platform would hand it out again and again.
 void failUndecodedJob(Context& ctx, const workerLease& lease) {
-  std::string message = lease.undecodable->message();
-  if (!lease.undecodedJobID.empty()) {
+  std::string message = lease.Undecodable->message();
+  if (!lease.UndecodedJobId.empty()) {
     Json usage;
     addRuntime(usage, Duration(0));
-    Status sent = postJobFail(ctx, lease.undecodedJobID, lease.undecodedLeaseID, message, usage);
+    Status sent = postJobFail(ctx, lease.UndecodedJobId, lease.UndecodedLeaseId, message, usage);
     if (!sent) message += "; fail callback failed: " + sent.error().message();
   }
   ctx.err("lease failed: " + message + "\n");
@@ -109,25 +109,25 @@ enum class afterPoll { waitForTick, pollAgain };
 afterPoll runJob(Context& ctx, int cancelFd, const cliWorkerJob& job, const cliWorkerOffer& offer,
                  const workerRunConfig& config) {
   Status done = executeCLIWorkerJob(ctx, cancelFd, job, offer, config);
-  if (!done) ctx.err("job " + job.id + " failed: " + done.error().message() + "\n");
+  if (!done) ctx.err("job " + job.Id + " failed: " + done.error().message() + "\n");
   return afterPoll::pollAgain;
 }
 
 afterPoll pollOnce(Context& ctx, int cancelFd, const cliWorker& worker, const cliWorkerOffer& offer,
                    const workerRunConfig& config) {
-  (void)sendWorkerHeartbeat(ctx, worker.id, "online");
-  std::string kind = firstNonEmptyCLIString({offer.kind, config.Kind});
-  auto lease = leaseCLIWorkerJob(ctx, worker.id, kind);
+  (void)sendWorkerHeartbeat(ctx, worker.Id, "online");
+  std::string kind = firstNonEmptyCLIString({offer.Kind, config.Kind});
+  auto lease = leaseCLIWorkerJob(ctx, worker.Id, kind);
   if (!lease) {
     ctx.err("lease failed: " + lease.error().message() + "\n");
     return afterPoll::waitForTick;
   }
-  if (lease->undecodable) {
+  if (lease->Undecodable) {
     failUndecodedJob(ctx, *lease);
     return afterPoll::waitForTick;
   }
-  if (!lease->job) return afterPoll::waitForTick;
-  return runJob(ctx, cancelFd, *lease->job, offer, config);
+  if (!lease->Job) return afterPoll::waitForTick;
+  return runJob(ctx, cancelFd, *lease->Job, offer, config);
 }
 
 afterPoll guardedPoll(Context& ctx, int cancelFd, const cliWorker& worker,
@@ -151,7 +151,7 @@ void runWorkerLoop(Context& ctx, int cancelFd, const cliWorker& worker, const cl
     if (guardedPoll(ctx, cancelFd, worker, offer, config) == afterPoll::pollAgain) continue;
     if (!ticker.wait(cancelFd)) break;
   }
-  (void)sendWorkerHeartbeat(ctx, worker.id, "offline");
+  (void)sendWorkerHeartbeat(ctx, worker.Id, "offline");
 }
 
 Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_view status) {
@@ -180,9 +180,9 @@ Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
     if (!decodeData<Json>(reply)) return job.error();
     return undecodableLease(reply, job.error());
   }
-  if (job->id.empty()) return Error("the leased job has no id");
+  if (job->Id.empty()) return Error("the leased job has no id");
   workerLease lease;
-  lease.job = std::move(*job);
+  lease.Job = std::move(*job);
   return lease;
 }
 
@@ -195,16 +195,16 @@ Status executeCLIWorkerJob(Context& ctx, int cancelFd, const cliWorkerJob& job,
   if (!task) {
     Json usage;
     addRuntime(usage, elapsed);
-    Status sent = postJobFail(ctx, job.id, job.lease_id, task.error().message(), usage);
+    Status sent = postJobFail(ctx, job.Id, job.LeaseId, task.error().message(), usage);
     if (!sent) {
       return Error(task.error().message() + "; fail callback failed: " + sent.error().message());
     }
     return task.error();
   }
   Json fresh;
-  Json& usage = task->usageAt ? task->output[*task->usageAt] : fresh;
+  Json& usage = task->UsageAt ? task->Output[*task->UsageAt] : fresh;
   addRuntime(usage, elapsed);
-  return postJobComplete(ctx, job, task->output, usage);
+  return postJobComplete(ctx, job, task->Output, usage);
 }
 
 }  // namespace orvanta::cli

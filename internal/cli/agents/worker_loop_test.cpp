@@ -52,17 +52,17 @@ class WorkerLoopTest : public testing::CommandTest {
     CancellingClock loopClock(*cancellation, waitsBeforeCancel);
     Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser};
     cliWorker worker;
-    worker.id = "w1";
+    worker.Id = "w1";
     cliWorkerOffer offer;
-    offer.kind = config.Kind;
+    offer.Kind = config.Kind;
     runWorkerLoop(loopCtx, cancellation->fd(), worker, offer, config);
   }
 
   static cliWorkerJob job(Json input = Json::object()) {
     cliWorkerJob leased;
-    leased.id = "j1";
-    leased.lease_id = "l1";
-    leased.input = std::move(input);
+    leased.Id = "j1";
+    leased.LeaseId = "l1";
+    leased.Input = std::move(input);
     return leased;
   }
 
@@ -239,7 +239,7 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   ThrowingRunner runner;
   Context throwing{console, loopClock, env, platform, runner, browser};
   cliWorker worker;
-  worker.id = "w1";
+  worker.Id = "w1";
   runWorkerLoop(throwing, cancellation->fd(), worker, cliWorkerOffer{}, commandConfig("cat"));
   EXPECT_THAT(requestLines(platform.requests()),
               ElementsAre("POST /v1/workers/w1/heartbeat", "POST /v1/workers/w1/jobs/lease",

@@ -10,26 +10,26 @@ namespace {
 
 // The waited form of an invoke reply.
 struct cliWorkerInvokeResult {
-  cliWorkerJob job;
-  Json output;
+  cliWorkerJob Job;
+  Json Output;
 
   static constexpr auto jsonFields() {
     using R = cliWorkerInvokeResult;
-    return std::tuple{field("job", &R::job), field("output", &R::output)};
+    return std::tuple{field("job", &R::Job), field("output", &R::Output)};
   }
 };
 
 std::string jobHeadline(const cliWorkerJob& job) {
-  return "Worker job " + job.id + " " + job.status + "\n";
+  return "Worker job " + job.Id + " " + job.Status + "\n";
 }
 
 std::optional<std::string> formatWaitedJob(const cliWorkerInvokeResult& result) {
-  const cliWorkerJob& job = result.job;
+  const cliWorkerJob& job = result.Job;
   std::string text = jobHeadline(job);
-  writeField(text, "offer", job.offer_id);
-  writeField(text, "worker", job.worker_id);
-  writeField(text, "error", job.error);
-  const Json& output = result.output.is_null() ? job.output : result.output;
+  writeField(text, "offer", job.OfferId);
+  writeField(text, "worker", job.WorkerId);
+  writeField(text, "error", job.Error);
+  const Json& output = result.Output.is_null() ? job.Output : result.Output;
   if (output.is_object() && !output.empty()) {
     JsonWriter w(JsonWriter::Style::indented);
     w.value(output);
@@ -42,9 +42,9 @@ std::optional<std::string> formatWaitedJob(const cliWorkerInvokeResult& result) 
 
 std::string formatQueuedJob(const cliWorkerJob& job) {
   std::string text = jobHeadline(job);
-  writeField(text, "offer", job.offer_id);
-  writeField(text, "worker", job.worker_id);
-  writeField(text, "lease_until", job.lease_until);
+  writeField(text, "offer", job.OfferId);
+  writeField(text, "worker", job.WorkerId);
+  writeField(text, "lease_until", job.LeaseUntil);
   return trimTrailingNewlines(text);
 }
 
@@ -63,9 +63,9 @@ Status printWorkerStartReport(Console& console, const cliWorker& worker,
     console.out(text + "\n");
     return okStatus();
   }
-  console.out("worker " + worker.id + " online\n");
-  console.out("offer " + firstNonEmpty({offer.public_id, offer.id}) + " (" + offer.kind + ") " +
-              offer.visibility + "\n");
+  console.out("worker " + worker.Id + " online\n");
+  console.out("offer " + firstNonEmpty({offer.PublicId, offer.Id}) + " (" + offer.Kind + ") " +
+              offer.Visibility + "\n");
   return okStatus();
 }
 
@@ -79,8 +79,8 @@ Status printWorkerOffers(Console& console, std::string_view body) {
   }
   std::string text;
   for (const cliWorkerOffer& offer : offers) {
-    text += firstNonEmpty({offer.public_id, offer.id}) + "\t" + offer.kind + "\t" + offer.status +
-            "\t" + offer.visibility + "\t" + offer.name + "\n";
+    text += firstNonEmpty({offer.PublicId, offer.Id}) + "\t" + offer.Kind + "\t" + offer.Status +
+            "\t" + offer.Visibility + "\t" + offer.Name + "\n";
   }
   console.out(text);
   return okStatus();
@@ -90,9 +90,9 @@ std::optional<std::string> formatWorkerInvokeResponse(std::string_view body) {
   auto data = decodeData<Json>(body);
   if (!data) return std::nullopt;
   cliWorkerInvokeResult waited;
-  if (readRecord(*data, waited) && !waited.job.id.empty()) return formatWaitedJob(waited);
+  if (readRecord(*data, waited) && !waited.Job.Id.empty()) return formatWaitedJob(waited);
   cliWorkerJob queued;
-  if (readRecord(*data, queued) && !queued.id.empty()) return formatQueuedJob(queued);
+  if (readRecord(*data, queued) && !queued.Id.empty()) return formatQueuedJob(queued);
   return std::nullopt;
 }
 

@@ -15,87 +15,87 @@
 namespace orvanta::cli {
 
 struct cliWorker {
-  std::string id;
-  std::string name;
-  std::string status;
-  bool accepting_jobs = false;
-  std::int64_t max_concurrency = 0;
-  std::int64_t current_concurrency = 0;
-  std::int64_t queue_depth = 0;
-  std::string version;
-  Json metadata;
+  std::string Id;
+  std::string Name;
+  std::string Status;
+  bool AcceptingJobs = false;
+  std::int64_t MaxConcurrency = 0;
+  std::int64_t CurrentConcurrency = 0;
+  std::int64_t QueueDepth = 0;
+  std::string Version;
+  Json Metadata;
 
   static constexpr auto jsonFields() {
     using R = cliWorker;
-    return std::tuple{field("id", &R::id),
-                      field("name", &R::name),
-                      field("status", &R::status),
-                      field("accepting_jobs", &R::accepting_jobs),
-                      field("max_concurrency", &R::max_concurrency),
-                      field("current_concurrency", &R::current_concurrency),
-                      field("queue_depth", &R::queue_depth),
-                      field("version", &R::version),
-                      field("metadata", &R::metadata)};
+    return std::tuple{field("id", &R::Id),
+                      field("name", &R::Name),
+                      field("status", &R::Status),
+                      field("accepting_jobs", &R::AcceptingJobs),
+                      field("max_concurrency", &R::MaxConcurrency),
+                      field("current_concurrency", &R::CurrentConcurrency),
+                      field("queue_depth", &R::QueueDepth),
+                      field("version", &R::Version),
+                      field("metadata", &R::Metadata)};
   }
 };
 
 struct cliWorkerOffer {
-  std::string id;
-  std::string worker_id;
-  std::string kind;
-  std::string name;
-  std::string public_id;
-  std::string model;
-  std::string endpoint;
-  std::string command;
-  std::string visibility;
-  std::string status;
-  bool accepting_jobs = false;
-  std::int64_t max_concurrency = 0;
-  Json pricing;
+  std::string Id;
+  std::string WorkerId;
+  std::string Kind;
+  std::string Name;
+  std::string PublicId;
+  std::string Model;
+  std::string Endpoint;
+  std::string Command;
+  std::string Visibility;
+  std::string Status;
+  bool AcceptingJobs = false;
+  std::int64_t MaxConcurrency = 0;
+  Json Pricing;
 
   static constexpr auto jsonFields() {
     using R = cliWorkerOffer;
-    return std::tuple{field("id", &R::id),
-                      field("worker_id", &R::worker_id),
-                      field("kind", &R::kind),
-                      field("name", &R::name),
-                      field("public_id", &R::public_id),
-                      field("model", &R::model),
-                      field("endpoint", &R::endpoint),
-                      field("command", &R::command),
-                      field("visibility", &R::visibility),
-                      field("status", &R::status),
-                      field("accepting_jobs", &R::accepting_jobs),
-                      field("max_concurrency", &R::max_concurrency),
-                      field("pricing", &R::pricing)};
+    return std::tuple{field("id", &R::Id),
+                      field("worker_id", &R::WorkerId),
+                      field("kind", &R::Kind),
+                      field("name", &R::Name),
+                      field("public_id", &R::PublicId),
+                      field("model", &R::Model),
+                      field("endpoint", &R::Endpoint),
+                      field("command", &R::Command),
+                      field("visibility", &R::Visibility),
+                      field("status", &R::Status),
+                      field("accepting_jobs", &R::AcceptingJobs),
+                      field("max_concurrency", &R::MaxConcurrency),
+                      field("pricing", &R::Pricing)};
   }
 };
 
 struct cliWorkerJob {
-  std::string id;
-  std::string worker_id;
-  std::string offer_id;
-  std::string status;
-  Json input;
-  Json output;
-  Json usage;
-  std::string error;
-  std::string lease_id;
-  std::string lease_until;
+  std::string Id;
+  std::string WorkerId;
+  std::string OfferId;
+  std::string Status;
+  Json Input;
+  Json Output;
+  Json Usage;
+  std::string Error;
+  std::string LeaseId;
+  std::string LeaseUntil;
 
   static constexpr auto jsonFields() {
     using R = cliWorkerJob;
-    return std::tuple{field("id", &R::id),
-                      field("worker_id", &R::worker_id),
-                      field("offer_id", &R::offer_id),
-                      field("status", &R::status),
-                      field("input", &R::input),
-                      field("output", &R::output),
-                      field("usage", &R::usage),
-                      field("error", &R::error),
-                      field("lease_id", &R::lease_id),
-                      field("lease_until", &R::lease_until)};
+    return std::tuple{field("id", &R::Id),
+                      field("worker_id", &R::WorkerId),
+                      field("offer_id", &R::OfferId),
+                      field("status", &R::Status),
+                      field("input", &R::Input),
+                      field("output", &R::Output),
+                      field("usage", &R::Usage),
+                      field("error", &R::Error),
+                      field("lease_id", &R::LeaseId),
+                      field("lease_until", &R::LeaseUntil)};
   }
 };
 

@@ -12,7 +12,7 @@ workerTaskResult withUsageAt(Json output, const char* usagePointer) {
   Json::json_pointer at(usagePointer);
   bool holdsUsage = output.is_object() && output.contains(at) && output[at].is_object();
   workerTaskResult result{std::move(output), std::nullopt};
-  if (holdsUsage) result.usageAt = at;
+  if (holdsUsage) result.UsageAt = at;
   return result;
 }
 
@@ -67,17 +67,17 @@ std::string runFailure(const ProcessResult& run, Duration timeout) {
 Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& bounds,
                                           const cliWorkerJob& job, const workerRunConfig& config) {
   if (config.Kind == "http_json") {
-    ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, job.input));
+    ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, job.Input));
     return withUsageAt(std::move(reply), "/usage");
   }
   if (config.Kind == "openai_chat") {
-    Json payload = chatPayload(job.input, config.UpstreamModel);
+    Json payload = chatPayload(job.Input, config.UpstreamModel);
     ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, payload));
     Json output = Json::object();
     output["response"] = std::move(reply);
     return withUsageAt(std::move(output), "/response/usage");
   }
-  if (config.Kind == "command") return runWorkerCommand(ctx, bounds, config.Command, job.input);
+  if (config.Kind == "command") return runWorkerCommand(ctx, bounds, config.Command, job.Input);
   return Error("unsupported worker kind " + quote(config.Kind));
 }
 
@@ -91,9 +91,9 @@ Result<Json> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::st
   exchange.url = std::string(endpoint);
   exchange.headers = {{"Content-Type", "application/json"}};
   exchange.body = bodyFromBytes(std::move(body));
-  exchange.timeout = bounds.timeout;
+  exchange.timeout = bounds.Timeout;
   exchange.proxyEnvironment = &ctx.env;
-  exchange.cancelFd = bounds.cancelFd;
+  exchange.cancelFd = bounds.CancelFd;
   exchange.maxReplyBytes = workerMaxReplyBytes;
   ORV_ASSIGN_OR_RETURN(HttpReply reply, ctx.transport.send(exchange));
   if (reply.status < 200 || reply.status > 299) {
@@ -113,8 +113,8 @@ Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& 
   spec.args = {"-c", command};
   spec.env = commandEnvironment(ctx.env);
   spec.input = std::move(stdinText);
-  spec.timeout = bounds.timeout;
-  spec.cancelFd = bounds.cancelFd;
+  spec.timeout = bounds.Timeout;
+  spec.cancelFd = bounds.CancelFd;
   // What the command's own background children write counts, and none of
   // them outlives the task.
   spec.waitForGroup = true;
@@ -124,7 +124,7 @@ Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& 
   auto run = ctx.processes.run(spec);
   if (!run) return Error(run.error().message() + ": ");
   std::string stderrText = quotedStderr(*run);
-  if (!run->success()) return Error(runFailure(*run, bounds.timeout) + ": " + stderrText);
+  if (!run->success()) return Error(runFailure(*run, bounds.Timeout) + ": " + stderrText);
   if (run->stdoutCut) {
     return Error("command output is larger than " + std::to_string(workerMaxReplyBytes) + " bytes");
   }

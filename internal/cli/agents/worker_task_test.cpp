@@ -26,9 +26,9 @@ constexpr const char* noUsage = R"({"pricing_unit":"compute_second","runtime_sec
 
 cliWorkerJob job(Json input) {
   cliWorkerJob leased;
-  leased.id = "j1";
-  leased.lease_id = "l1";
-  leased.input = std::move(input);
+  leased.Id = "j1";
+  leased.LeaseId = "l1";
+  leased.Input = std::move(input);
   return leased;
 }
 
