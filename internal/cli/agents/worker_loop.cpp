@@ -106,10 +106,19 @@ void failUndecodedJob(Context& ctx, const workerLease& lease) {
 
 enum class afterPoll { waitForTick, pollAgain };
 
+// Whatever happens to one job, the loop goes on with the next.
 afterPoll runJob(Context& ctx, int cancelFd, const cliWorkerJob& job, const cliWorkerOffer& offer,
                  const workerRunConfig& config) {
-  Status done = executeCLIWorkerJob(ctx, cancelFd, job, offer, config);
-  if (!done) ctx.err("job " + job.Id + " failed: " + done.error().message() + "\n");
+  std::string failure;
+  try {
+    Status done = executeCLIWorkerJob(ctx, cancelFd, job, offer, config);
+    if (!done) failure = done.error().message();
+  } catch (const std::exception& e) {
+    failure = std::string("internal error: ") + e.what();
+  } catch (...) {
+    failure = "internal error";
+  }
+  if (!failure.empty()) ctx.err("job " + job.Id + " failed: " + failure + "\n");
   return afterPoll::pollAgain;
 }
 
