@@ -229,12 +229,12 @@ TEST_F(WorkerEndpointTest, RepliesBecomeTheOutputOrTheError) {
   }
 }
 
-TEST_F(WorkerEndpointTest, AReplyPastFiftyMebibytesIsCutAndFailsTheJob) {
+TEST_F(WorkerEndpointTest, AReplyPastFiftyMebibytesFailsTheJob) {
   local.on("POST", "/v1/chat/completions",
            FakeReply(200, "{\"text\":\"" + std::string(60 << 20, 'x') + "\"}"));
   Status status = run(config("http_json"), Json::object());
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message(), "local endpoint reply is larger than 52428800 bytes");
+  EXPECT_EQ(status.error().message(), "reply larger than 52428800 bytes");
   EXPECT_THAT(lastCall(), StartsWith("/v1/worker-jobs/j1/fail "));
 }
 
