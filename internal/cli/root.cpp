@@ -6,6 +6,7 @@
 #include "internal/cli/agents/projects.h"
 #include "internal/cli/agents/supabase.h"
 #include "internal/cli/agents/tool_renderers.h"
+#include "internal/cli/agents/worker.h"
 #include "internal/cli/apps/deploy.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
@@ -67,6 +68,8 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
+      {"worker", worker, workerCommandSpec},
+      {"worker-offers", workerOffersGroup, workerOffersCommandSpec},
       {"credits", credits, creditsCommandSpec},
       {"supabase", supabase, supabaseCommandSpec},
       {"cloudflare", cloudflare, cloudflareCommandSpec},
