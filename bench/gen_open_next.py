@@ -34,9 +34,9 @@ def text(rng, pool, size):
     out = []
     total = 0
     while total < size:
-        piece = rng.choice(pool)
-        out.append(piece)
-        total += len(piece)
+        chunk = rng.choice(pool)
+        out.append(chunk)
+        total += len(chunk)
     return "".join(out)[:size].encode()
 
 
