@@ -78,8 +78,9 @@ build_test() {
   quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 
-# The tests of the threaded child-process runner and the build log.
-TSAN_FILTER='Process*:StreamedProcess*:BuildLog*:BuildCommand*'
+# The tests of the threaded child-process runner, the build log and the
+# local build hand-off, whose log sink runs on the readers of the children.
+TSAN_FILTER='Process*:StreamedProcess*:BuildLog*:BuildCommand*:LocalBuild*:Steps/LocalBuildFailure*'
 
 build_tsan() {
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_TSAN=ON -DORVANTA_TESTS=ON
