@@ -121,6 +121,11 @@ case "$cmd" in
   test)
     ensure_packages
     build_test
+    # The release binary is what `run` starts; it is built file by file (the
+    # test build is a unity build), so a file that leans on another's
+    # includes fails here and not in a user's first run.
+    say "building build/release"
+    build_release
     realbuild_probe
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
