@@ -12,6 +12,7 @@
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
 #include "internal/cli/frame/recipes.h"
+#include "internal/cli/services/call.h"
 #include "internal/cli/services/search.h"
 #include "internal/cli/services/services.h"
 #include "internal/cli/services/sites.h"
@@ -54,6 +55,8 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"doctor", doctor, doctorCommandSpec},
       {"version", version, versionCommandSpec},
       {"search", search, searchCommandSpec},
+      {"show", show, showCommandSpec},
+      {"call", call, callCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
       {"services", services, servicesCommandSpec},
