@@ -3,7 +3,10 @@
 #include <string>
 
 #include "internal/cli/agents/agents.h"
+#include "internal/cli/apps/apps.h"
 #include "internal/cli/apps/deploy.h"
+#include "internal/cli/apps/handoff.h"
+#include "internal/cli/apps/run.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
@@ -36,13 +39,16 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"whoami", whoami, whoamiCommandSpec},
       {"doctor", doctor, doctorCommandSpec},
       {"version", version, versionCommandSpec},
+      {"run", runCommand, runCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
       {"deploy", deploy, deployCommandSpec},
+      {"apps", apps, appsCommandSpec},
       {"agents", agents, agentsCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
+      {"handoff", handoff, handoffCommandSpec},
       {"credits", credits, creditsCommandSpec},
       {"invoke", invoke, invokeCommandSpec},
   };
