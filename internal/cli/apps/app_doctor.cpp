@@ -90,11 +90,15 @@ void checkManifest(appDoctorReport& report, const deployManifest& manifest, bool
   if (!written) {
     addFinding(report, "manifest.fix_failed", "error",
                "Could not write kelbrin.json: " + written.error().message());
-  } else if (written->Path.empty()) {
-    addFullStackFinding(report);  // filling the defaults would not have fixed it
-  } else {
-    report.ManifestPath = written->Path;
+    return;
+  }
+  report.ManifestPath = written->Path;
+  // The fix counts only when the manifest now passes: a database the user
+  // disabled stays disabled, and the finding stays with it.
+  if (manifestHasFullStackDefaults(&written->Manifest)) {
     report.Fixed.push_back("wrote " + baseName(written->Path));
+  } else {
+    addFullStackFinding(report);
   }
 }
 
@@ -132,6 +136,15 @@ void settleStatus(appDoctorReport& report) {
 }
 
 bool isEnvFileName(std::string_view name) { return name == ".env" || name.starts_with(".env."); }
+
+// A regular file, or a link to one: a FIFO or a device (even behind a link)
+// is never opened, since opening one can block or act on the device.
+bool leadsToRegularFile(const WalkEntry& entry) {
+  if (entry.isRegular()) return true;
+  if (!entry.isLink()) return false;
+  struct stat target {};
+  return ::stat(std::string(entry.path).c_str(), &target) == 0 && S_ISREG(target.st_mode);
+}
 
 }  // namespace
 
@@ -208,7 +221,9 @@ void checkEnvSecretFiles(const std::string& absoluteDir, appDoctorReport& report
     if (entry.relativePath == ".") return WalkStep::proceed;
     if (entry.isDirectory()) return WalkStep::skipDirectory;
     if (!isEnvFileName(entry.name)) return WalkStep::proceed;
-    // A FIFO, a device or an oversized file is passed over like an unreadable one.
+    if (!leadsToRegularFile(entry)) return WalkStep::proceed;
+    // An oversized file, or one swapped for something else since, is passed
+    // over like an unreadable one.
     auto text = readRegularFile(std::string(entry.path), envFileMaxBytes);
     if (!text) return WalkStep::proceed;
     for (std::string_view secret : secretNames) {

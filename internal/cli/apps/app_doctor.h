@@ -89,13 +89,13 @@ Json fillAppDoctorManifest(const Json* manifest, const std::string& absoluteDir,
 
 struct appDoctorManifestFix {
   Json Manifest;     // the filled manifest
-  std::string Path;  // where it was written; empty when it was not
+  std::string Path;  // the manifest file, written or left unchanged
 };
-// Fills the defaults and, when the result passes the full-stack test,
-// writes it atomically to the manifest found (relativeName) or to
-// "kelbrin.json", keeping an existing file's mode (0600 for a new one).
-// A manifest that would still fail the test (its database disabled, say)
-// is not written. Refuses a symbolic link at the file or at ".kelbrin".
+// Fills the defaults and writes the result atomically to the manifest found
+// (relativeName) or to "kelbrin.json", keeping an existing file's mode (0600
+// for a new one); a manifest that gains nothing is not rewritten. Refuses a
+// symbolic link at the file or at ".kelbrin". The filled manifest may still
+// fail the full-stack test (its database disabled, say).
 Result<appDoctorManifestFix> ensureAppDoctorManifest(const std::string& absoluteDir,
                                                      const Json* manifest,
                                                      const std::string& relativeName,

@@ -108,10 +108,14 @@ Result<appDoctorManifestFix> ensureAppDoctorManifest(const std::string& absolute
                                                      const std::string& relativeName,
                                                      const std::string& packageName) {
   appDoctorManifestFix fix{fillAppDoctorManifest(manifest, absoluteDir, packageName), ""};
-  // A manifest that disables what the check asks for stays as the user wrote it.
-  if (!manifestHasFullStackDefaults(&fix.Manifest)) return fix;
   const std::string relative = relativeName.empty() ? "kelbrin.json" : relativeName;
   const std::string path = absoluteDir + "/" + relative;
+  // Nothing to add (a manifest that disables its database, say, and has
+  // every other default): the file is left as it is.
+  if (manifest != nullptr && fix.Manifest == *manifest) {
+    fix.Path = path;
+    return fix;
+  }
   ORV_TRY(checkDirectoriesBelow(absoluteDir, std::filesystem::path(relative).parent_path(), false));
   ORV_ASSIGN_OR_RETURN(mode_t mode, manifestFileMode(path));
   ORV_ASSIGN_OR_RETURN(std::string text, manifestText(fix.Manifest));

@@ -240,15 +240,28 @@ TEST_F(AppDoctorTest, PackageJsonThatIsAFifoCountsAsMissingWithoutBlocking) {
   EXPECT_EQ(report->Findings.at(0).ID, "package_json.missing");
 }
 
-TEST_F(AppDoctorTest, DisabledDatabaseKeepsTheFindingAndWritesNothing) {
-  const std::string manifest = R"({"stack":{"database":{"engine":"sqlite","enabled":false}}})";
-  writeFile(project + "/kelbrin.json", manifest);
-  const fileState before = stateOf(project + "/kelbrin.json");
+TEST_F(AppDoctorTest, DisabledDatabaseGetsTheOtherDefaultsButKeepsTheFinding) {
+  writeFile(project + "/kelbrin.json",
+            R"({"stack":{"database":{"engine":"sqlite","enabled":false}}})", 0640);
   auto report = build(true);
   ASSERT_TRUE(report);
   EXPECT_EQ(ids(*report),
             (std::vector<std::string>{"package_json.missing", "manifest.full_stack"}));
   EXPECT_EQ(report->Fixed, std::vector<std::string>{"wrote lib/kelbrin.ts"});
+  EXPECT_EQ(report->ManifestPath, project + "/kelbrin.json");
+  auto written = parseJson(*readWholeFile(project + "/kelbrin.json"));
+  ASSERT_TRUE(written);
+  EXPECT_EQ((*written)["stack"]["database"]["enabled"], false);
+  EXPECT_EQ((*written)["stack"]["runtime_api"]["enabled"], true);
+  EXPECT_EQ((*written)["stack"]["auth"]["mode"], "lazy");
+  EXPECT_EQ(modeOf(project + "/kelbrin.json"), 0640u);
+
+  // A second run has nothing to add and leaves the file alone.
+  const fileState before = stateOf(project + "/kelbrin.json");
+  auto again = build(true);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(ids(*again), (std::vector<std::string>{"package_json.missing", "manifest.full_stack"}));
+  EXPECT_TRUE(again->Fixed.empty());
   EXPECT_EQ(stateOf(project + "/kelbrin.json"), before);
 }
 
@@ -298,6 +311,7 @@ TEST_F(AppDoctorTest, SecretScanReadsTopLevelRegularEnvFilesOnly) {
   ASSERT_EQ(::symlink((outside + "/shared.env").c_str(), (project + "/.env.shared").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/zero", (project + "/.env.zero").c_str()), 0);
   ASSERT_EQ(::mkfifo((project + "/.env.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((project + "/.env.fifo").c_str(), (project + "/.env.pipe").c_str()), 0);
 
   appDoctorReport report;
   checkEnvSecretFiles(project, report);

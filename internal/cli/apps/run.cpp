@@ -118,14 +118,18 @@ Result<runCommandTarget> resolveRunCommandRef(Context& ctx, std::string_view ref
 Status runCommand(Context& ctx, Args args) {
   std::string ref = firstPositionalArg(args);
   if (ref.empty()) return Error("command ref is required");
-  // The input is checked before the search a short reference needs.
+  const std::string appID = flagValue(args, "--app");
   std::string inputText = trimSpace(flagValue(args, "--input"));
-  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(inputText.empty() ? "{}" : inputText));
-  ORV_ASSIGN_OR_RETURN(runCommandTarget target,
-                       resolveRunCommandRef(ctx, ref, flagValue(args, "--app")));
+  Result<Json> input = decodeInputObject(inputText.empty() ? "{}" : inputText);
+  // A malformed input is refused before the search a short reference needs;
+  // a malformed canonical reference is reported first.
+  const bool searches = trimSpace(appID).empty() && !trimSpace(ref).starts_with(appPrefix);
+  if (searches && !input) return input.error();
+  ORV_ASSIGN_OR_RETURN(runCommandTarget target, resolveRunCommandRef(ctx, ref, appID));
+  if (!input) return input.error();
   ORV_ASSIGN_OR_RETURN(std::string app, idPathSegment("app id", target.AppID));
   ORV_ASSIGN_OR_RETURN(std::string command, idPathSegment("command id", target.CommandID));
-  ORV_ASSIGN_OR_RETURN(std::string body, invokeBody(input, hasFlag(args, "--open")));
+  ORV_ASSIGN_OR_RETURN(std::string body, invokeBody(*input, hasFlag(args, "--open")));
   ORV_ASSIGN_OR_RETURN(
       std::string reply,
       request(ctx, "POST", "/v1/app-commands/" + app + "/" + command + "/invoke", std::move(body)));

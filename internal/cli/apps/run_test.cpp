@@ -76,6 +76,7 @@ TEST_F(RunTest, MalformedReferencesAndInputsSendNothing) {
       {{"app:.x"}, canonical},
       {{"app:a. "}, canonical},
       {{"app:x.y", "--input", "[1]"}, "--input must be a JSON object"},
+      {{"app:x", "--input", "[1]"}, canonical},
       {{"notes.create", "--input", "{"}, "--input must be a JSON object"},
       {{"..", "--app", "a"}, "invalid command id \"..\""},
   };
