@@ -3,6 +3,9 @@
 #include <string>
 
 #include "internal/cli/agents/agents.h"
+#include "internal/cli/agents/projects.h"
+#include "internal/cli/agents/supabase.h"
+#include "internal/cli/agents/tool_renderers.h"
 #include "internal/cli/apps/apps.h"
 #include "internal/cli/apps/deploy.h"
 #include "internal/cli/apps/handoff.h"
@@ -11,11 +14,18 @@
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
 #include "internal/cli/frame/recipes.h"
+#include "internal/cli/services/search.h"
+#include "internal/cli/services/services.h"
+#include "internal/cli/services/sites.h"
 #include "internal/cli/tools/capabilities.h"
+#include "internal/cli/tools/cloudflare.h"
 #include "internal/cli/tools/credits.h"
+#include "internal/cli/tools/files.h"
 #include "internal/cli/tools/invoke.h"
 #include "internal/cli/tools/provision.h"
 #include "internal/cli/tools/resources.h"
+#include "internal/cli/tools/tool.h"
+#include "internal/cli/tools/tool_results.h"
 #include "internal/support/build_settings.h"
 #include "internal/support/text.h"
 
@@ -33,6 +43,12 @@ Status version(Context& ctx, Args) {
 
 }  // namespace
 
+void registerToolResultRenderers() {
+  // The renderers of tools/ (provisioning, credits, resources) are in the
+  // table from the start; the agent and Supabase renderers join it here.
+  registerAgentsToolRenderers();
+}
+
 const std::vector<commandEntry>& topLevelCommands() {
   static const std::vector<commandEntry> table = {
       {"login", login, loginCommandSpec},
@@ -40,16 +56,26 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"doctor", doctor, doctorCommandSpec},
       {"version", version, versionCommandSpec},
       {"run", runCommand, runCommandSpec},
+      {"search", search, searchCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
+      {"services", services, servicesCommandSpec},
+      {"sites", sites, sitesCommandSpec},
       {"deploy", deploy, deployCommandSpec},
       {"apps", apps, appsCommandSpec},
+      {"projects", projects, projectsCommandSpec},
+      {"db", db, dbCommandSpec},
+      {"auth", auth, authCommandSpec},
       {"agents", agents, agentsCommandSpec},
+      {"tool", tools, toolCommandSpec},
+      {"files", files, filesCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
       {"handoff", handoff, handoffCommandSpec},
       {"credits", credits, creditsCommandSpec},
+      {"supabase", supabase, supabaseCommandSpec},
+      {"cloudflare", cloudflare, cloudflareCommandSpec},
       {"invoke", invoke, invokeCommandSpec},
   };
   return table;
@@ -62,6 +88,8 @@ commandSpec rootCommandSpec() {
 }
 
 Status Run(Context& ctx, Args words) {
+  static const bool renderersRegistered = (registerToolResultRenderers(), true);
+  (void)renderersRegistered;
   if (words.empty()) return printCommandHelp(ctx.console, rootCommandSpec(), {}, false);
   if (words.front() == "help") {
     std::vector<std::string> path(words.begin() + 1, words.end());

@@ -17,6 +17,10 @@ const std::vector<commandEntry>& topLevelCommands();
 // to the CLI name.
 commandSpec rootCommandSpec();
 
+// Adds the tool-result renderers of the families above tools/ to the
+// program's renderer table; Run calls it once.
+void registerToolResultRenderers();
+
 Status Run(Context& ctx, Args words);
 
 }  // namespace orvanta::cli

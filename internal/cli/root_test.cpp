@@ -50,7 +50,8 @@ std::vector<Path> catalogPaths(const commandSpec& spec) {
 
 TEST(RootTest, HelpJsonPrintsTheWholeCatalog) {
   const std::string catalog = golden("internal/cli/testdata/help.json");
-  for (const Path& words : {Path{"help", "--json"}, Path{"--json", "--help"}, Path{"-v", "-h", "--json"}}) {
+  for (const Path& words :
+       {Path{"help", "--json"}, Path{"--json", "--help"}, Path{"-v", "-h", "--json"}}) {
     SCOPED_TRACE(::testing::PrintToString(words));
     RunOutcome outcome = run(words);
     ASSERT_TRUE(outcome.ok) << outcome.error;
@@ -91,6 +92,9 @@ TEST(RootTest, EveryWayOfAskingForHelpFindsTheSameRecord) {
       {{"credits"}, {"credits"}},
       {{"provision"}, {"provision"}},
       {{"capabilities"}, {"capabilities"}},
+      {{"tool"}, {"tool"}},
+      {{"files"}, {"files"}},
+      {{"cloudflare"}, {"cloudflare"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -191,8 +195,8 @@ TEST(RootTest, TopLevelCommandsFollowTheCatalogOrder) {
     const commandSpec& child = root.Children[i];
     SCOPED_TRACE(child.Name);
     EXPECT_EQ(child.Name, topLevelCommands()[i].word);
-    const topLevelRow* row = std::find_if(next, std::end(topLevelRows),
-                                          [&](const topLevelRow& r) { return child.Name == r.name; });
+    const topLevelRow* row = std::find_if(
+        next, std::end(topLevelRows), [&](const topLevelRow& r) { return child.Name == r.name; });
     ASSERT_NE(row, std::end(topLevelRows)) << "not a top-level command, or out of order";
     EXPECT_EQ(child.Summary, row->summary);
     EXPECT_EQ(child.Category, row->category);

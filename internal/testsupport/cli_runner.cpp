@@ -67,6 +67,7 @@ CliOutcome CliRunner::run(const std::vector<std::string>& words, const std::stri
   ProcessSpec spec;
   spec.program = program_;
   spec.args = words;
+  spec.dir = dir_;
   spec.env.emplace();
   for (const auto& [name, value] : env_) spec.env->push_back(name + "=" + value);
   spec.input = stdinText;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvanta::testing {
@@ -31,6 +32,9 @@ class CliRunner {
   void useBaseURL(const std::string& baseURL) { setEnv("TARVEL_BASE_URL", baseURL); }
   void useAPIKey(const std::string& key) { setEnv("TARVEL_API_KEY", key); }
 
+  // The working directory of every run; empty (the default): this process's.
+  void setWorkingDirectory(std::string dir) { dir_ = std::move(dir); }
+
   const std::string& home() const { return home_; }
   std::string configDir() const;   // $XDG_CONFIG_HOME/tarvel
   std::string configFile() const;  // $XDG_CONFIG_HOME/tarvel/config.json
@@ -42,6 +46,7 @@ class CliRunner {
   std::string program_;
   std::string home_;
   std::map<std::string, std::string> env_;
+  std::string dir_;
 };
 
 }  // namespace orvanta::testing

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "internal/cli/root.h"
+
 namespace orvanta::testing {
 
 ContextParts::ContextParts(const std::string& baseURL) {
@@ -20,4 +22,16 @@ void ContextParts::writeConfig(const std::string& text) const {
   std::ofstream(configFile(), std::ios::binary | std::ios::trunc) << text;
 }
 
+CliOutcome TestContext::runCommand(const std::vector<std::string>& words) {
+  console = CapturedConsole();
+  Status status = cli::Run(ctx, words);
+  CliOutcome outcome;
+  outcome.exitStatus = status ? 0 : 1;
+  outcome.stdoutText = console.stdoutText();
+  outcome.stderrText = console.stderrText();
+  if (!status) outcome.stderrText += "orvanta: " + status.error().message() + "\n";
+  return outcome;
+}
+
 }  // namespace orvanta::testing
+

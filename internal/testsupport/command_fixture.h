@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal/cli/frame/context.h"
+#include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/fake_transport.h"
 #include "internal/testsupport/temp_dir.h"
@@ -53,6 +54,11 @@ class ContextParts {
 class TestContext : public ContextParts {
  public:
   TestContext() : ContextParts(FakeTransport::origin) {}
+
+  // The words through the dispatcher, as the binary would run them, with a
+  // fresh console: exit status 0 or 1, stdout, and stderr ending in the final
+  // error line "orvanta: <error>" on a failure.
+  CliOutcome runCommand(const std::vector<std::string>& words);
 
   FakeTransport platform;
   cli::Context ctx{console, clock, env, platform, systemProcessRunner(), browser};

@@ -112,8 +112,12 @@ TEST_P(AppsPublishTest, SendsTheManifestAsReadWithPut) {
   platform.on("PUT", c.target, FakeReply(200, R"({"data":{}})"));
   Words words = c.words;
   for (std::string& word : words) {
-    if (word == "<list>") word = dir / "list.json";
-    if (word == "<object>") word = dir / "object.json";
+    for (const auto& [name, file] :
+         {std::pair{"<list>", "list.json"}, {"<object>", "object.json"}}) {
+      if (auto at = word.find(name); at != std::string::npos) {
+        word.replace(at, std::string_view(name).size(), dir / file);
+      }
+    }
   }
   ASSERT_TRUE(writeFileAtomic(dir / "list.json", "[1, \"<a>\"]\n", 0600));
   ASSERT_TRUE(writeFileAtomic(dir / "object.json", "{\"b\": 2}", 0600));

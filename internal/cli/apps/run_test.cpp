@@ -31,7 +31,7 @@ std::string searchReply(const std::vector<std::pair<std::string, std::vector<std
 class RunTest : public testing::CommandTest {
  protected:
   std::string fail(const Words& words) {
-    Status status = runCommand(ctx, words);
+    Status status = cli::runCommand(ctx, words);
     EXPECT_FALSE(status) << ::testing::PrintToString(words);
     return status ? "" : status.error().message();
   }
@@ -60,7 +60,7 @@ TEST_F(RunTest, ReferencesWithoutSearch) {
   for (const auto& [words, target] : cases) {
     testing::TestContext test;
     test.platform.on("POST", target, FakeReply(200, invoked));
-    ASSERT_TRUE(runCommand(test.ctx, words)) << ::testing::PrintToString(words);
+    ASSERT_TRUE(cli::runCommand(test.ctx, words)) << ::testing::PrintToString(words);
     ASSERT_EQ(test.platform.requestCount(), 1u) << target;
     EXPECT_EQ(test.platform.requests()[0].target, target);
     EXPECT_EQ(test.out(), "Command completed.\n");
@@ -95,7 +95,7 @@ TEST_F(RunTest, InvokeBody) {
   };
   for (const auto& [words, body] : cases) {
     platform.clearRequests();
-    ASSERT_TRUE(runCommand(ctx, words)) << ::testing::PrintToString(words);
+    ASSERT_TRUE(cli::runCommand(ctx, words)) << ::testing::PrintToString(words);
     auto requests = platform.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body, body);
@@ -114,7 +114,7 @@ TEST_F(RunTest, ShortReferenceResolvesToTheOneMatchingCommand) {
                                        {"app:b", {"app:b.notecreate", "app:b.create.draft"}},
                                        {"svc:web", {"app:c.create"}}}));
   platform.on("POST", "/v1/app-commands/a/notes.create/invoke", FakeReply(200, invoked));
-  ASSERT_TRUE(runCommand(ctx, Words{"--input", "{}", "create"}));
+  ASSERT_TRUE(cli::runCommand(ctx, Words{"--input", "{}", "create"}));
   EXPECT_EQ(targets(), (std::vector<std::string>{"GET /v1/services/search?limit=20&q=create",
                                                  "POST /v1/app-commands/a/notes.create/invoke"}));
 }
@@ -156,12 +156,12 @@ TEST_F(RunTest, ShortReferenceFailures) {
 TEST_F(RunTest, RepliesPrintAsTextRawOrReindented) {
   platform.on("POST", "/v1/app-commands/a/c/invoke",
               FakeReply(200, R"({"data":{"output":{"n":1}}})"));
-  ASSERT_TRUE(runCommand(ctx, Words{"app:a.c"}));
+  ASSERT_TRUE(cli::runCommand(ctx, Words{"app:a.c"}));
   EXPECT_EQ(out(), "{\n  \"data\": {\n    \"output\": {\n      \"n\": 1\n    }\n  }\n}\n");
 
   testing::TestContext json;
   json.platform.on("POST", "/v1/app-commands/a/c/invoke", FakeReply(200, invoked));
-  ASSERT_TRUE(runCommand(json.ctx, Words{"app:a.c", "--json"}));
+  ASSERT_TRUE(cli::runCommand(json.ctx, Words{"app:a.c", "--json"}));
   EXPECT_EQ(json.out(), std::string(invoked) + "\n");
 }
 

@@ -1,4 +1,4 @@
-// The capabilities and invoke commands, through the built binary.
+// The capabilities and invoke commands through the dispatcher, against the in-memory platform.
 #include "internal/cli/tools/capabilities.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +15,6 @@ namespace {
 
 using testing::CliOutcome;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using testing::FakeReply;
 
 const char* toolCatalog = R"({"data":[
@@ -40,11 +39,10 @@ const char* listHeader =
     "  ID                               PROVIDER       NAME                                 "
     "PRICE\n";
 
-class CapabilitiesCommand : public ::testing::Test {
+class CapabilitiesCommand : public testing::CommandTest {
  protected:
   CapabilitiesCommand() {
-    cli.useBaseURL(platform.baseURL());
-    cli.useAPIKey("key_test");
+    env.set("TARVEL_API_KEY", "key_test");
     platform.on("GET", "/v1/tools", FakeReply(200, toolCatalog));
     platform.on("GET", "/v1/capabilities", FakeReply(200, capabilityList));
   }
@@ -55,12 +53,10 @@ class CapabilitiesCommand : public ::testing::Test {
     return out;
   }
 
-  FakePlatform platform;
-  testing::CliRunner cli;
 };
 
 TEST_F(CapabilitiesCommand, ListShowsTheCapabilityViewGroupedByKind) {
-  CliOutcome out = cli.run({"capabilities", "list"});
+  CliOutcome out = runCommand({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             std::string("INVOKE\n") + listHeader +
@@ -94,7 +90,7 @@ TEST_F(CapabilitiesCommand, FiltersMatchRegardlessOfLetterCase) {
       {{"capabilities", "search", "tarvel", "--kind", "INVOKE"}, {"web.search"}},
   };
   for (const auto& c : cases) {
-    CliOutcome out = cli.run(c.words);
+    CliOutcome out = runCommand(c.words);
     ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
     std::vector<std::string> ids;
     for (const char* id : {"web.search", "cloudflare.worker", "items.get", "misc.tool"}) {
@@ -104,17 +100,17 @@ TEST_F(CapabilitiesCommand, FiltersMatchRegardlessOfLetterCase) {
     }
     EXPECT_EQ(ids, c.ids) << c.words.back();
   }
-  CliOutcome none = cli.run({"capabilities", "search", "nothing-matches"});
+  CliOutcome none = runCommand({"capabilities", "search", "nothing-matches"});
   EXPECT_EQ(none.stdoutText, "No matching capabilities.\n");
 }
 
 TEST_F(CapabilitiesCommand, JsonPrintsTheOldEndpointUnchanged) {
   const std::string body = "{ \"data\" : [ {\"id\":\"old.one\"} ] , \"x\":1e2 }";
   platform.on("GET", "/v1/capabilities", FakeReply(200, body));
-  CliOutcome search = cli.run({"capabilities", "search", "zzz", "--json"});
+  CliOutcome search = runCommand({"capabilities", "search", "zzz", "--json"});
   ASSERT_EQ(search.exitStatus, 0) << search.stderrText;
   EXPECT_EQ(search.stdoutText, body + "\n");
-  CliOutcome list = cli.run({"capabilities", "list", "--provider", "nobody", "--json"});
+  CliOutcome list = runCommand({"capabilities", "list", "--provider", "nobody", "--json"});
   EXPECT_EQ(list.stdoutText, body + "\n");
   EXPECT_THAT(targets(), ElementsAre("GET /v1/capabilities", "GET /v1/capabilities"));
 }
@@ -126,16 +122,16 @@ TEST_F(CapabilitiesCommand, ListFallsBackToTheOldEndpointWhenTheCatalogFails) {
       {FakeReply(500, "still down"), FakeReply(200, capabilityList), FakeReply(500, "still down"),
        FakeReply(200, R"({"data":"not a list"})"), FakeReply(503, "gone\n")});
   // The runner's own fallback to the old endpoint fails, the command's succeeds.
-  CliOutcome out = cli.run({"capabilities", "list"});
+  CliOutcome out = runCommand({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             std::string("INVOKE\n") + listHeader +
                 "  old.one                          p              Old                            "
                 "      free\n" +
                 listFooter);
-  CliOutcome unrecognised = cli.run({"capabilities", "list"});
+  CliOutcome unrecognised = runCommand({"capabilities", "list"});
   EXPECT_EQ(unrecognised.stdoutText, "{\n  \"data\": \"not a list\"\n}\n");
-  CliOutcome failed = cli.run({"capabilities", "list"});
+  CliOutcome failed = runCommand({"capabilities", "list"});
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 503: gone\n");
 }
@@ -147,7 +143,7 @@ TEST_F(CapabilitiesCommand, ShowPrintsTheDetailOfTheTool) {
     "description":" Deploy a worker. ","input_example":{"plan":"free","name":"it's <x>"},
     "execution":{"type":"capability","method":"POST",
                  "path":"/v1/capabilities/cloudflare.worker/invoke"}}})"));
-  CliOutcome out = cli.run({"capabilities", "show", "cloudflare.worker"});
+  CliOutcome out = runCommand({"capabilities", "show", "cloudflare.worker"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   const std::string quoted = R"('{"name":"it'"'"'s \u003cx\u003e","plan":"free"}')";
   EXPECT_EQ(out.stdoutText,
@@ -175,7 +171,7 @@ TEST_F(CapabilitiesCommand, ShowFallsBackToTheOldRecord) {
   platform.on("GET", "/v1/tools/old.one", FakeReply(404, "no"));
   platform.on("GET", "/v1/capabilities/old.one",
               FakeReply(200, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"));
-  CliOutcome out = cli.run({"capabilities", "get", "old.one"});
+  CliOutcome out = runCommand({"capabilities", "get", "old.one"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             "Capability\n"
@@ -190,14 +186,14 @@ TEST_F(CapabilitiesCommand, ShowFallsBackToTheOldRecord) {
                                      "GET /v1/capabilities/old.one"));
 
   platform.clearRequests();
-  CliOutcome json = cli.run({"capabilities", "show", "old.one", "--json"});
+  CliOutcome json = runCommand({"capabilities", "show", "old.one", "--json"});
   EXPECT_EQ(json.stdoutText, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"
                              "\n");
   EXPECT_THAT(targets(), ElementsAre("GET /v1/capabilities/old.one"));
 }
 
 TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
-  CliOutcome help = cli.run({"capabilities"});
+  CliOutcome help = runCommand({"capabilities"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.stdoutText,
             "orvanta capabilities\n"
@@ -220,7 +216,7 @@ TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
       {{"invoke", "web.search", "--input", "{"}, "--input must be a JSON object"},
   };
   for (const auto& [words, message] : usage) {
-    CliOutcome out = cli.run(words);
+    CliOutcome out = runCommand(words);
     EXPECT_EQ(out.exitStatus, 1);
     EXPECT_EQ(out.stdoutText, "");
     EXPECT_EQ(out.stderrText, "orvanta: " + std::string(message) + "\n");
@@ -240,16 +236,16 @@ class InvokeCommand : public CapabilitiesCommand {
 TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
   const std::string reply = R"({"data":{"results":[1,2]},"ok" : true})";
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, reply));
-  CliOutcome json = cli.run({"invoke", "web.search", "--input", R"({"q":"<cats>"})", "--json"});
+  CliOutcome json = runCommand({"invoke", "web.search", "--input", R"({"q":"<cats>"})", "--json"});
   ASSERT_EQ(json.exitStatus, 0) << json.stderrText;
   EXPECT_EQ(json.stdoutText, reply + "\n");
 
-  CliOutcome text = cli.run({"invoke", "web.search", "--confirm"});
+  CliOutcome text = runCommand({"invoke", "web.search", "--confirm"});
   ASSERT_EQ(text.exitStatus, 0) << text.stderrText;
   EXPECT_EQ(text.stdoutText,
             "{\n  \"data\": {\n    \"results\": [\n      1,\n      2\n    ]\n  },\n"
             "  \"ok\": true\n}\n");
-  CliOutcome null = cli.run({"invoke", "web.search", "--input", "null"});
+  CliOutcome null = runCommand({"invoke", "web.search", "--input", "null"});
   ASSERT_EQ(null.exitStatus, 0) << null.stderrText;
 
   std::vector<std::string> bodies;
@@ -263,14 +259,14 @@ TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
 TEST_F(InvokeCommand, FailuresPrintTheLastBodyOnlyWhenThereIsOne) {
   platform.on("POST", "/v1/capabilities/web.search/invoke",
               FakeReply(402, "insufficient credits\n"));
-  CliOutcome failed = cli.run({"invoke", "web.search", "--json"});
+  CliOutcome failed = runCommand({"invoke", "web.search", "--json"});
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.stdoutText, "");
   EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 402: insufficient credits\n");
 
   // Waiting on a tool without wait support: the reply is printed, then the error.
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, R"({"data":{}})"));
-  CliOutcome noWait = cli.run({"invoke", "web.search", "--wait", "--json"});
+  CliOutcome noWait = runCommand({"invoke", "web.search", "--wait", "--json"});
   EXPECT_EQ(noWait.exitStatus, 1);
   EXPECT_EQ(noWait.stdoutText, "{\"data\":{}}\n");
   EXPECT_EQ(noWait.stderrText, "orvanta: tool \"web.search\" does not support --wait\n");
@@ -287,7 +283,7 @@ TEST_F(InvokeCommand, WaitsWithProgressLinesOnStandardError) {
   platform.on(
       "GET", "/v1/provisioning/jobs/job_9",
       {FakeReply(200, R"({"data":{"id":"job_9","status":"running"}})"), FakeReply(200, last)});
-  CliOutcome out = cli.run(
+  CliOutcome out = runCommand(
       {"invoke", "cloudflare.worker", "--confirm", "--wait", "--interval", "10ms", "--json"});
   EXPECT_EQ(out.exitStatus, 1);
   EXPECT_EQ(out.stdoutText, last + "\n");

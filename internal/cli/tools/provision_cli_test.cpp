@@ -1,16 +1,13 @@
-// The provisioning and credit commands through the built binary.
+// The provisioning and credit commands through the dispatcher, against the in-memory platform.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "internal/testsupport/cli_runner.h"
-#include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
-using orvanta::testing::CliRunner;
-using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
 
 FakeReply ok(std::string body) {
@@ -19,19 +16,10 @@ FakeReply ok(std::string body) {
   return reply;
 }
 
-class ProvisionCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    runner.useBaseURL(platform.baseURL());
-    runner.useAPIKey("test-key");
-  }
-
-  FakePlatform platform;
-  CliRunner runner;
-};
+class ProvisionCliTest : public testing::CommandTest {};
 
 TEST_F(ProvisionCliTest, GroupsWithoutSubcommandPrintTheirHelp) {
-  auto provision = runner.run({"provision"});
+  auto provision = runCommand({"provision"});
   EXPECT_EQ(provision.exitStatus, 0);
   EXPECT_EQ(provision.stdoutText,
             "orvanta provision\n"
@@ -47,7 +35,7 @@ TEST_F(ProvisionCliTest, GroupsWithoutSubcommandPrintTheirHelp) {
             "  resume         Resume an action-required job.\n"
             "  jobs           List jobs.\n"
             "  job            Get one job.\n");
-  auto credits = runner.run({"credits"});
+  auto credits = runCommand({"credits"});
   EXPECT_EQ(credits.exitStatus, 0);
   EXPECT_EQ(credits.stdoutText,
             "orvanta credits\n"
@@ -64,7 +52,7 @@ TEST_F(ProvisionCliTest, GroupsWithoutSubcommandPrintTheirHelp) {
 }
 
 TEST_F(ProvisionCliTest, JsonHelpOfResources) {
-  auto outcome = runner.run({"help", "resources", "--json"});
+  auto outcome = runCommand({"help", "resources", "--json"});
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.stdoutText,
             "{\n"
@@ -102,7 +90,7 @@ TEST_F(ProvisionCliTest, JsonHelpOfResources) {
 }
 
 TEST_F(ProvisionCliTest, TopupWithoutAmountFailsWithUsage) {
-  auto outcome = runner.run({"credits", "topup", "--credits"});
+  auto outcome = runCommand({"credits", "topup", "--credits"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.stdoutText, "");
   EXPECT_EQ(outcome.stderrText, "orvanta: usage: orvanta credits topup --credits 100 [--json]\n");
@@ -115,7 +103,7 @@ TEST_F(ProvisionCliTest, ServiceWaitUntilSucceeded) {
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               {ok(R"({"data":{"id":"job_1","status":"running"}})"),
                ok(R"({"data":{"id":"job_1","status":"succeeded","resource_id":"res_1"}})")});
-  auto outcome = runner.run({"provision", "service", "cloudflare.worker", "--input",
+  auto outcome = runCommand({"provision", "service", "cloudflare.worker", "--input",
                              R"({"name":"site"})", "--confirm", "--wait", "--interval", "1ms"});
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
   EXPECT_EQ(outcome.stderrText, "tarvel: job job_1 is running\n");
@@ -133,7 +121,7 @@ TEST_F(ProvisionCliTest, FailedJobPrintsTheReplyThenTheError) {
   const std::string failed = R"({"data":{"id":"job_1","status":"failed","error":"quota"}})";
   platform.on("GET", "/v1/provisioning/jobs/job_1", ok(failed));
   platform.on("POST", "/v1/provisioning/jobs", ok(R"({"data":{"id":"job_1","status":"queued"}})"));
-  auto outcome = runner.run({"provision", "create", "--quote", "q", "--wait", "--json"});
+  auto outcome = runCommand({"provision", "create", "--quote", "q", "--wait", "--json"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.stdoutText, failed + "\n");
   EXPECT_EQ(outcome.stderrText, "orvanta: provisioning job job_1 failed\n");

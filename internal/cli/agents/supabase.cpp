@@ -1,0 +1,133 @@
+#include "internal/cli/agents/supabase.h"
+
+#include "internal/cli/agents/supabase_output.h"
+#include "internal/cli/frame/command.h"
+#include "internal/cli/tools/invoke.h"
+#include "internal/support/json.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+constexpr const char* supabaseGroupUsage = "usage: orvanta supabase <projects|api-keys> [--json]";
+constexpr const char* supabaseProjectsUsage = "orvanta supabase projects <list|create> [--json]";
+constexpr const char* supabaseAPIKeysUsage =
+    "orvanta supabase api-keys get --project-ref <ref> [--reveal] [--json]";
+constexpr const char* supabaseCreateUsage =
+    "usage: orvanta supabase projects create --name <name> --organization-slug <slug> "
+    "--db-pass <password> [--json]";
+
+Error supabaseUsageError(const char* usage) { return Error(std::string("usage: ") + usage); }
+
+// Sets "access_token" when a token is found, replacing every member of that name.
+void addSupabaseAccessToken(Json& input, const std::string& token) {
+  if (token.empty()) return;
+  while (input.erase("access_token") > 0) {
+  }
+  input["access_token"] = token;
+}
+
+Status supabaseProjectsList(Context& ctx, Args flags) {
+  Json input = Json::object();
+  addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       invokeWithInputBytes(ctx, "supabase.projects.list", input));
+  printSupabaseProjectsListResponse(ctx.console, reply, hasFlag(flags, "--json"));
+  return okStatus();
+}
+
+Result<Json> supabaseCreateInputFromBody(const std::string& body) {
+  auto parsed = parseJson(body);
+  if (!parsed || !parsed->is_object()) return Error("--body must be a JSON object");
+  return std::move(*parsed);
+}
+
+Result<Json> supabaseCreateInputFromFlags(Args flags) {
+  std::string name = trimSpace(flagValue(flags, "--name"));
+  std::string organization = trimSpace(flagValue(flags, "--organization-slug"));
+  std::string password = flagValue(flags, "--db-pass");
+  if (name.empty() || organization.empty() || password.empty()) return Error(supabaseCreateUsage);
+  Json input = Json::object();
+  input["name"] = name;
+  input["organization_slug"] = organization;
+  input["db_pass"] = password;
+  std::string region = flagValue(flags, "--region");
+  if (!region.empty()) input["region"] = region;
+  std::string size = flagValue(flags, "--desired-instance-size");
+  if (!size.empty()) input["desired_instance_size"] = size;
+  return input;
+}
+
+Status supabaseProjectsCreate(Context& ctx, Args flags) {
+  std::string body = flagValue(flags, "--body");
+  ORV_ASSIGN_OR_RETURN(Json input, body.empty() ? supabaseCreateInputFromFlags(flags)
+                                                : supabaseCreateInputFromBody(body));
+  addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       invokeWithInputBytes(ctx, "supabase.projects.create", input));
+  printSupabaseProjectCreateResponse(ctx.console, reply, hasFlag(flags, "--json"));
+  return okStatus();
+}
+
+Status supabaseProjects(Context& ctx, Args args) {
+  if (args.empty()) return supabaseUsageError(supabaseProjectsUsage);
+  Args flags = args.subspan(1);
+  if (args[0] == "list") return supabaseProjectsList(ctx, flags);
+  if (args[0] == "create") return supabaseProjectsCreate(ctx, flags);
+  return supabaseUsageError(supabaseProjectsUsage);
+}
+
+Status supabaseAPIKeys(Context& ctx, Args args) {
+  if (args.empty() || args[0] != "get") return supabaseUsageError(supabaseAPIKeysUsage);
+  Args flags = args.subspan(1);
+  std::string projectRef = trimSpace(flagValue(flags, "--project-ref"));
+  if (projectRef.empty()) return Error("--project-ref is required");
+  bool reveal = hasFlag(flags, "--reveal");
+  Json input = Json::object();
+  input["project_ref"] = projectRef;
+  input["reveal"] = reveal;
+  addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
+  ORV_ASSIGN_OR_RETURN(std::string reply,
+                       invokeWithInputBytes(ctx, "supabase.project.api_keys", input));
+  return printSupabaseAPIKeysResponse(ctx.console, reply, hasFlag(flags, "--json"), reveal);
+}
+
+const commandGroup& supabaseGroup() {
+  static const commandGroup group{
+      [] {
+        commandSpec spec =
+            makeCommandSpec({"supabase"}, "Manage Supabase projects through Orvanta.",
+                            "orvanta supabase <projects|api-keys>");
+        spec.Category = "providers";
+        return spec;
+      },
+      {
+          {"projects", supabaseProjects,
+           [] {
+             return makeCommandSpec({"supabase", "projects"}, "List or create Supabase projects.",
+                                    supabaseProjectsUsage);
+           }},
+          {"api-keys", supabaseAPIKeys,
+           [] {
+             return makeCommandSpec({"supabase", "api-keys"},
+                                    "Get Supabase API keys, redacted unless --reveal is used.",
+                                    supabaseAPIKeysUsage);
+           }},
+      },
+      supabaseGroupUsage};
+  return group;
+}
+
+}  // namespace
+
+std::string supabaseAccessToken(const Environment& env, Args flags) {
+  std::string token = trimSpace(flagValue(flags, "--access-token"));
+  if (!token.empty()) return token;
+  return trimSpace(env.get("SUPABASE_ACCESS_TOKEN"));
+}
+
+Status supabase(Context& ctx, Args args) { return dispatchGroup(ctx, supabaseGroup(), args); }
+
+commandSpec supabaseCommandSpec() { return groupCommandSpec(supabaseGroup()); }
+
+}  // namespace orvanta::cli

@@ -1,0 +1,223 @@
+#include "internal/cli/tools/tool.h"
+
+#include "internal/cli/frame/client.h"
+#include "internal/cli/frame/command.h"
+#include "internal/cli/tools/provision_output.h"
+#include "internal/cli/tools/tool_results.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+using toolprotocol::ToolSpec;
+
+constexpr const char* showUsage = "usage: orvanta tool show <tool-id> [--json]";
+constexpr const char* callUsage =
+    "usage: orvanta tool call <tool-id> [--input '{...}' | --input-file path] [--image-file "
+    "path] [--confirm] [--wait] [--timeout 10m] [--interval 2s] [--json] [--raw]";
+constexpr const char* eventsUsage =
+    "orvanta tool events <operation-id|job-id|invocation-id|media-task-id> [--json]";
+
+void writeToolList(JsonWriter& w, const std::vector<ToolSpec>& tools) {
+  w.beginArray();
+  for (const ToolSpec& tool : tools) writeJson(w, tool);
+  w.endArray();
+}
+
+// Where `tool events` reads an id, chosen by the id's beginning.
+struct eventSource {
+  std::string path;
+  std::string toolID;
+  bool statusFromData;  // the envelope's status: the data's, else "ok"
+};
+
+eventSource eventSourceFor(const std::string& id) {
+  if (id.starts_with("job_")) {
+    return {"/v1/provisioning/jobs/" + id, "provisioning.jobs.get", true};
+  }
+  if (id.starts_with("image_")) return {"/v1/images/tasks/" + id, "image.task.detail", true};
+  if (id.starts_with("video_") || id.starts_with("sora_")) {
+    return {"/v1/videos/sora2-new/tasks/" + id, "video.sora2-new.detail", true};
+  }
+  return {"/v1/agent-invocations/" + id + "/events", "agents.invocation.events", false};
+}
+
+// A reply printed as the result of a tool that has only an id.
+Status printAsToolResult(Console& console, std::string_view toolID, std::string body) {
+  ToolSpec tool;
+  tool.ID = std::string(toolID);
+  tool.Execution.Type = "http";
+  return printToolHumanResponse(console, toolResultFromRaw(std::move(body), tool));
+}
+
+Status printEventsText(Console& console, const eventSource& source, std::string body) {
+  if (source.toolID == "provisioning.jobs.get") {
+    printProvisioningResponse(console, body, false);
+    return okStatus();
+  }
+  // Agent invocation events print as the agents family prints them: the
+  // renderer registered for "agents.invocation.events" (the events table),
+  // else the body re-indented.
+  return printAsToolResult(console, source.toolID, std::move(body));
+}
+
+commandSpec listSpec() {
+  commandSpec spec =
+      makeCommandSpec({"tool", "list"}, "List tools in the server catalog.",
+                      "orvanta tool list [--provider p] [--kind k] [--tag t] [--query q] [--json]");
+  spec.ToolID = "tools.list";
+  spec.Category = "tools";
+  spec.Flags = {{"--provider", "name", ""},
+                {"--kind", "kind", ""},
+                {"--tag", "tag", ""},
+                {"--query", "text", ""},
+                {"--json", "", ""}};
+  return spec;
+}
+
+commandSpec showSpec() {
+  commandSpec spec = makeCommandSpec({"tool", "show"}, "Show one tool spec.",
+                                     "orvanta tool show <tool-id> [--json]");
+  spec.ToolID = "tools.show";
+  spec.Category = "tools";
+  spec.Flags = {jsonFlag()};
+  return spec;
+}
+
+commandSpec callSpec() {
+  commandSpec spec = makeCommandSpec(
+      {"tool", "call"}, "Call one tool with a JSON input object.",
+      "orvanta tool call <tool-id> [--input '{...}' | --input-file input.json] [--image-file "
+      "path] [--confirm] [--wait] [--timeout 10m] [--interval 2s] [--json] [--raw]");
+  spec.ToolID = "tools.call";
+  spec.Category = "tools";
+  spec.Flags = {
+      {"--input", "json", "Tool input object."},
+      {"--input-file", "path", "Read input object from a JSON file."},
+      {"--image-file", "path",
+       "Upload a local image for image/image-to-image tools. Temporary URL expires in 5 minutes "
+       "and is one-time."},
+      {"--confirm", "", "Confirm costly or side-effecting calls."},
+      {"--wait", "", "Poll async jobs until they finish."},
+      {"--timeout", "duration", "Wait timeout."},
+      {"--interval", "duration", "Polling interval."},
+      jsonFlag(),
+      {"--raw", "", "Print underlying API response."},
+  };
+  return spec;
+}
+
+commandSpec schemaSpec() {
+  commandSpec spec = makeCommandSpec(
+      {"tool", "schema"}, "Export tool schemas for OpenAI or Tarvel.",
+      "orvanta tool schema [--format openai|tarvel] [--allowed id,id] [--include-local] [--json]");
+  spec.ToolID = "tools.schema";
+  spec.Category = "tools";
+  return spec;
+}
+
+commandSpec eventsSpec() {
+  commandSpec spec =
+      makeCommandSpec({"tool", "events"}, "Read events or async media task results.", eventsUsage);
+  spec.ToolID = "tools.events";
+  spec.Category = "tools";
+  spec.Flags = {jsonFlag()};
+  return spec;
+}
+
+const commandGroup& toolGroup() {
+  static const commandGroup group{
+      [] {
+        commandSpec spec =
+            makeCommandSpec({"tool"}, "Canonical machine-friendly Tarvel Tool Protocol entrypoint.",
+                            "orvanta tool <list|show|call|schema|events>");
+        spec.Description =
+            "Use this path for scripts, agents, tool schemas, and protocol-level calls.";
+        spec.Category = "tools";
+        spec.Examples = {"orvanta tool list",
+                         R"(orvanta tool call web.search --input '{"q":"Orvanta"}' --json)"};
+        return spec;
+      },
+      {
+          {"list", toolsList, listSpec},
+          {"show", toolsShow, showSpec},
+          {"get", toolsShow, nullptr},  // the other word for show
+          {"call", toolsCall, callSpec},
+          {"schema", toolsSchema, schemaSpec},
+          {"events", toolsEvents, eventsSpec},
+      }};
+  return group;
+}
+
+}  // namespace
+
+Status tools(Context& ctx, Args args) { return dispatchGroup(ctx, toolGroup(), args); }
+
+commandSpec toolCommandSpec() { return groupCommandSpec(toolGroup()); }
+
+Status toolsList(Context& ctx, Args args) {
+  ORV_ASSIGN_OR_RETURN(std::vector<ToolSpec> catalog, toolRunner(ctx).catalog());
+  std::vector<ToolSpec> kept = filterTools(catalog, args);
+  if (hasFlag(args, "--json")) {
+    Json meta{{"count", kept.size()}};
+    return printToolEnvelopeWith(
+        ctx.console, "", "ok", [&](JsonWriter& w) { writeToolList(w, kept); }, {}, meta);
+  }
+  ctx.out(formatToolList(kept) + "\n");
+  return okStatus();
+}
+
+Status toolsShow(Context& ctx, Args args) {
+  if (args.empty()) return Error(showUsage);
+  ORV_ASSIGN_OR_RETURN(ToolSpec tool, toolRunner(ctx).tool(args[0]));
+  if (hasFlag(args.subspan(1), "--json")) {
+    return printToolEnvelopeWith(
+        ctx.console, tool.ID, "ok", [&](JsonWriter& w) { writeJson(w, tool); }, tool.Output.Next,
+        Json());
+  }
+  ctx.out(formatToolDetail(tool) + "\n");
+  return okStatus();
+}
+
+Status toolsCall(Context& ctx, Args args) {
+  if (args.empty()) return Error(callUsage);
+  return callToolSpecByID(ctx, args[0], args.subspan(1)).status();
+}
+
+Status toolsEvents(Context& ctx, Args args) {
+  if (args.empty()) return Error(std::string("usage: ") + eventsUsage);
+  const eventSource source = eventSourceFor(trimSpace(args[0]));
+  ORV_ASSIGN_OR_RETURN(std::string body, request(ctx, "GET", source.path));
+  if (!hasFlag(args.subspan(1), "--json")) return printEventsText(ctx.console, source, body);
+  std::optional<Json> data = dataFromAPIResponse(body);
+  std::string status = "ok";
+  if (source.statusFromData) status = data ? stringAtPath(*data, "status") : "";
+  return printToolDataEnvelope(ctx.console, source.toolID, status, data, {}, Json());
+}
+
+Status printMediaTaskResponse(Console& console, std::string_view toolID, std::string body) {
+  return printAsToolResult(console, toolID, std::move(body));
+}
+
+Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::string_view status,
+                             const std::function<void(JsonWriter&)>& writeData,
+                             const std::vector<toolprotocol::NextAction>& next, const Json& meta) {
+  JsonWriter w;
+  w.beginObject()
+      .member("ok", true)
+      .memberOmitEmpty("tool_id", toolID)
+      .memberOmitEmpty("status", status);
+  w.key("data");
+  writeData(w);
+  if (!next.empty()) {
+    w.key("next").beginArray();
+    for (const toolprotocol::NextAction& action : next) writeJson(w, action);
+    w.endArray();
+  }
+  w.memberOmitEmpty("meta", meta).endObject();
+  ORV_ASSIGN_OR_RETURN(std::string line, w.finish());
+  console.out(line + "\n");
+  return okStatus();
+}
+
+}  // namespace orvanta::cli

@@ -1,0 +1,147 @@
+// `tool schema`: the catalog as function-calling definitions ("openai": one
+// function through which an agent calls any allowed capability by id) or as
+// the platform's own descriptors ("tarvel"), optionally with the four local
+// tools of the agent workspace.
+#include <algorithm>
+
+#include "internal/cli/tools/tool.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+using toolprotocol::ToolSpec;
+
+constexpr const char* capabilityFunctionDescription =
+    "Call an allowed Kelbrin capability. Use this for image, video, web, finance, agents, "
+    "provisioning, and other platform abilities.";
+constexpr const char* shellDescription = "Run a shell command inside the agent workspace.";
+constexpr const char* readFileDescription = "Read a UTF-8 file from the agent workspace.";
+constexpr const char* writeFileDescription = "Write a UTF-8 file in the agent workspace.";
+
+Json stringProperty() { return Json{{"type", "string"}}; }
+
+Json functionDefinition(std::string_view name, std::string_view description, Json properties,
+                        std::vector<std::string> required) {
+  Json parameters{
+      {"type", "object"}, {"required", required}, {"properties", std::move(properties)}};
+  return Json{
+      {"type", "function"},
+      {"function", {{"name", name}, {"description", description}, {"parameters", parameters}}}};
+}
+
+bool runsAsCapability(const ToolSpec& tool) {
+  return tool.Execution.Type == "capability" || tool.Execution.Type.empty();
+}
+
+void writeTarvelSpecs(JsonWriter& w, const std::vector<ToolSpec>& tools, bool includeLocal) {
+  w.beginArray();
+  for (const ToolSpec& tool : tools) writeJson(w, tool);
+  if (includeLocal) {
+    for (const ToolSpec& tool : localTarvelToolSpecs()) writeJson(w, tool);
+  }
+  w.endArray();
+}
+
+}  // namespace
+
+Status toolsSchema(Context& ctx, Args args) {
+  std::string format = toLowerAscii(trimSpace(flagValue(args, "--format")));
+  if (format.empty()) format = "openai";
+  if (format != "openai" && format != "tarvel") return Error("--format must be openai or tarvel");
+  ORV_ASSIGN_OR_RETURN(std::vector<ToolSpec> catalog, toolRunner(ctx).catalog());
+  std::vector<ToolSpec> tools =
+      filterAllowedTools(std::move(catalog), splitList(flagValue(args, "--allowed")));
+  bool includeLocal = hasFlag(args, "--include-local");
+
+  // "tarvel" writes its descriptors as records, in their declared member order.
+  Json definitions = format == "openai" ? openAIToolDefinitions(tools, includeLocal) : Json();
+  auto writeData = [&](JsonWriter& w) {
+    if (format == "openai") {
+      w.value(definitions);
+    } else {
+      writeTarvelSpecs(w, tools, includeLocal);
+    }
+  };
+  if (hasFlag(args, "--json")) {
+    return printToolEnvelopeWith(ctx.console, "", "ok", writeData, {}, Json{{"format", format}});
+  }
+  JsonWriter w(JsonWriter::Style::indented);
+  writeData(w);
+  ORV_ASSIGN_OR_RETURN(std::string text, w.finish());
+  ctx.out(text + "\n");
+  return okStatus();
+}
+
+std::vector<ToolSpec> filterAllowedTools(std::vector<ToolSpec> tools,
+                                         const std::vector<std::string>& allowed) {
+  if (allowed.empty()) return tools;
+  std::erase_if(tools, [&](const ToolSpec& tool) { return !stringInSlice(tool.ID, allowed); });
+  return tools;
+}
+
+Json openAIToolDefinitions(const std::vector<ToolSpec>& tools, bool includeLocal) {
+  Json ids = Json::array();
+  for (const ToolSpec& tool : tools) {
+    if (runsAsCapability(tool)) ids.push_back(tool.ID);
+  }
+  Json capabilityID = stringProperty();
+  if (!ids.empty()) capabilityID["enum"] = std::move(ids);
+  Json properties{{"capability_id", std::move(capabilityID)}, {"input", {{"type", "object"}}}};
+  Json definitions = Json::array();
+  definitions.push_back(functionDefinition("kelbrin_capability", capabilityFunctionDescription,
+                                           std::move(properties), {"capability_id", "input"}));
+  if (includeLocal) {
+    for (Json& local : localOpenAIToolDefinitions()) definitions.push_back(std::move(local));
+  }
+  return definitions;
+}
+
+Json localOpenAIToolDefinitions() {
+  Json definitions = Json::array();
+  definitions.push_back(functionDefinition(
+      "shell", shellDescription,
+      {{"command", stringProperty()}, {"timeout_seconds", {{"type", "integer"}}}}, {"command"}));
+  definitions.push_back(
+      functionDefinition("read_file", readFileDescription, {{"path", stringProperty()}}, {"path"}));
+  definitions.push_back(functionDefinition(
+      "write_file", writeFileDescription,
+      {{"path", stringProperty()}, {"content", stringProperty()}}, {"path", "content"}));
+  definitions.push_back(functionDefinition(
+      "memory",
+      "Save a durable shared memory for this agent. Public agent memories are shared across "
+      "callers.",
+      {{"content", stringProperty()}}, {"content"}));
+  return definitions;
+}
+
+std::vector<ToolSpec> localTarvelToolSpecs() {
+  return {
+      localTarvelToolSpec("local.shell", "shell", shellDescription,
+                          Json{{"command", "pwd"}, {"timeout_seconds", 120}}),
+      localTarvelToolSpec("local.read_file", "read_file", readFileDescription,
+                          Json{{"path", "README.md"}}),
+      localTarvelToolSpec("local.write_file", "write_file", writeFileDescription,
+                          Json{{"path", "output.txt"}, {"content", "hello"}}),
+      localTarvelToolSpec("local.memory", "memory", "Save a durable shared memory for this agent.",
+                          Json{{"content", "Prefer primary sources."}}),
+  };
+}
+
+ToolSpec localTarvelToolSpec(std::string id, std::string name, std::string description,
+                             Json exampleInput) {
+  ToolSpec tool;
+  tool.ID = std::move(id);
+  tool.Name = std::move(name);
+  tool.Kind = "local";
+  tool.Provider = "agent-runtime";
+  tool.Description = std::move(description);
+  tool.Tags = {"local", "agent"};
+  tool.Execution.Type = "local";
+  tool.InputSchema = toolprotocol::JSONSchemaFromExample(
+      exampleInput, toolprotocol::ExampleNumbers::builtByProgram);
+  tool.InputExample = std::move(exampleInput);
+  return tool;
+}
+
+}  // namespace orvanta::cli
