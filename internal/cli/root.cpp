@@ -6,6 +6,7 @@
 #include "internal/cli/agents/projects.h"
 #include "internal/cli/agents/supabase.h"
 #include "internal/cli/agents/tool_renderers.h"
+#include "internal/cli/agents/worker.h"
 #include "internal/cli/apps/apps.h"
 #include "internal/cli/apps/deploy.h"
 #include "internal/cli/apps/handoff.h"
@@ -73,6 +74,8 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
       {"handoff", handoff, handoffCommandSpec},
+      {"worker", worker, workerCommandSpec},
+      {"worker-offers", workerOffersGroup, workerOffersCommandSpec},
       {"credits", credits, creditsCommandSpec},
       {"supabase", supabase, supabaseCommandSpec},
       {"cloudflare", cloudflare, cloudflareCommandSpec},

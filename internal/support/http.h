@@ -51,6 +51,10 @@ struct HttpExchange {
   // no_proxy and their upper-case forms, as curl reads them); nullptr: this
   // process's environment. Loopback destinations never use a proxy.
   const Environment* proxyEnvironment = nullptr;
+  // A descriptor that turns readable when the exchange is to be given up (a
+  // signal's cancellation): nothing is sent when it is readable already, and
+  // a transfer under way is aborted at once. -1: none.
+  int cancelFd = -1;
 };
 
 struct HttpReply {
@@ -80,7 +84,7 @@ bool isLoopbackHost(std::string_view host);
 // Sends the exchange with libcurl. A header value holding CR, LF or NUL, or
 // a name that is not an HTTP token, is refused before anything is sent.
 // Transport failures answer the library's error text (timedOut() set for a
-// time-out).
+// time-out); a cancelled exchange answers "request cancelled".
 Result<HttpReply> httpSend(const HttpExchange& exchange);
 
 // Where commands send their HTTP exchanges: libcurl in the tool, a table of
