@@ -1,6 +1,7 @@
 #include "internal/cli/services/services.h"
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/output.h"
 #include "internal/cli/services/group_dispatch.h"
 #include "internal/cli/services/search.h"
 #include "internal/cli/services/services_output.h"
