@@ -7,7 +7,10 @@
 #include "internal/cli/agents/supabase.h"
 #include "internal/cli/agents/tool_renderers.h"
 #include "internal/cli/agents/worker.h"
+#include "internal/cli/apps/apps.h"
 #include "internal/cli/apps/deploy.h"
+#include "internal/cli/apps/handoff.h"
+#include "internal/cli/apps/run.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
@@ -54,6 +57,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"whoami", whoami, whoamiCommandSpec},
       {"doctor", doctor, doctorCommandSpec},
       {"version", version, versionCommandSpec},
+      {"run", runCommand, runCommandSpec},
       {"search", search, searchCommandSpec},
       {"show", show, showCommandSpec},
       {"call", call, callCommandSpec},
@@ -62,6 +66,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"services", services, servicesCommandSpec},
       {"sites", sites, sitesCommandSpec},
       {"deploy", deploy, deployCommandSpec},
+      {"apps", apps, appsCommandSpec},
       {"projects", projects, projectsCommandSpec},
       {"db", db, dbCommandSpec},
       {"auth", auth, authCommandSpec},
@@ -71,6 +76,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
+      {"handoff", handoff, handoffCommandSpec},
       {"worker", worker, workerCommandSpec},
       {"worker-offers", workerOffersGroup, workerOffersCommandSpec},
       {"credits", credits, creditsCommandSpec},

@@ -274,8 +274,7 @@ Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t 
   }
 }
 
-Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
-                                    linkRule links) {
+Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, linkRule links) {
   FileDescriptor fd(openForReading(path, links));
   if (fd.get() < 0) return systemError("open", path, errno);
   return readOpenedRegularFile(fd.get(), path, maxBytes);
@@ -318,6 +317,19 @@ Status makeDirectories(const std::string& path, mode_t mode) {
   }
   if (path.back() == '/') return okStatus();
   return makeOneDirectory(path, mode);
+}
+
+Status writeNewFile(const std::string& path, std::string_view contents, mode_t mode) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (fd.get() < 0) return systemError("create", path, errno);
+  Status filled = fillTemporary(fd.get(), contents, mode, path);
+  if (filled && ::close(fd.release()) != 0) filled = systemError("close", path, errno);
+  if (!filled) {
+    ::unlink(path.c_str());
+    return filled;
+  }
+  return syncDirectory(directoryOf(path));
 }
 
 Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode) {
