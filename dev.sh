@@ -78,8 +78,9 @@ build_test() {
   quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 
-# The tests of the threaded child-process runner and the build log.
-TSAN_FILTER='Process*:StreamedProcess*:BuildLog*:BuildCommand*'
+# The tests of the threaded child-process runner, the build log and the
+# local build hand-off, whose log sink runs on the readers of the children.
+TSAN_FILTER='Process*:StreamedProcess*:BuildLog*:BuildCommand*:LocalBuild*:Steps/LocalBuildFailure*'
 
 build_tsan() {
   configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_TSAN=ON -DORVANTA_TESTS=ON
@@ -120,6 +121,11 @@ case "$cmd" in
   test)
     ensure_packages
     build_test
+    # The release binary is what `run` starts; it is built file by file (the
+    # test build is a unity build), so a file that leans on another's
+    # includes fails here and not in a user's first run.
+    say "building build/release"
+    build_release
     realbuild_probe
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"

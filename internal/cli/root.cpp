@@ -6,11 +6,16 @@
 #include "internal/cli/agents/projects.h"
 #include "internal/cli/agents/supabase.h"
 #include "internal/cli/agents/tool_renderers.h"
+#include "internal/cli/agents/worker.h"
+#include "internal/cli/apps/apps.h"
 #include "internal/cli/apps/deploy.h"
+#include "internal/cli/apps/handoff.h"
+#include "internal/cli/apps/run.h"
 #include "internal/cli/frame/account.h"
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
 #include "internal/cli/frame/recipes.h"
+#include "internal/cli/services/call.h"
 #include "internal/cli/services/search.h"
 #include "internal/cli/services/services.h"
 #include "internal/cli/services/sites.h"
@@ -52,12 +57,16 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"whoami", whoami, whoamiCommandSpec},
       {"doctor", doctor, doctorCommandSpec},
       {"version", version, versionCommandSpec},
+      {"run", runCommand, runCommandSpec},
       {"search", search, searchCommandSpec},
+      {"show", show, showCommandSpec},
+      {"call", call, callCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
       {"services", services, servicesCommandSpec},
       {"sites", sites, sitesCommandSpec},
       {"deploy", deploy, deployCommandSpec},
+      {"apps", apps, appsCommandSpec},
       {"projects", projects, projectsCommandSpec},
       {"db", db, dbCommandSpec},
       {"auth", auth, authCommandSpec},
@@ -67,6 +76,9 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
       {"resources", resources, resourcesCommandSpec},
+      {"handoff", handoff, handoffCommandSpec},
+      {"worker", worker, workerCommandSpec},
+      {"worker-offers", workerOffersGroup, workerOffersCommandSpec},
       {"credits", credits, creditsCommandSpec},
       {"supabase", supabase, supabaseCommandSpec},
       {"cloudflare", cloudflare, cloudflareCommandSpec},

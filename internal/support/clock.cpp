@@ -1,6 +1,11 @@
 #include "internal/support/clock.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <thread>
+
+#include "internal/support/signals.h"
 
 namespace orvanta {
 namespace {
@@ -11,9 +16,55 @@ class SystemClock final : public Clock {
   void sleep(Duration d) override {
     if (d.count() > 0) std::this_thread::sleep_for(d);
   }
+  bool sleepUnlessReadable(Duration d, int fd) override {
+    if (fd < 0) {
+      sleep(d);
+      return false;
+    }
+    const TimePoint end = saturatingDeadline(now(), d);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now());
+      if (left.count() < 0) left = std::chrono::nanoseconds(0);
+      // ppoll takes the wait to the nanosecond; an interrupted wait goes on.
+      constexpr long long perSecond = 1000000000;
+      timespec wait{static_cast<time_t>(left.count() / perSecond),
+                    static_cast<long>(left.count() % perSecond)};
+      pollfd watched{fd, POLLIN, 0};
+      int n = ::ppoll(&watched, 1, &wait, nullptr);
+      if (n > 0) return true;
+      if (n == 0 || errno != EINTR) return isReadableNow(fd);
+      if (now() >= end) return isReadableNow(fd);
+    }
+  }
 };
 
 }  // namespace
+
+bool Clock::sleepUnlessReadable(Duration d, int fd) {
+  if (isReadableNow(fd)) return true;
+  sleep(d);
+  return isReadableNow(fd);
+}
+
+Ticker::Ticker(Clock& clock, Duration interval)
+    : clock_(clock),
+      interval_(interval.count() > 0 ? interval : Duration(1)),
+      next_(saturatingDeadline(clock.now(), interval_)) {}
+
+bool Ticker::wait(int cancelFd) {
+  for (;;) {
+    Clock::TimePoint now = clock_.now();
+    if (now >= next_) {
+      // The next tick is the first one still ahead; those in between are dropped.
+      auto behind = std::chrono::duration_cast<Duration>(now - next_);
+      next_ = saturatingDeadline(next_, interval_ * (behind / interval_ + 1));
+      return true;
+    }
+    if (clock_.sleepUnlessReadable(std::chrono::duration_cast<Duration>(next_ - now), cancelFd)) {
+      return false;
+    }
+  }
+}
 
 Clock::TimePoint saturatingDeadline(Clock::TimePoint now, Duration timeout) {
   if (timeout <= Duration::zero()) return now;

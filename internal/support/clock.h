@@ -15,6 +15,10 @@ class Clock {
   virtual ~Clock() = default;
   virtual TimePoint now() = 0;
   virtual void sleep(Duration d) = 0;
+  // Sleeps for `d` or until the descriptor turns readable (a cancellation),
+  // whichever comes first; true when it is readable. -1: plain sleep. This
+  // form only looks at the descriptor before and after sleeping.
+  virtual bool sleepUnlessReadable(Duration d, int fd);
 };
 
 // now + timeout, or the farthest time point when the sum would overflow;
@@ -38,6 +42,22 @@ class FakeClock final : public Clock {
  private:
   TimePoint now_{};
   Duration slept_{0};
+};
+
+// A periodic ticker: ticks fall due every `interval` (greater than zero)
+// after its start. A tick that fell due while nobody waited ends the next
+// wait at once; the ones missed after it are dropped.
+class Ticker {
+ public:
+  Ticker(Clock& clock, Duration interval);
+  // Waits for the next tick: true for a tick, false when `cancelFd` turned
+  // readable first.
+  bool wait(int cancelFd);
+
+ private:
+  Clock& clock_;
+  Duration interval_;
+  Clock::TimePoint next_;
 };
 
 // The one waiting loop of the system (job waits, the login poll, deploy

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+
+#include "internal/support/signals.h"
 
 namespace orvanta {
 namespace {
@@ -46,6 +49,56 @@ TEST(PollUntil, ADoneStepEndsAtOnce) {
   EXPECT_EQ(end, pollEnd::done);
   EXPECT_EQ(steps, 3);
   EXPECT_EQ(clock.slept(), 4s);
+}
+
+TEST(Ticker, TicksEveryIntervalAfterItsStart) {
+  FakeClock clock;
+  const Clock::TimePoint start = clock.now();
+  Ticker ticker(clock, 2s);
+  EXPECT_TRUE(ticker.wait(-1));
+  EXPECT_EQ(clock.now() - start, 2s);
+  clock.advance(500ms);  // work between two waits shortens the next one
+  EXPECT_TRUE(ticker.wait(-1));
+  EXPECT_EQ(clock.now() - start, 4s);
+}
+
+TEST(Ticker, ATickThatFellDueMeanwhileEndsTheNextWaitAtOnceAndLaterOnesAreDropped) {
+  FakeClock clock;
+  const Clock::TimePoint start = clock.now();
+  Ticker ticker(clock, 1s);
+  clock.advance(3500ms);
+  EXPECT_TRUE(ticker.wait(-1));
+  EXPECT_EQ(clock.now() - start, 3500ms);
+  EXPECT_TRUE(ticker.wait(-1));
+  EXPECT_EQ(clock.now() - start, 4s);
+}
+
+TEST(Ticker, CancellationEndsTheWait) {
+  FakeClock clock;
+  auto cancellation = Cancellation::create();
+  ASSERT_TRUE(cancellation);
+  Ticker ticker(clock, 1s);
+  EXPECT_TRUE(ticker.wait(cancellation->fd()));
+  cancellation->cancel();
+  const Clock::TimePoint before = clock.now();
+  EXPECT_FALSE(ticker.wait(cancellation->fd()));
+  EXPECT_EQ(clock.now(), before);
+}
+
+TEST(SystemClock, SleepEndsWhenTheDescriptorTurnsReadable) {
+  auto cancellation = Cancellation::create();
+  ASSERT_TRUE(cancellation);
+  Clock& clock = systemClock();
+  EXPECT_FALSE(clock.sleepUnlessReadable(5ms, cancellation->fd()));
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(50ms);
+    cancellation->cancel();
+  });
+  auto start = clock.now();
+  EXPECT_TRUE(clock.sleepUnlessReadable(60s, cancellation->fd()));
+  canceller.join();
+  EXPECT_LT(clock.now() - start, 30s);
+  EXPECT_TRUE(clock.sleepUnlessReadable(60s, cancellation->fd()));  // stays readable
 }
 
 }  // namespace

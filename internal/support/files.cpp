@@ -323,6 +323,19 @@ Status makeDirectories(const std::string& path, mode_t mode) {
   return makeOneDirectory(path, mode);
 }
 
+Status writeNewFile(const std::string& path, std::string_view contents, mode_t mode) {
+  FileDescriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (fd.get() < 0) return systemError("create", path, errno);
+  Status filled = fillTemporary(fd.get(), contents, mode, path);
+  if (filled && ::close(fd.release()) != 0) filled = systemError("close", path, errno);
+  if (!filled) {
+    ::unlink(path.c_str());
+    return filled;
+  }
+  return syncDirectory(directoryOf(path));
+}
+
 Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode) {
   std::string tempPath;
   auto opened = createTemporary(path, mode, tempPath);

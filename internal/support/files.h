@@ -71,6 +71,11 @@ Status writeFileAtomic(const std::string& path, std::string_view contents, mode_
 // writeFileAtomic does.
 Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode);
 
+// Creates the file with exactly `mode` and writes it: fails when any entry,
+// a symbolic link included, is already at `path` (nothing is overwritten or
+// followed), and removes the file it made when writing or syncing fails.
+Status writeNewFile(const std::string& path, std::string_view contents, mode_t mode);
+
 // The directory part of a path, built lexically: "a/b/c" gives "a/b", "/c"
 // gives "/", and a bare name ("c") gives the empty text (no parent to create).
 std::string parentDirectory(std::string_view path);

@@ -164,6 +164,29 @@ TEST(WriteFileAtomic, FailureLeavesNoTemporaryBehind) {
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
 }
 
+TEST(WriteNewFile, CreatesWithTheExactModeAndNeverOverwritesOrFollows) {
+  TempDir dir;
+  {
+    UmaskGuard guard(0277);
+    ASSERT_TRUE(writeNewFile(dir / "new.ts", "text", 0600));
+  }
+  EXPECT_EQ(modeOf(dir / "new.ts"), 0600u);
+  EXPECT_EQ(*readWholeFile(dir / "new.ts"), "text");
+
+  auto again = writeNewFile(dir / "new.ts", "other", 0600);
+  ASSERT_FALSE(again);
+  EXPECT_NE(again.error().message().find("create " + (dir / "new.ts")), std::string::npos);
+  EXPECT_EQ(*readWholeFile(dir / "new.ts"), "text");
+
+  // A dangling link is an entry too: nothing is created where it points.
+  ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "dangling").c_str()), 0);
+  EXPECT_FALSE(writeNewFile(dir / "dangling", "x", 0600));
+  EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+
+  EXPECT_FALSE(writeNewFile(dir / "missing/f", "x", 0600));
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling", "new.ts"}));
+}
+
 TEST(ReadRegularFile, RefusesFifosDirectoriesAndFilesPastTheLimit) {
   TempDir dir;
   ASSERT_TRUE(writeFileAtomic(dir / "f", "12345", 0600));

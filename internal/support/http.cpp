@@ -15,6 +15,7 @@
 
 #include "internal/support/build_settings.h"
 #include "internal/support/files.h"
+#include "internal/support/signals.h"
 #include "internal/support/text.h"
 #include "internal/support/unique_fd.h"
 #include "internal/support/urlescape.h"
@@ -323,6 +324,49 @@ Error transportError(CURLcode code, const char* errorBuffer) {
   return error;
 }
 
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// The transfer driven by hand, so that one poll watches both its sockets and
+// the cancel descriptor.
+CURLcode performCancellable(CURL* curl, int cancelFd, bool& cancelled) {
+  MultiHandle multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  int running = 1;
+  for (;;) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_SEND_ERROR;
+      break;
+    }
+    if (running == 0) break;
+    curl_waitfd cancel{cancelFd, CURL_WAIT_POLLIN, 0};
+    if (curl_multi_poll(multi.get(), &cancel, 1, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (cancel.revents != 0) {
+      cancelled = true;
+      break;
+    }
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+      result = message->data.result;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), curl);
+  return result;
+}
+
+CURLcode perform(CURL* curl, int cancelFd, bool& cancelled) {
+  if (cancelFd < 0) return curl_easy_perform(curl);
+  return performCancellable(curl, cancelFd, cancelled);
+}
+
 }  // namespace
 
 bool isHttpToken(std::string_view text) {
@@ -410,6 +454,7 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!url) return url.error();
   auto headers = buildHeaders(exchange);
   if (!headers) return headers.error();
+  if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
   EasyHandle curl(curl_easy_init());
   if (!curl) return Error("cannot start an HTTP transfer");
 
@@ -431,7 +476,9 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   // A proxy's answer to CONNECT is no header block of the reply.
   curl_easy_setopt(curl.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-  CURLcode code = curl_easy_perform(curl.get());
+  bool cancelled = false;
+  CURLcode code = perform(curl.get(), exchange.cancelFd, cancelled);
+  if (cancelled) return Error("request cancelled");
   if (transfer.bodyError) return *transfer.bodyError;
   if (transfer.replyTooLarge) {
     return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");

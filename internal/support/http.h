@@ -51,6 +51,10 @@ struct HttpExchange {
   // no_proxy and their upper-case forms, as curl reads them); nullptr: this
   // process's environment. Loopback destinations never use a proxy.
   const Environment* proxyEnvironment = nullptr;
+  // A descriptor that turns readable when the exchange is to be given up (a
+  // signal's cancellation): nothing is sent when it is readable already, and
+  // a transfer under way is aborted at once. -1: none.
+  int cancelFd = -1;
 };
 
 struct HttpReply {
@@ -82,9 +86,10 @@ bool isLoopbackHost(std::string_view host);
 // is not an HTTP token, is refused before anything is sent.
 // Transport failures answer the library's error text (timedOut() set for a
 // time-out); a reply that ends before the blank line closing its header
-// block is a failed exchange too. A failure while reading the body of a
-// reply whose header block had arrived (a body shorter than its
-// Content-Length, a time-out mid-body) is marked inReplyBody().
+// block is a failed exchange too, and a cancelled exchange answers "request
+// cancelled". A failure while reading the body of a reply whose header block
+// had arrived (a body shorter than its Content-Length, a time-out mid-body)
+// is marked inReplyBody().
 Result<HttpReply> httpSend(const HttpExchange& exchange);
 
 // Where commands send their HTTP exchanges: libcurl in the tool, a table of

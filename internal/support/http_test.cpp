@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "internal/support/build_settings.h"
 #include "internal/support/files.h"
+#include "internal/support/signals.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/temp_dir.h"
 
@@ -289,6 +292,41 @@ TEST_F(HttpSendTest, HeadAndCustomMethods) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].method, "HEAD");
   EXPECT_EQ(sent[1].method, "OPTIONS");
+}
+
+TEST_F(HttpSendTest, ACancelDescriptorAbortsTheExchange) {
+  auto cancellation = Cancellation::create();
+  ASSERT_TRUE(cancellation);
+  platform.on("POST", "/slow", FakeReply{200, "late", {}, std::chrono::seconds(20)});
+  platform.on("POST", "/quick", FakeReply{201, "made"});
+
+  // Not cancelled: the exchange runs as any other.
+  HttpExchange quick = exchange("POST", "/quick");
+  quick.cancelFd = cancellation->fd();
+  quick.body = bodyFromBytes("{\"a\":1}");
+  auto made = httpSend(quick);
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_EQ(made->status, 201);
+  EXPECT_EQ(made->body, "made");
+  EXPECT_EQ(platform.requests().at(0).body, "{\"a\":1}");
+
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancellation->cancel();
+  });
+  HttpExchange slow = exchange("POST", "/slow");
+  slow.cancelFd = cancellation->fd();
+  auto start = std::chrono::steady_clock::now();
+  auto reply = httpSend(slow);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().message(), "request cancelled");
+
+  // Cancelled already: nothing is sent.
+  platform.clearRequests();
+  EXPECT_FALSE(httpSend(slow));
+  EXPECT_EQ(platform.requestCount(), 0u);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class ChildRun {
   bool step() {
     auto now = SteadyClock::now();
     if (!exited_ && childHasExited()) onExit(now);
-    if (!exited_ && !killed_ && now >= deadline_) {
+    if (!killed_ && now >= deadline_ && (!exited_ || (spec_.waitForGroup && anyStreamOpen()))) {
       result_.timedOut = true;
       killGroup(now);
     }
@@ -123,7 +123,7 @@ class ChildRun {
 
   void onExit(SteadyClock::time_point now) {
     exited_ = true;
-    drainEnd_ = later(now, spec_.drainGrace);
+    if (!spec_.waitForGroup) drainEnd_ = later(now, spec_.drainGrace);
     stdin_.reset();
     // The child is a zombie, so its pid (and group id) cannot have been reused.
     if (spec_.killGroupAfterExit) ::kill(-pid_, SIGKILL);
@@ -134,11 +134,13 @@ class ChildRun {
     ::kill(-pid_, SIGKILL);
     killed_ = true;
     killWaitEnd_ = later(now, spec_.killWait);
+    // A descendant that left the group may still hold a stream.
+    if (exited_) drainEnd_ = later(now, spec_.drainGrace);
     stdin_.reset();
   }
 
   SteadyClock::time_point nextWake() const {
-    if (exited_) return drainEnd_;
+    if (exited_) return spec_.waitForGroup && !killed_ ? std::min(drainEnd_, deadline_) : drainEnd_;
     if (killed_) return killWaitEnd_;
     return deadline_;
   }
@@ -162,7 +164,7 @@ class ChildRun {
     }
     if (stdin_.valid()) fds.push_back({stdin_.get(), POLLOUT, 0});
     if (!exited_ && pidfd_.valid()) fds.push_back({pidfd_.get(), POLLIN, 0});
-    bool watchCancel = spec_.cancelFd >= 0 && !killed_ && !exited_;
+    bool watchCancel = spec_.cancelFd >= 0 && !killed_ && (!exited_ || spec_.waitForGroup);
     if (watchCancel) fds.push_back({spec_.cancelFd, POLLIN, 0});
 
     int n = ::poll(fds.data(), fds.size(), pollTimeoutMs(now));
@@ -213,20 +215,20 @@ class ChildRun {
     }
   }
 
-  void keep(StreamState& s, std::string_view chunk) {
-    if (s.which == OutputStream::stderrStream) {
-      result_.stderrText += chunk;
+  void keep(OutputStream which, std::string_view chunk) {
+    bool isStdout = which == OutputStream::stdoutStream;
+    std::string& text = isStdout ? result_.stdoutText : result_.stderrText;
+    std::size_t limit = isStdout ? spec_.maxStdoutBytes : spec_.maxStderrBytes;
+    if (limit > 0 && chunk.size() > limit - text.size()) {
+      text.append(chunk.substr(0, limit - text.size()));
+      (isStdout ? result_.stdoutCut : result_.stderrCut) = true;
       return;
     }
-    std::string& kept = result_.stdoutText;
-    if (spec_.maxStdoutBytes > 0) {
-      chunk = chunk.substr(0, spec_.maxStdoutBytes - std::min(kept.size(), spec_.maxStdoutBytes));
-    }
-    kept += chunk;
+    text += chunk;
   }
 
   void consume(StreamState& s, std::string_view chunk) {
-    if (spec_.keepOutput) keep(s, chunk);
+    if (spec_.keepOutput) keep(s.which, chunk);
     if (!spec_.onLine || s.tooLong) return;
     std::size_t scanFrom = s.pending.size();
     s.pending += chunk;
@@ -273,6 +275,8 @@ class ChildRun {
     }
     stdin_.reset();
     if (exited_) {
+      // The unreaped child still holds the group id, so this reaches only its group.
+      if (spec_.waitForGroup) ::kill(-pid_, SIGKILL);
       reap();
     } else {
       // The child outlived the kill; reap it later so no zombie stays.
@@ -364,6 +368,7 @@ Result<ProcessResult> runProcess(const ProcessSpec& spec) {
   if (!plan) return plan.error();
   auto pid = spawnChild(*path, spawnRequestOf(spec), *plan);
   if (!pid) return pid.error();
+  if (spec.onStarted) spec.onStarted(static_cast<int>(*pid));
   // Our copies of the child's ends must go, or the output pipes never end.
   if (plan->in) plan->in->read.reset();
   if (plan->out) plan->out->write.reset();

@@ -50,10 +50,11 @@ struct ProcessSpec {
   bool captureStderr = true;
   // Whether captured bytes are kept in the result; lines reach onLine either way.
   bool keepOutput = true;
-  // At most this many bytes of standard output are kept in the result; the
-  // rest is still read (the child never blocks on a full pipe) and dropped.
+  // At most this many bytes of each stream are kept; the rest is still read
+  // (and reaches onLine) but dropped, and the result says the text was cut.
   // 0: no limit.
   std::size_t maxStdoutBytes = 0;
+  std::size_t maxStderrBytes = 0;
 
   LineCallback onLine;
   // A line longer than this many bytes stops the line delivery of its stream
@@ -72,9 +73,18 @@ struct ProcessSpec {
   Duration drainGrace = std::chrono::seconds(2);
   // Kill what is left of the process group once the child has exited.
   bool killGroupAfterExit = false;
+  // The run lasts until the child has exited and its output streams have
+  // ended, however long a descendant holds them open (drainGrace then only
+  // bounds the reading after a kill). The deadline and cancelFd stay in force
+  // for the whole run and kill the group; what is left of the group when the
+  // run ends is killed.
+  bool waitForGroup = false;
   // How long to wait for the child after a kill before giving up on it (it
   // is reaped in the background then).
   Duration killWait = std::chrono::seconds(10);
+
+  // Told the child's process id once it has started.
+  std::function<void(int pid)> onStarted;
 };
 
 struct ProcessResult {
@@ -85,6 +95,8 @@ struct ProcessResult {
   bool cancelled = false;
   bool stdoutLeftOpen = false;  // the stream had not ended when reading stopped
   bool stderrLeftOpen = false;
+  bool stdoutCut = false;  // more bytes came than maxStdoutBytes
+  bool stderrCut = false;
   std::string stdoutText;
   std::string stderrText;
 

@@ -198,6 +198,122 @@ TEST(ProcessRun, CancelDescriptorKillsTheChild) {
   EXPECT_FALSE(r.success());
 }
 
+// True while the process runs (a zombie no longer counts).
+bool processRuns(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool endsSoon(const std::string& pid) {
+  for (int i = 0; i < 200; ++i) {
+    if (!processRuns(pid)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(ProcessRun, KeptOutputIsBoundedAndACutIsReported) {
+  struct Case {
+    const char* script;
+    std::size_t maxStdout, maxStderr;
+    std::size_t keptStdout, keptStderr;
+    bool stdoutCut, stderrCut;
+  } cases[] = {
+      {"head -c 300000 /dev/zero; head -c 70000 /dev/zero >&2", 100000, 65536, 100000, 65536, true,
+       true},
+      {"head -c 10 /dev/zero; head -c 5 /dev/zero >&2", 10, 5, 10, 5, false, false},
+      {"head -c 10 /dev/zero", 0, 0, 10, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ProcessSpec spec = shell(c.script);
+    spec.maxStdoutBytes = c.maxStdout;
+    spec.maxStderrBytes = c.maxStderr;
+    ProcessResult r = mustRun(spec);
+    EXPECT_TRUE(r.success());  // the rest was read and dropped: the child did not block
+    EXPECT_EQ(r.stdoutText.size(), c.keptStdout);
+    EXPECT_EQ(r.stderrText.size(), c.keptStderr);
+    EXPECT_EQ(r.stdoutCut, c.stdoutCut);
+    EXPECT_EQ(r.stderrCut, c.stderrCut);
+  }
+}
+
+TEST(ProcessRun, WaitForGroupReadsWhatDescendantsWriteLater) {
+  ProcessSpec spec = shell("(sleep 0.3; echo late) & echo early");
+  spec.waitForGroup = true;
+  spec.drainGrace = 10ms;  // not what bounds the run here
+  spec.timeout = 20s;
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success());
+  EXPECT_EQ(r.stdoutText, "early\nlate\n");
+  EXPECT_FALSE(r.stdoutLeftOpen);
+}
+
+TEST(ProcessRun, WaitForGroupKillsADescendantHoldingOutputAtTheDeadline) {
+  orvanta::testing::TempDir dir;
+  std::string pidFile = dir.path() + "/pid";
+  ProcessSpec spec = shell("sleep 30 & echo $! > " + pidFile + "; echo started");
+  spec.waitForGroup = true;
+  spec.timeout = 500ms;
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = mustRun(spec);
+  EXPECT_LT(secondsSince(start), 5.0);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_FALSE(r.success());
+  EXPECT_EQ(r.exitCode, 0);  // the shell itself had ended well
+  EXPECT_EQ(r.stdoutText, "started\n");
+  std::string pid;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_FALSE(pid.empty());
+  EXPECT_TRUE(endsSoon(pid)) << "background sleep " << pid << " survived";
+}
+
+TEST(ProcessRun, WaitForGroupKillsWhatIsLeftOfTheGroupAtTheEnd) {
+  orvanta::testing::TempDir dir;
+  std::string pidFile = dir.path() + "/pid";
+  ProcessSpec spec = shell("sleep 30 >/dev/null 2>&1 & echo $! > " + pidFile);
+  spec.waitForGroup = true;
+  spec.timeout = 20s;
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success());
+  std::string pid;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_FALSE(pid.empty());
+  EXPECT_TRUE(endsSoon(pid)) << "background sleep " << pid << " survived";
+}
+
+TEST(ProcessRun, WaitForGroupHonoursCancellationAfterTheChildExited) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread signaller([&] {
+    std::this_thread::sleep_for(300ms);
+    (void)!::write(fds[1], "x", 1);
+  });
+  ProcessSpec spec = shell("sleep 30 & exit 0");
+  spec.waitForGroup = true;
+  spec.cancelFd = fds[0];
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = mustRun(spec);
+  signaller.join();
+  ::close(fds[0]);
+  ::close(fds[1]);
+  EXPECT_LT(secondsSince(start), 5.0);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.success());
+}
+
+TEST(ProcessRun, TellsTheChildsProcessId) {
+  int told = 0;
+  ProcessSpec spec = shell("echo $$");
+  spec.onStarted = [&told](int pid) { told = pid; };
+  ProcessResult r = mustRun(spec);
+  EXPECT_GT(told, 0);
+  EXPECT_EQ(r.stdoutText, std::to_string(told) + "\n");
+}
+
 TEST(ProcessRun, DeliversLinesOfBothStreamsAsTheyArrive) {
   std::vector<std::string> out, err;
   std::vector<double> outTimes;

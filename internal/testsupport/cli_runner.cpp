@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 
 #include "internal/support/process.h"
@@ -26,7 +27,57 @@ void ignoreBrokenPipes() {
   (void)done;
 }
 
+ProcessSpec runSpec(const std::string& program, const std::string& dir,
+                    const std::map<std::string, std::string>& env,
+                    const std::vector<std::string>& words, const std::string& stdinText,
+                    std::chrono::seconds timeout) {
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = words;
+  spec.dir = dir;
+  spec.env.emplace();
+  for (const auto& [name, value] : env) spec.env->push_back(name + "=" + value);
+  spec.input = stdinText;
+  spec.timeout = timeout;
+  return spec;
+}
+
+CliOutcome outcomeOf(Result<ProcessResult> result) {
+  CliOutcome outcome;
+  if (!result) {
+    outcome.stderrText = result.error().message();
+    return outcome;
+  }
+  outcome.stdoutText = std::move(result->stdoutText);
+  outcome.stderrText = std::move(result->stderrText);
+  if (result->exited && result->signal == 0 && !result->timedOut) {
+    outcome.exitStatus = result->exitCode;
+  }
+  return outcome;
+}
+
 }  // namespace
+
+CliProcess::~CliProcess() {
+  if (!runner_.joinable()) return;
+  if (!finished_ && outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    signal(SIGKILL);
+  }
+  runner_.join();
+}
+
+bool CliProcess::signal(int signalNumber) {
+  if (pid_ <= 0 || finished_ ||
+      outcome_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    return false;
+  }
+  return ::kill(pid_, signalNumber) == 0;
+}
+
+CliOutcome CliProcess::wait() {
+  if (!finished_) finished_ = outcome_.get();
+  return *finished_;
+}
 
 CliRunner::CliRunner() : CliRunner(ORVANTA_BINARY) {}
 
@@ -64,26 +115,29 @@ std::string CliRunner::configFile() const { return configDir() + "/config.json";
 CliOutcome CliRunner::run(const std::vector<std::string>& words, const std::string& stdinText,
                           std::chrono::seconds timeout) const {
   ignoreBrokenPipes();
-  ProcessSpec spec;
-  spec.program = program_;
-  spec.args = words;
-  spec.dir = dir_;
-  spec.env.emplace();
-  for (const auto& [name, value] : env_) spec.env->push_back(name + "=" + value);
-  spec.input = stdinText;
-  spec.timeout = timeout;
-  CliOutcome outcome;
-  auto result = runProcess(spec);
-  if (!result) {
-    outcome.stderrText = result.error().message();
-    return outcome;
-  }
-  outcome.stdoutText = std::move(result->stdoutText);
-  outcome.stderrText = std::move(result->stderrText);
-  if (result->exited && result->signal == 0 && !result->timedOut) {
-    outcome.exitStatus = result->exitCode;
-  }
-  return outcome;
+  return outcomeOf(runProcess(runSpec(program_, dir_, env_, words, stdinText, timeout)));
+}
+
+std::unique_ptr<CliProcess> CliRunner::start(const std::vector<std::string>& words,
+                                             std::chrono::seconds timeout) const {
+  ignoreBrokenPipes();
+  std::unique_ptr<CliProcess> process(new CliProcess);
+  auto started = std::make_shared<std::promise<int>>();
+  std::future<int> pid = started->get_future();
+  std::packaged_task<CliOutcome()> task(
+      [spec = runSpec(program_, dir_, env_, words, "", timeout), started]() mutable {
+        spec.onStarted = [started](int childPid) { started->set_value(childPid); };
+        CliOutcome outcome = outcomeOf(runProcess(spec));
+        try {
+          started->set_value(0);  // when the start failed, nobody told a pid
+        } catch (const std::future_error&) {
+        }
+        return outcome;
+      });
+  process->outcome_ = task.get_future();
+  process->runner_ = std::thread(std::move(task));
+  process->pid_ = pid.get();
+  return process;
 }
 
 }  // namespace orvanta::testing

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,29 @@ struct CliOutcome {
   int exitStatus = -1;  // -1: killed by a signal or not started
   std::string stdoutText;
   std::string stderrText;
+};
+
+// One run of the binary going on in the background, for tests that act on
+// it while it runs (signals). Destroying it kills a child still running.
+class CliProcess {
+ public:
+  ~CliProcess();
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  int pid() const { return pid_; }  // 0 when the start failed
+  // Sends the signal to the running child; false when it is gone already.
+  bool signal(int signalNumber);
+  // Waits for the end of the run (at most once).
+  CliOutcome wait();
+
+ private:
+  friend class CliRunner;
+  CliProcess() = default;
+  int pid_ = 0;
+  std::future<CliOutcome> outcome_;
+  std::thread runner_;
+  std::optional<CliOutcome> finished_;
 };
 
 class CliRunner {
@@ -41,6 +67,9 @@ class CliRunner {
 
   CliOutcome run(const std::vector<std::string>& words, const std::string& stdinText = "",
                  std::chrono::seconds timeout = std::chrono::seconds(60)) const;
+  // The same run started in the background; answers once the child runs.
+  std::unique_ptr<CliProcess> start(const std::vector<std::string>& words,
+                                    std::chrono::seconds timeout = std::chrono::seconds(60)) const;
 
  private:
   std::string program_;

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace orvanta::testing {
 namespace {
@@ -64,6 +66,30 @@ TEST(CliRunner, RemovesItsHomeOnDestruction) {
     EXPECT_TRUE(std::filesystem::exists(runner.configDir()));
   }
   EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+TEST(CliRunner, StartedRunTakesASignalAndReportsItsEnd) {
+  CliRunner runner("/bin/sh");
+  auto process = runner.start({"-c",
+                               "trap 'echo got-term; exit 7' TERM; echo ready; "
+                               "touch \"$HOME/ready\"; while :; do sleep 0.05; done"});
+  ASSERT_GT(process->pid(), 0);
+  // The trap is set before the file appears; the shell runs until the signal.
+  for (int i = 0; i < 2000 && !std::filesystem::exists(runner.home() + "/ready"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(process->signal(SIGTERM));
+  CliOutcome outcome = process->wait();
+  EXPECT_EQ(outcome.exitStatus, 7);
+  EXPECT_EQ(outcome.stdoutText, "ready\ngot-term\n");
+  EXPECT_FALSE(process->signal(SIGTERM));  // gone
+}
+
+TEST(CliRunner, AFailedStartReportsNoProcess) {
+  CliRunner runner("/nonexistent/orvanta");
+  auto process = runner.start({});
+  EXPECT_EQ(process->pid(), 0);
+  EXPECT_EQ(process->wait().exitStatus, -1);
 }
 
 }  // namespace

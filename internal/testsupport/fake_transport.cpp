@@ -2,11 +2,11 @@
 
 #include <cctype>
 
+#include "internal/support/signals.h"
 #include "internal/support/text.h"
 
 namespace orvanta::testing {
 namespace {
-
 
 // The raw target: everything after "scheme://host[:port]".
 std::string targetOf(const std::string& url) {
@@ -36,6 +36,7 @@ Result<std::string> drain(const std::optional<BodyReader>& body) {
 }  // namespace
 
 Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
+  if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     urls_.push_back(exchange.url);
@@ -50,6 +51,9 @@ Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
   if (originOf(exchange.url) == origin) reply = table_.replyFor(exchange.method, recorded.target);
   if (!reply) return HttpReply{404, "not scripted: " + exchange.method + " " + exchange.url};
   if (!reply->transportError.empty()) return Error(reply->transportError);
+  if (exchange.maxReplyBytes > 0 && reply->body.size() > exchange.maxReplyBytes) {
+    return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
+  }
   return HttpReply{reply->status, reply->body};
 }
 

@@ -636,16 +636,6 @@ TEST_F(DeployTest, ALocalBuildReplyWithoutAnAppIDFailsBeforeAnyLocalWork) {
   EXPECT_TRUE(localBuilds.empty());
 }
 
-TEST_F(DeployTest, TheLocalBuildIsNotAvailableYet) {
-  scriptRemoteRelease();
-  options = defaultDeployOptions();
-  Status status = run({"PROJECT", "--wait"});
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message(),
-            "local build is not available in this version of orvanta: deploy with --build remote");
-  EXPECT_EQ(count("GET", kBuildGet), 0u);
-}
-
 TEST_F(DeployTest, RemoteBuildReplyWithoutIdsFailsInTheRelease) {
   scriptSource(R"({"data":{"app":{"id":"app_1"}}})");
   Status status = run({"PROJECT", "--build", "remote", "--wait"});

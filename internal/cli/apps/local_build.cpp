@@ -1,13 +1,175 @@
 #include "internal/cli/apps/local_build.h"
 
-namespace orvanta::cli {
+#include <chrono>
+#include <tuple>
+#include <utility>
 
-// The local OpenNext build runner is not part of this tool yet: the deploy
-// command reaches this point only with --wait and the local build mode.
-Result<std::string> runLocalAppBuild(Context&, std::string_view, const std::string&,
-                                     const std::string&) {
-  return Error(
-      "local build is not available in this version of orvanta: deploy with --build remote");
+#include "internal/appdeploy/artifacts.h"
+#include "internal/appdeploy/local_build_workspace.h"
+#include "internal/appdeploy/policy.h"
+#include "internal/appdeploy/runner.h"
+#include "internal/cli/apps/deploy_output.h"
+#include "internal/cli/apps/source_upload.h"
+#include "internal/cli/frame/client.h"
+#include "internal/support/context.h"
+#include "internal/support/files.h"
+#include "internal/support/json.h"
+#include "internal/support/json_record.h"
+#include "internal/support/text.h"
+#include "internal/support/urlescape.h"
+
+namespace orvanta::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The build time-out when the build's policy sets none.
+constexpr Duration kLocalBuildTimeout = 45min;
+
+struct localBuildCreatedData {
+  appdeploy::Build build;
+  static constexpr auto jsonFields() {
+    return std::tuple{field("build", &localBuildCreatedData::build)};
+  }
+};
+
+// The reply of POST /v1/app-builds, as far as the hand-off reads it.
+struct localBuildCreated {
+  localBuildCreatedData data;
+  static constexpr auto jsonFields() { return std::tuple{field("data", &localBuildCreated::data)}; }
+};
+
+std::string buildPath(std::string_view buildID, std::string_view rest) {
+  return "/v1/app-builds/" + escapePathSegment(buildID) + std::string(rest);
+}
+
+Result<std::string> completionBody(const appdeploy::BuildRunResult& result) {
+  JsonWriter w;
+  w.beginObject();
+  w.key("metadata").beginObject();
+  w.member("build_strategy", "local");
+  w.member("completed_by", "tarvel-cli-local-build");
+  w.member("package_manager", result.PackageManager);
+  w.endObject();
+  w.member("output_kind", result.OutputKind);
+  w.endObject();
+  return w.finish();
+}
+
+// Marks the build failed (a refusal of that is not reported) and answers the
+// error of the step that failed.
+Error failedStep(Context& ctx, std::string_view buildID, Error error) {
+  (void)failLocalBuild(ctx, buildID, error.message());
+  return error;
+}
+
+std::string elapsedSince(Context& ctx, Clock::TimePoint start) {
+  return formatDeployDuration(ctx.clock.now() - start);
+}
+
+Result<appdeploy::BuildRunResult> buildInWorkspace(Context& ctx, const appdeploy::Build& build,
+                                                   const std::string& workRoot,
+                                                   const std::string& archivePath,
+                                                   const std::string& projectDir) {
+  appdeploy::BuildRunner runner = appdeploy::NewBuildRunner(workRoot, kLocalBuildTimeout);
+  // The runner keeps the platform credentials away from the build's programs
+  // and redacts every sensitive value of this environment from the log.
+  runner.Environment = ctx.env.entries();
+  return runner.RunOpenNextWithOptions(orvanta::Context::background(), build, archivePath,
+                                       localBuildLogSink(ctx, build.ID),
+                                       appdeploy::BuildRunOptions{projectDir});
+}
+
+// The build, the artifact and its upload, and the completion, in the
+// workspace; every failure but the completion's marks the build failed.
+Result<std::string> handOff(Context& ctx, const appdeploy::Build& build,
+                            const appdeploy::LocalBuildWorkspace& workspace,
+                            const std::string& archivePath, const std::string& projectDir) {
+  auto result = buildInWorkspace(ctx, build, workspace.path(), archivePath, projectDir);
+  if (!result) return failedStep(ctx, build.ID, result.error());
+
+  printDeployProgress(ctx, "local build completed; archiving output");
+  Clock::TimePoint start = ctx.clock.now();
+  const std::string artifact = workspace.artifactPath();
+  Status packed = appdeploy::ArchiveOpenNextOutput(result->OutputArtifactPath, artifact);
+  if (!packed) return failedStep(ctx, build.ID, packed.error());
+  printDeployProgress(ctx, "timing local_archive_output=" + elapsedSince(ctx, start));
+
+  printDeployProgress(ctx, "uploading local build artifact");
+  start = ctx.clock.now();
+  Status uploaded = uploadBuildOutput(ctx, build.ID, result->OutputKind, artifact);
+  if (!uploaded) return failedStep(ctx, build.ID, uploaded.error());
+  printDeployProgress(ctx, "timing local_upload_output=" + elapsedSince(ctx, start));
+
+  ORV_ASSIGN_OR_RETURN(std::string body, completionBody(*result));
+  ORV_ASSIGN_OR_RETURN(std::string completed,
+                       request(ctx, "POST", buildPath(build.ID, "/complete"), std::move(body)));
+  printDeployProgress(ctx, "local build succeeded build=" + build.ID);
+  return completed;
+}
+
+}  // namespace
+
+Result<std::string> runLocalAppBuild(Context& ctx, std::string_view buildReply,
+                                     const std::string& archivePath,
+                                     const std::string& projectDir) {
+  ORV_ASSIGN_OR_RETURN(localBuildCreated created, decodeJsonText<localBuildCreated>(buildReply));
+  const appdeploy::Build& build = created.data.build;
+  if (trimSpace(build.ID).empty()) return Error("build response did not include build details");
+  ORV_ASSIGN_OR_RETURN(auto workspace,
+                       appdeploy::LocalBuildWorkspace::create(temporaryDirectory(ctx.env)));
+  printDeployProgress(ctx, "local build started build=" + build.ID);
+  // The workspace goes when this returns, whatever the outcome.
+  return handOff(ctx, build, *workspace, archivePath, projectDir);
+}
+
+appdeploy::BuildLog localBuildLogSink(Context& ctx, std::string buildID) {
+  return [&ctx, buildID = std::move(buildID)](std::string_view stream, std::string_view message) {
+    std::string line = trimSpace(message);
+    if (line.empty()) return;
+    std::string label = trimSpace(stream);
+    printDeployProgress(ctx, "[" + (label.empty() ? std::string("log") : label) + "] " + line);
+    (void)appendLocalBuildLog(ctx, buildID, stream, line);
+  };
+}
+
+Status appendLocalBuildLog(Context& ctx, std::string_view buildID, std::string_view stream,
+                           std::string_view message) {
+  JsonWriter w;
+  w.beginObject();
+  w.member("message", trimSpaceView(message));
+  w.member("stream", stream);
+  w.endObject();
+  ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
+  ORV_TRY(request(ctx, "POST", buildPath(buildID, "/logs"), std::move(body)));
+  return okStatus();
+}
+
+Status failLocalBuild(Context& ctx, std::string_view buildID, std::string_view reason) {
+  // The reason is stored on the platform like the build log, and hides the
+  // same values.
+  std::string redacted =
+      appdeploy::redactSecretValues(reason, appdeploy::sensitiveEnvValues(ctx.env.entries()));
+  JsonWriter w;
+  w.beginObject();
+  w.member("reason", redacted);
+  w.endObject();
+  ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
+  ORV_TRY(request(ctx, "POST", buildPath(buildID, "/fail"), std::move(body)));
+  return okStatus();
+}
+
+Status uploadBuildOutput(Context& ctx, std::string_view buildID, std::string_view kind,
+                         const std::string& artifactPath) {
+  std::string kindValue = trimSpace(kind);
+  if (kindValue.empty()) kindValue = appdeploy::OpenNextArtifactKind;
+  std::string path = buildPath(
+      buildID, "/output?kind=" + escapeQueryComponent(kindValue) + "&filename=output.tar.gz");
+  ORV_ASSIGN_OR_RETURN(BodyReader body, bodyFromFile(artifactPath));
+  HeaderMap headers{{"Content-Type", "application/gzip"}};
+  ORV_TRY(requestWithReaderTimeout(ctx, "PUT", path, std::move(body), headers,
+                                   uploadTimeoutForFile(ctx.env, artifactPath), ""));
+  return okStatus();
 }
 
 }  // namespace orvanta::cli

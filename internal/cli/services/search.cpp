@@ -10,12 +10,6 @@
 namespace orvanta::cli {
 namespace {
 
-flagSpec scopeFlag() {
-  return {"--scope", "public|owned",
-          "Discovery scope. Defaults to public; use owned for private/restricted resources you "
-          "own."};
-}
-
 // The search's query string: the non-empty values, keys in sorted order.
 std::string searchQueryString(Args args, const std::string& query) {
   std::map<std::string, std::vector<std::string>> values;
@@ -47,6 +41,18 @@ std::vector<std::string> positionalArgs(Args words) {
   return positional;
 }
 
+std::string serviceCardPath(std::string_view id, std::string_view scope) {
+  std::string path = "/v1/services/" + pathEscapeServiceID(id);
+  if (!scope.empty()) path += "?" + encodeQuery({{"scope", {std::string(scope)}}});
+  return path;
+}
+
+flagSpec discoveryScopeFlag() {
+  return {"--scope", "public|owned",
+          "Discovery scope. Defaults to public; use owned for private/restricted resources you "
+          "own."};
+}
+
 std::string positionalQuery(Args words) { return joinTexts(positionalArgs(words), " "); }
 
 Status search(Context& ctx, Args args) {
@@ -68,9 +74,7 @@ Status servicesShow(Context& ctx, Args args) {
   const std::string scope = trimSpace(flagValue(args, "--scope"));
   const std::string id = firstPositionalArg(args);
   if (id.empty()) return Error("service id is required");
-  std::string path = "/v1/services/" + pathEscapeServiceID(id);
-  if (!scope.empty()) path += "?" + encodeQuery({{"scope", {scope}}});
-  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", path));
+  ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", serviceCardPath(id, scope)));
   printServiceDetailResponse(ctx.console, reply, hasFlag(args, "--json"));
   return okStatus();
 }
@@ -87,7 +91,7 @@ commandSpec searchCommandSpec() {
   spec.Flags = {
       {"--service-id", "id", "Restrict results to one service id."},
       {"--category", "category", "Restrict results to one canonical service category."},
-      scopeFlag(),
+      discoveryScopeFlag(),
       {"--limit", "n", "Maximum results. Defaults to 10, max 50."},
       rawJsonFlag(),
   };
@@ -105,7 +109,7 @@ commandSpec servicesShowCommandSpec() {
       makeCommandSpec({"services", "show"}, "Show one service card and its operation refs.",
                       "orvanta services show <service-id> [--scope public|owned] [--json]");
   spec.Category = "services";
-  spec.Flags = {scopeFlag(), jsonFlag()};
+  spec.Flags = {discoveryScopeFlag(), jsonFlag()};
   spec.Examples = {"orvanta services show web-intelligence",
                    "orvanta services show agent:agent_123 --scope owned"};
   return spec;

@@ -19,15 +19,6 @@ constexpr const char* deployUsage =
 // A worker script is read whole; beyond this it is refused.
 constexpr std::size_t maxScriptFileBytes = 32u << 20;
 
-bool isValidUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    DecodedCodePoint decoded = decodeCodePoint(text, at);
-    if (!decoded.valid) return false;
-    at += decoded.length;
-  }
-  return true;
-}
-
 // The script is sent as a JSON text, which cannot carry invalid UTF-8: such
 // a script would be deployed altered, so it is refused instead.
 Result<std::string> workerScript(Args words) {

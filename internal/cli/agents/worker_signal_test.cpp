@@ -1,0 +1,98 @@
+// `worker start` on the real binary: the interrupt and terminate signals end
+// it cleanly, whether it waits for a tick or runs a job.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "internal/cli/agents/worker_test_support.h"
+#include "internal/support/text.h"
+#include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/fake_platform.h"
+
+namespace orvanta::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CliOutcome;
+using testing::CliRunner;
+using testing::FakePlatform;
+using testing::FakeReply;
+using ::testing::HasSubstr;
+using workertest::requestLines;
+
+constexpr const char* leaseTarget = "/v1/workers/w1/jobs/lease";
+
+bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+class WorkerSignalTest : public ::testing::Test {
+ protected:
+  WorkerSignalTest() {
+    runner.useBaseURL(platform.baseURL());
+    runner.useAPIKey("test-key");
+    workertest::scriptStart(platform);
+  }
+  std::size_t leases() const {
+    std::size_t count = 0;
+    for (const auto& r : platform.requests()) count += r.target == leaseTarget ? 1 : 0;
+    return count;
+  }
+
+  FakePlatform platform;
+  CliRunner runner;
+};
+
+TEST_F(WorkerSignalTest, AnInterruptWhileIdleSendsOfflineAndEndsWithStatusZero) {
+  platform.on("POST", leaseTarget, FakeReply(200, ""));
+  auto worker = runner.start({"worker", "start", "--interval", "50ms"});
+  ASSERT_GT(worker->pid(), 0);
+  ASSERT_TRUE(eventually([&] { return leases() >= 2; }));  // polling, between two ticks
+  ASSERT_TRUE(worker->signal(SIGINT));
+  CliOutcome outcome = worker->wait();
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
+  EXPECT_EQ(outcome.stdoutText, "worker w1 online\noffer local/x (openai_chat) private\n");
+  EXPECT_EQ(outcome.stderrText, "");
+  auto requests = platform.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().target, "/v1/workers/w1/heartbeat");
+  EXPECT_THAT(requests.back().body, HasSubstr(R"("status":"offline")"));
+}
+
+TEST_F(WorkerSignalTest, TerminateDuringAJobFailsItThenGoesOffline) {
+  std::string started = runner.home() + "/started";
+  platform.on(
+      "POST", leaseTarget,
+      {FakeReply(200, R"({"data":{"id":"j1","lease_id":"l1","input":{}}})"), FakeReply(200, "")});
+  platform.on("POST", "/v1/worker-jobs/j1/fail", FakeReply(200, "{}"));
+  auto worker = runner.start({"worker", "start", "--kind", "command", "--command",
+                              "touch " + shellQuote(started) + "; sleep 30"});
+  ASSERT_GT(worker->pid(), 0);
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(started); }));
+  auto signalled = std::chrono::steady_clock::now();
+  ASSERT_TRUE(worker->signal(SIGTERM));
+  worker->signal(SIGINT);  // a later signal is absorbed
+  CliOutcome outcome = worker->wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 20s);  // not the sleep's 30 s
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
+  EXPECT_EQ(outcome.stderrText, "job j1 failed: command cancelled: \n");
+  auto lines = requestLines(platform.requests());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "POST /v1/worker-jobs/j1/fail");
+  EXPECT_EQ(lines.back(), "POST /v1/workers/w1/heartbeat");
+  auto requests = platform.requests();
+  EXPECT_THAT(requests[requests.size() - 2].body, HasSubstr(R"("error":"command cancelled: ")"));
+  EXPECT_THAT(requests.back().body, HasSubstr(R"("status":"offline")"));
+}
+
+}  // namespace
+}  // namespace orvanta::cli

@@ -1,0 +1,139 @@
+// One leased job run on this machine: a local HTTP endpoint or a shell command.
+#include "internal/cli/agents/worker.h"
+#include "internal/support/env.h"
+#include "internal/support/http.h"
+#include "internal/support/process.h"
+#include "internal/support/text.h"
+
+namespace orvanta::cli {
+namespace {
+
+workerTaskResult withUsageAt(Json output, const char* usagePointer) {
+  Json::json_pointer at(usagePointer);
+  bool holdsUsage = output.is_object() && output.contains(at) && output[at].is_object();
+  workerTaskResult result{std::move(output), std::nullopt};
+  if (holdsUsage) result.UsageAt = at;
+  return result;
+}
+
+// The job's input with "model" set to the upstream model, when one is given.
+Json chatPayload(const Json& input, const std::string& upstreamModel) {
+  Json payload = input.is_object() ? copyJson(input) : Json::object();
+  if (!upstreamModel.empty()) payload["model"] = upstreamModel;
+  return payload;
+}
+
+Json textsObject(std::string stdoutText, std::string stderrText) {
+  Json output = Json::object();
+  output["stdout"] = std::move(stdoutText);
+  output["stderr"] = std::move(stderrText);
+  return output;
+}
+
+// The reply as the task's output: an object as it is, null as null, anything
+// else as the text of the body.
+Json localReplyObject(const std::string& body) {
+  auto parsed = parseJson(body);
+  if (parsed && (parsed->is_object() || parsed->is_null())) return std::move(*parsed);
+  Json wrapped = Json::object();
+  wrapped["body"] = body;
+  return wrapped;
+}
+
+// The command runs a stranger's job: none of the platform's or Supabase's
+// credentials reach it.
+std::vector<std::string> commandEnvironment(const Environment& env) {
+  Environment child = env;
+  for (const char* secret : {"TARVEL_API_KEY", "API_KEY", "SUPABASE_ACCESS_TOKEN"}) {
+    child.unset(secret);
+  }
+  return child.entries();
+}
+
+std::string quotedStderr(const ProcessResult& run) {
+  std::string text = trimSpace(run.stderrText);
+  if (run.stderrCut) text += " [stderr cut at " + std::to_string(workerMaxStderrBytes) + " bytes]";
+  return text;
+}
+
+std::string runFailure(const ProcessResult& run, Duration timeout) {
+  if (run.timedOut) return "command timed out after " + formatDuration(timeout);
+  if (run.cancelled) return "command cancelled";
+  return describeExit(run);
+}
+
+}  // namespace
+
+Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& bounds,
+                                          const cliWorkerJob& job, const workerRunConfig& config) {
+  if (config.Kind == "http_json") {
+    ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, job.Input));
+    return withUsageAt(std::move(reply), "/usage");
+  }
+  if (config.Kind == "openai_chat") {
+    Json payload = chatPayload(job.Input, config.UpstreamModel);
+    ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, payload));
+    Json output = Json::object();
+    output["response"] = std::move(reply);
+    return withUsageAt(std::move(output), "/response/usage");
+  }
+  if (config.Kind == "command") return runWorkerCommand(ctx, bounds, config.Command, job.Input);
+  return Error("unsupported worker kind " + quote(config.Kind));
+}
+
+Result<Json> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::string_view endpoint,
+                           const Json& payload) {
+  JsonWriter w;
+  w.value(payload);
+  ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
+  HttpExchange exchange;
+  exchange.method = "POST";
+  exchange.url = std::string(endpoint);
+  exchange.headers = {{"Content-Type", "application/json"}};
+  exchange.body = bodyFromBytes(std::move(body));
+  exchange.timeout = bounds.Timeout;
+  exchange.proxyEnvironment = &ctx.env;
+  exchange.cancelFd = bounds.CancelFd;
+  exchange.maxReplyBytes = workerMaxReplyBytes;
+  ORV_ASSIGN_OR_RETURN(HttpReply reply, ctx.transport.send(exchange));
+  if (reply.status < 200 || reply.status > 299) {
+    return Error("local endpoint returned " + std::to_string(reply.status) + ": " +
+                 trimSpace(reply.body));
+  }
+  return localReplyObject(reply.body);
+}
+
+Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& bounds,
+                                          const std::string& command, const Json& input) {
+  JsonWriter w;
+  w.value(input);
+  ORV_ASSIGN_OR_RETURN(std::string stdinText, w.finish());
+  ProcessSpec spec;
+  spec.program = "sh";
+  spec.args = {"-c", command};
+  spec.env = commandEnvironment(ctx.env);
+  spec.input = std::move(stdinText);
+  spec.timeout = bounds.Timeout;
+  spec.cancelFd = bounds.CancelFd;
+  // What the command's own background children write counts, and none of
+  // them outlives the task.
+  spec.waitForGroup = true;
+  spec.maxStdoutBytes = workerMaxReplyBytes;
+  spec.maxStderrBytes = workerMaxStderrBytes;
+
+  auto run = ctx.processes.run(spec);
+  if (!run) return Error(run.error().message() + ": ");
+  std::string stderrText = quotedStderr(*run);
+  if (!run->success()) return Error(runFailure(*run, bounds.Timeout) + ": " + stderrText);
+  if (run->stdoutCut) {
+    return Error("command output is larger than " + std::to_string(workerMaxReplyBytes) + " bytes");
+  }
+  std::string stdoutText = trimSpace(run->stdoutText);
+  if (stdoutText.empty()) return workerTaskResult{textsObject("", stderrText), std::nullopt};
+  auto parsed = parseJson(stdoutText);
+  if (parsed && parsed->is_object()) return withUsageAt(std::move(*parsed), "/usage");
+  if (parsed && parsed->is_null()) return workerTaskResult{Json(), std::nullopt};
+  return workerTaskResult{textsObject(std::move(stdoutText), stderrText), std::nullopt};
+}
+
+}  // namespace orvanta::cli
