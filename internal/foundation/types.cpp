@@ -25,25 +25,11 @@ Action NormalizeAction(std::string_view text) {
 }
 
 void writeJson(JsonWriter& w, const ResourceEffect& effect) {
-  w.beginObject()
-      .memberOmitEmpty("action", effect.Action)
-      .memberOmitEmpty("resource", effect.Resource)
-      .memberOmitEmpty("resource_id_param", effect.ResourceIDParam)
-      .memberOmitEmpty("provider", effect.Provider)
-      .memberOmitEmpty("side_effects", effect.SideEffects)
-      .memberOmitEmpty("destructive", effect.Destructive)
-      .endObject();
+  orvanta::writeJson<ResourceEffect>(w, effect);
 }
 
 bool readJson(const Json& value, ResourceEffect& effect) {
-  return ObjectReader(value)
-      .text("action", effect.Action)
-      .text("resource", effect.Resource)
-      .text("resource_id_param", effect.ResourceIDParam)
-      .text("provider", effect.Provider)
-      .flag("side_effects", effect.SideEffects)
-      .flag("destructive", effect.Destructive)
-      .ok();
+  return orvanta::readJson<ResourceEffect>(value, effect);
 }
 
 }  // namespace orvanta::foundation

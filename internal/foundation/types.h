@@ -4,9 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "internal/support/json.h"
+#include "internal/support/json_record.h"
 
 namespace orvanta::foundation {
 
@@ -32,6 +34,16 @@ struct ResourceEffect {
   std::string Provider;         // provider
   bool SideEffects = false;     // side_effects
   bool Destructive = false;     // destructive
+
+  static constexpr auto jsonFields() {
+    using R = ResourceEffect;
+    return std::tuple{omitEmpty("action", &R::Action),
+                      omitEmpty("resource", &R::Resource),
+                      omitEmpty("resource_id_param", &R::ResourceIDParam),
+                      omitEmpty("provider", &R::Provider),
+                      omitEmpty("side_effects", &R::SideEffects),
+                      omitEmpty("destructive", &R::Destructive)};
+  }
 };
 void writeJson(JsonWriter& w, const ResourceEffect& effect);
 bool readJson(const Json& value, ResourceEffect& effect);

@@ -20,6 +20,7 @@ class Error {
     e.cause_ = std::make_shared<const Error>(cause);
     e.httpStatus_ = cause.httpStatus_;
     e.timedOut_ = cause.timedOut_;
+    e.inReplyBody_ = cause.inReplyBody_;
     return e;
   }
 
@@ -40,11 +41,20 @@ class Error {
     return *this;
   }
 
+  // True when an HTTP exchange failed while reading the body of a reply
+  // whose header block had arrived whole (a short body, a time-out mid-body).
+  bool inReplyBody() const { return inReplyBody_; }
+  Error& withInReplyBody() {
+    inReplyBody_ = true;
+    return *this;
+  }
+
  private:
   std::string message_;
   std::shared_ptr<const Error> cause_;
   int httpStatus_ = 0;
   bool timedOut_ = false;
+  bool inReplyBody_ = false;
 };
 
 template <class T>

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "internal/support/crypto.h"
@@ -348,6 +352,30 @@ Status writeFileAtomic(const std::string& path, std::string_view contents, mode_
     return filled;
   }
   return syncDirectory(directoryOf(path));
+}
+
+namespace {
+
+// The fully resolved target of the link at `path` when it is a regular file
+// of this user; nothing otherwise.
+std::optional<std::string> ownLinkTarget(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return std::nullopt;
+  if (::stat(resolved.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  return std::string(resolved.get());
+}
+
+}  // namespace
+
+Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode) {
+  // The rename in the target's directory replaces whatever name it finds
+  // there, so a target swapped in the meantime is never written through.
+  return writeFileAtomic(ownLinkTarget(path).value_or(path), contents, mode);
 }
 
 }  // namespace orvanta

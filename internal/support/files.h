@@ -1,5 +1,6 @@
-// Files the CLI writes into a user's directories: atomic, with explicit
-// modes, and never through a symbolic link.
+// Files the CLI reads from and writes into a user's directories: reads
+// bounded, writes atomic with explicit modes, never written through a
+// symbolic link.
 #pragma once
 
 #include <sys/types.h>
@@ -44,8 +45,6 @@ Result<std::string> readRegularFile(const std::string& path, std::size_t maxByte
 // leaves that tree untouched. A missing `path` is no error.
 Status removeTree(const std::string& path);
 
-// Creates the directory and every missing parent with exactly `mode`
-// (whatever the umask); existing directories are left as they are.
 // An open descriptor read to its end; more than maxBytes fails naming `path`.
 Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes);
 
@@ -54,6 +53,8 @@ Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t 
 Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
                                                            std::size_t maxBytes);
 
+// Creates the directory and every missing parent with exactly `mode`
+// (whatever the umask); existing directories are left as they are.
 Status makeDirectories(const std::string& path, mode_t mode);
 
 // Writes a temporary file in the same directory, fsyncs it, sets `mode`
@@ -61,6 +62,14 @@ Status makeDirectories(const std::string& path, mode_t mode);
 // the directory. A crash or a full disk leaves the old file or the new one,
 // never a truncated one. A symbolic link at `path` is replaced, not followed.
 Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode);
+
+// writeFileAtomic for a file the user may keep elsewhere behind a symbolic
+// link (a dotfiles manager's): when `path` is a link whose target resolves
+// to a regular file of this user, that target is replaced atomically in its
+// own directory and the link stays. Any other link (dangling, unresolvable,
+// to a device or to someone else's file) is replaced itself, as
+// writeFileAtomic does.
+Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode);
 
 // Creates the file with exactly `mode` and writes it: fails when any entry,
 // a symbolic link included, is already at `path` (nothing is overwritten or

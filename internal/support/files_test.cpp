@@ -92,9 +92,11 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
   const std::pair<std::string, std::string> cases[] = {
       {dir / "pipe", "read " + (dir / "pipe") + ": not a regular file"},
       {"/dev/null", "read /dev/null: not a regular file"},
+      {dir / "zero", "read " + (dir / "zero") + ": not a regular file"},  // a link to a device
       {dir / "sub", "read " + (dir / "sub") + ": not a regular file"},
       {dir / "nope", "open " + (dir / "nope") + ": No such file or directory"},
   };
@@ -259,6 +261,55 @@ TEST(ReadRegularFile, BoundsAndTypes) {
   ::symlink((dir / "f").c_str(), (dir / "link").c_str());
   EXPECT_EQ(*readRegularFile(dir / "link", 10), "12345");
   EXPECT_FALSE(readRegularFile(dir / "link", 10, linkRule::refuse).ok());
+}
+
+}  // namespace
+}  // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+TEST(WriteFileAtomicKeepingLink, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+  TempDir dir;
+  ASSERT_TRUE(makeDirectories(dir / "dotfiles/app", 0700));
+  ASSERT_TRUE(makeDirectories(dir / "config", 0700));
+  const std::string target = dir / "dotfiles/app/config.json";
+  ASSERT_TRUE(writeFileAtomic(target, "old key", 0644));
+  // config.json -> hop -> the target: every link is followed.
+  ASSERT_EQ(::symlink("../dotfiles/app/config.json", (dir / "config/hop").c_str()), 0);
+  ASSERT_EQ(::symlink("hop", (dir / "config/config.json").c_str()), 0);
+
+  ASSERT_TRUE(writeFileAtomicKeepingLink(dir / "config/config.json", "new key", 0600));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "config/config.json"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "config/hop"));
+  EXPECT_EQ(*readWholeFile(target), "new key");
+  EXPECT_EQ(modeOf(target), 0600u);
+  EXPECT_EQ(namesIn(dir / "dotfiles/app"), std::vector<std::string>{"config.json"});
+  EXPECT_EQ(namesIn(dir / "config"), (std::vector<std::string>{"config.json", "hop"}));
+}
+
+TEST(WriteFileAtomicKeepingLink, ReplacesLinksThatLeadToNoFileOfTheUser) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"dangling", dir / "nowhere/config.json"},
+      {"device", "/dev/null"},
+      {"directory", dir.path()},
+      {"loop", dir / "loop"},  // a link to itself does not resolve
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string link = dir / c.name;
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(writeFileAtomicKeepingLink(link, "key", 0600));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(*readWholeFile(link), "key");
+    EXPECT_EQ(modeOf(link), 0600u);
+  }
+  ASSERT_TRUE(writeFileAtomicKeepingLink(dir / "plain", "file", 0600));  // no link at all
+  EXPECT_EQ(*readWholeFile(dir / "plain"), "file");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -37,9 +39,16 @@ bool isTokenChar(char c) {
 
 bool isToken(std::string_view text) { return isHttpToken(text); }
 
+// Control bytes other than the horizontal tab could end the header line or
+// confuse whatever reads it on the way.
+bool isForbiddenInHeaderValue(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+}
+
 Status checkHeader(const std::string& name, const std::string& value) {
   if (!isToken(name)) return Error("invalid header name " + quote(name));
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+  if (std::any_of(value.begin(), value.end(), isForbiddenInHeaderValue)) {
     return Error("invalid value for header " + quote(name));
   }
   return okStatus();
@@ -52,14 +61,105 @@ bool hasHeader(const HttpExchange& exchange, std::string_view name) {
   return false;
 }
 
+// Room reserved up front for a body of announced length; a larger (or
+// lying) Content-Length only means the body grows as it arrives.
+constexpr curl_off_t largestReservation = curl_off_t{256} << 20;
+
 // Everything the callbacks of one transfer share.
 struct Transfer {
+  CURL* curl = nullptr;
   const BodyReader* body = nullptr;
   std::optional<Error> bodyError;
   std::string reply;
   std::size_t maxReplyBytes = 0;
   bool replyTooLarge = false;
+  // libcurl takes a reply that ends inside its header block for a whole
+  // one with an empty body, so the header lines are followed here.
+  int blockStatus = 0;              // status of the header block being read
+  bool headersComplete = false;     // the last block so far ended with its blank line
+  long finalBlocks = 0;             // whole header blocks of non-1xx replies
+  curl_off_t announcedLength = -1;  // Content-Length of the block being read
 };
+
+// "HTTP/1.1 200 OK" -> 200; 0 when the line does not say.
+int statusOfLine(std::string_view line) {
+  std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return 0;
+  int status = 0;
+  for (std::size_t i = space + 1; i < space + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    status = status * 10 + (line[i] - '0');
+  }
+  return status;
+}
+
+// Fresh pages of a large buffer cost one fault each as they are first
+// written, which a body of megabytes pays thousands of times; the buffer
+// that will hold it is filled with pages in one go instead. Only advice: a
+// system without it takes the faults.
+void populateBodyPages(char* buffer, std::size_t size) {
+  constexpr std::uintptr_t page = 4096;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + size) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+// The value of a "Content-Length" header line; -1 for any other line.
+curl_off_t contentLengthOfLine(std::string_view line) {
+  constexpr std::string_view name = "content-length:";
+  if (line.size() <= name.size() || !equalFoldAscii(line.substr(0, name.size()), name)) return -1;
+  std::string_view value = trimSpaceView(line.substr(name.size()));
+  curl_off_t length = 0;
+  if (value.empty() || value.size() > 18) return -1;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    length = length * 10 + (c - '0');
+  }
+  return length;
+}
+
+// libcurl tells the announced length only after the header callback has
+// seen the whole block, so the header line itself is read.
+void reserveAnnouncedBody(Transfer& transfer) {
+  const curl_off_t length = transfer.announcedLength;
+  if (length <= 0 || length > largestReservation) return;
+  try {
+    transfer.reply.reserve(transfer.reply.size() + static_cast<std::size_t>(length));
+  } catch (...) {
+    return;  // only an optimisation: the body still grows as it arrives
+  }
+  populateBodyPages(transfer.reply.data(), static_cast<std::size_t>(length));
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    transfer->blockStatus = statusOfLine(line);
+    transfer->headersComplete = false;
+    transfer->announcedLength = -1;
+  } else if (curl_off_t length = contentLengthOfLine(line); length >= 0) {
+    transfer->announcedLength = length;
+  } else if (line == "\r\n" || line == "\n") {
+    // 1xx replies (100 Continue) only precede the real one.
+    if (transfer->blockStatus < 100 || transfer->blockStatus >= 200) {
+      transfer->headersComplete = true;
+      ++transfer->finalBlocks;
+      reserveAnnouncedBody(*transfer);
+    }
+  }
+  return size * count;
+}
+
+// Whether a failure came after the header block of the reply that the
+// transfer ended on: a block ended by a redirect that was being followed
+// does not count.
+bool failedInReplyBody(const Transfer& transfer) {
+  long redirects = 0;
+  curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  return transfer.headersComplete && transfer.finalBlocks > redirects;
+}
 
 size_t receive(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
@@ -359,6 +459,7 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (!curl) return Error("cannot start an HTTP transfer");
 
   Transfer transfer;
+  transfer.curl = curl.get();
   transfer.maxReplyBytes = exchange.maxReplyBytes;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
@@ -370,6 +471,10 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, receive);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, receiveHeader);
+  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
+  // A proxy's answer to CONNECT is no header block of the reply.
+  curl_easy_setopt(curl.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   bool cancelled = false;
   CURLcode code = perform(curl.get(), exchange.cancelFd, cancelled);
@@ -378,7 +483,13 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   if (transfer.replyTooLarge) {
     return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
   }
-  if (code != CURLE_OK) return transportError(code, errorBuffer);
+  if (code != CURLE_OK) {
+    Error error = transportError(code, errorBuffer);
+    if (failedInReplyBody(transfer)) error.withInReplyBody();
+    return error;
+  }
+  if (!transfer.headersComplete)
+    return Error("the reply ended before its header block was complete");
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   return HttpReply{static_cast<int>(status), std::move(transfer.reply)};

@@ -81,10 +81,15 @@ bool isHttpToken(std::string_view text);
 // localhost, 127.0.0.0/8 and ::1: never reached through a proxy.
 bool isLoopbackHost(std::string_view host);
 
-// Sends the exchange with libcurl. A header value holding CR, LF or NUL, or
-// a name that is not an HTTP token, is refused before anything is sent.
+// Sends the exchange with libcurl. A header value holding a control byte
+// other than the horizontal tab (0x00-0x08, 0x0a-0x1f, 0x7f), or a name that
+// is not an HTTP token, is refused before anything is sent.
 // Transport failures answer the library's error text (timedOut() set for a
-// time-out); a cancelled exchange answers "request cancelled".
+// time-out); a reply that ends before the blank line closing its header
+// block is a failed exchange too, and a cancelled exchange answers "request
+// cancelled". A failure while reading the body of a reply whose header block
+// had arrived (a body shorter than its Content-Length, a time-out mid-body)
+// is marked inReplyBody().
 Result<HttpReply> httpSend(const HttpExchange& exchange);
 
 // Where commands send their HTTP exchanges: libcurl in the tool, a table of

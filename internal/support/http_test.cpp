@@ -96,11 +96,21 @@ TEST_F(HttpSendTest, AFailingBodyReaderEndsTheExchangeWithItsError) {
 }
 
 TEST_F(HttpSendTest, RefusesBadHeadersBeforeSending) {
-  for (auto header : std::vector<std::pair<std::string, std::string>>{
-           {"Bad Name", "v"}, {"", "v"}, {"X-Ok", "line\nbreak"}, {"X-Ok", "cr\r"}}) {
+  std::vector<std::pair<std::string, std::string>> refused = {{"Bad Name", "v"}, {"", "v"}};
+  // Every control byte but the horizontal tab, and DEL.
+  for (int byte = 0; byte < 0x20; ++byte) {
+    if (byte != '\t')
+      refused.emplace_back("X-Ok", "a" + std::string(1, static_cast<char>(byte)) + "b");
+  }
+  refused.emplace_back("X-Ok", "del\x7f");
+  for (const auto& header : refused) {
     HttpExchange e = exchange("GET", "/x");
     e.headers.push_back(header);
-    EXPECT_FALSE(httpSend(e)) << header.first;
+    auto reply = httpSend(e);
+    ASSERT_FALSE(reply) << ::testing::PrintToString(header.second);
+    if (header.first == "X-Ok") {
+      EXPECT_EQ(reply.error().message(), "invalid value for header \"X-Ok\"");
+    }
   }
   auto badMethod = httpSend(exchange("GET /x HTTP/1.1\r\nX:", "/x"));
   ASSERT_FALSE(badMethod);
@@ -139,6 +149,85 @@ TEST_F(HttpSendTest, RedirectsResendTheBodyButNotTheKeyToAnotherHost) {
   EXPECT_FALSE(landed.hasHeader("authorization"));
 
   EXPECT_FALSE(httpSend(exchange("GET", "/ftp")));
+}
+
+TEST_F(HttpSendTest, TabsAndBytesAboveASCIIAreSentInHeaderValues) {
+  platform.on("GET", "/x", FakeReply{200, "ok"});
+  HttpExchange e = exchange("GET", "/x");
+  e.headers = {{"X-Tab", "a\tb"}, {"X-High", "caf\xc3\xa9"}};
+  auto reply = httpSend(e);
+  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_EQ(platform.requests().at(0).header("x-tab"), "a\tb");
+}
+
+TEST_F(HttpSendTest, BodiesOfAnnouncedLengthArriveWhole) {
+  std::string large(5 << 20, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>('a' + i % 26);
+  platform.on("GET", "/large", FakeReply{200, large});
+  platform.on("GET", "/empty", FakeReply{200, ""});
+  platform.on("GET", "/lowercase",
+              FakeReply::rawBytes("HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello"));
+  auto reply = httpSend(exchange("GET", "/large"));
+  ASSERT_TRUE(reply) << reply.error().message();
+  EXPECT_TRUE(reply->body == large);
+  auto empty = httpSend(exchange("GET", "/empty"));
+  ASSERT_TRUE(empty) << empty.error().message();
+  EXPECT_EQ(empty->body, "");
+  auto lowercase = httpSend(exchange("GET", "/lowercase"));
+  ASSERT_TRUE(lowercase) << lowercase.error().message();
+  EXPECT_EQ(lowercase->body, "hello");
+}
+
+TEST_F(HttpSendTest, AReplyEndingInsideItsHeaderBlockFails) {
+  const char* replies[] = {
+      "HTTP/1.1 200 OK\r\nContent-Ty",
+      "HTTP/1.1 200 OK\r\n",
+      "HTTP/1.1 200 OK",
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n{\"data\":{}}",
+      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n",
+  };
+  for (const char* raw : replies) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(raw)));
+    platform.on("GET", "/cut", FakeReply::rawBytes(raw));
+    auto reply = httpSend(exchange("GET", "/cut"));
+    ASSERT_FALSE(reply) << reply->status << " " << reply->body;
+    EXPECT_FALSE(reply.error().inReplyBody());
+  }
+  platform.on("GET", "/whole", FakeReply::rawBytes("HTTP/1.1 200 OK\r\nX-A: 1\r\n\r\nbody"));
+  auto whole = httpSend(exchange("GET", "/whole"));
+  ASSERT_TRUE(whole) << whole.error().message();
+  EXPECT_EQ(whole->body, "body");  // no length: the body ends with the connection
+}
+
+TEST_F(HttpSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
+  int closedPort;
+  {
+    FakePlatform closed;
+    closedPort = closed.port();
+  }
+  const std::string cutBody = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"data\"";
+  platform.on("GET", "/short", FakeReply::rawBytes(cutBody));
+  platform.on("GET", "/stalls", FakeReply::rawBytes(cutBody, std::chrono::seconds(20)));
+  platform.on("GET", "/away",
+              FakeReply{302, "", {{"Location", "http://127.0.0.1:" + std::to_string(closedPort)}}});
+  struct Case {
+    const char* path;
+    bool inBody;
+    bool timedOut;
+  } cases[] = {
+      {"/short", true, false},
+      {"/stalls", true, true},
+      {"/away", false, false},  // the redirect's header block is not the reply's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HttpExchange e = exchange("GET", c.path);
+    e.timeout = std::chrono::milliseconds(500);
+    auto reply = httpSend(e);
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error().inReplyBody(), c.inBody) << reply.error().message();
+    EXPECT_EQ(reply.error().timedOut(), c.timedOut) << reply.error().message();
+  }
 }
 
 TEST_F(HttpSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {

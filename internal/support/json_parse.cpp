@@ -12,6 +12,7 @@
 
 #include "internal/support/json.h"
 #include "internal/support/json_scan.h"
+#include "internal/support/json_tree.h"
 
 namespace orvanta {
 namespace {
@@ -28,9 +29,11 @@ bool isIntegerLiteral(const char* begin, const char* end) {
   return true;
 }
 
+}  // namespace
+
 // Integers as nlohmann reads them (negative ones signed, others unsigned,
 // too large ones as doubles); "-0" keeps its sign as a double.
-std::optional<Json> numberValue(const char* begin, const char* end) {
+std::optional<Json> jsontree::numberValue(const char* begin, const char* end) {
   if (isIntegerLiteral(begin, end)) {
     if (*begin == '-') {
       std::int64_t value = 0;
@@ -51,6 +54,8 @@ std::optional<Json> numberValue(const char* begin, const char* end) {
   if (std::isinf(value)) return std::nullopt;
   return Json(value);
 }
+
+namespace {
 
 // Members of an object are collected beside it and moved in when it closes:
 // nlohmann's object storage holds pairs with a const key, which a growing
@@ -93,7 +98,7 @@ class TreeBuilder {
       case Scalar::number:
         break;
     }
-    auto number = numberValue(begin, end);
+    auto number = jsontree::numberValue(begin, end);
     if (!number) {
       if (!error_) {
         error_ = "json: number " + std::string(begin, end) + " is out of range";
@@ -173,6 +178,12 @@ Result<Json> parseJson(std::string_view text) {
   } catch (const std::exception& e) {
     return Error(std::string("json: ") + e.what());
   }
+}
+
+std::optional<Json> jsontree::buildValue(const char*& p, const char* end, std::size_t depth) {
+  TreeBuilder builder;
+  if (jsonscan::walkValue(p, end, builder, depth) || builder.error()) return std::nullopt;
+  return std::move(builder.root());
 }
 
 bool isValidJson(std::string_view text) {

@@ -2,15 +2,14 @@
 #include <limits>
 
 #include "internal/support/json.h"
+#include "internal/support/json_tree.h"
 #include "internal/support/text.h"
 
 namespace orvanta {
-namespace {
 
-// The value of an integer literal, or nothing for any other number. A "-0"
-// literal is held as the double -0 (to keep its sign when written back), so
-// that one counts as an integer too.
-std::optional<std::int64_t> integerLiteral(const Json& v) {
+// A "-0" literal is held as the double -0 (to keep its sign when written
+// back), so that one counts as an integer too.
+std::optional<std::int64_t> jsontree::integerLiteral(const Json& v) {
   // nlohmann counts unsigned numbers as integers too: ask about those first.
   if (v.is_number_unsigned()) {
     const auto u = v.get<std::uint64_t>();
@@ -25,6 +24,10 @@ std::optional<std::int64_t> integerLiteral(const Json& v) {
   }
   return std::nullopt;
 }
+
+namespace {
+
+using jsontree::integerLiteral;
 
 // Texts of a list or map element: null reads as the empty text.
 bool readText(const Json& v, std::string& out) {

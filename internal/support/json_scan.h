@@ -62,22 +62,22 @@ TokenEnd scanLiteral(const char* p, const char* end, Scalar kind);
 
 }  // namespace detail
 
-// Walks exactly one JSON value with optional white space around it and calls,
-// in text order:
+// Walks one JSON value that begins at `p` (white space before it skipped)
+// and calls, in text order:
 //   bool beginContainer(const char* at)          // *at is '{' or '['; false aborts
 //   void endContainer(const char* at, bool empty) // *at is '}' or ']'
 //   void key(const char* begin, const char* end, bool plain)     // with quotes
 //   void string(const char* begin, const char* end, bool plain)  // with quotes
 //   void scalar(const char* begin, const char* end, Scalar kind)
 //   void comma(), void colon()
-//   void trailing(const char* begin, const char* end)  // white space after the value
-// Answers the failure, or nothing when the text is valid. An abort answers a
-// failure whose context is "aborted".
+// On success `p` stands just after the value. `depth` is the number of
+// containers already open around the value (the nesting limit counts
+// them). Answers the failure, or nothing when the value is valid. An abort
+// answers a failure whose context is "aborted".
 template <class Handler>
-std::optional<Failure> walk(std::string_view text, Handler& handler) {
+std::optional<Failure> walkValue(const char*& p, const char* const end, Handler& handler,
+                                 std::size_t depth = 0) {
   enum class Want : std::uint8_t { value, valueOrEnd, key, keyOrEnd, colon, afterValue };
-  const char* p = text.data();
-  const char* const end = p + text.size();
   std::string open;  // '{' or '[' for every open container
   Want want = Want::value;
   for (;;) {
@@ -116,7 +116,7 @@ std::optional<Failure> walk(std::string_view text, Handler& handler) {
         break;
       case Want::value: {
         if (c == '{' || c == '[') {
-          if (open.size() == maxDepth) return Failure{p, "exceeded max depth"};
+          if (open.size() + depth >= maxDepth) return Failure{p, "exceeded max depth"};
           if (!handler.beginContainer(p)) return Failure{p, "aborted"};
           open.push_back(c);
           ++p;
@@ -162,14 +162,23 @@ std::optional<Failure> walk(std::string_view text, Handler& handler) {
         break;
       }
     }
-    if (want == Want::afterValue && open.empty()) {
-      const char* rest = p;
-      while (rest < end && isSpace(*rest)) ++rest;
-      if (rest != end) return Failure{rest, "after top-level value"};
-      handler.trailing(p, end);
-      return std::nullopt;
-    }
+    if (want == Want::afterValue && open.empty()) return std::nullopt;
   }
+}
+
+// Walks exactly one JSON value with optional white space around it, calling
+// the handler as walkValue does and at the end
+//   void trailing(const char* begin, const char* end)  // white space after the value
+template <class Handler>
+std::optional<Failure> walk(std::string_view text, Handler& handler) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (auto failure = walkValue(p, end, handler)) return failure;
+  const char* rest = p;
+  while (rest < end && isSpace(*rest)) ++rest;
+  if (rest != end) return Failure{rest, "after top-level value"};
+  handler.trailing(p, end);
+  return std::nullopt;
 }
 
 // A handler that only lets the walker check the grammar.

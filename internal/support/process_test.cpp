@@ -97,6 +97,21 @@ TEST(ProcessRun, LargeInputAndOutputOnBothStreamsDoNotDeadlock) {
   EXPECT_EQ(r.stderrText.size(), 3000000u);
 }
 
+TEST(ProcessRun, StdoutBoundKeepsTheFirstBytesAndDrainsTheRest) {
+  // 8 MB on stdout, then a last word: the child is read to its end.
+  ProcessSpec spec = shell("yes 9.9.9 | head -c 8000000; echo finished >&2");
+  spec.maxStdoutBytes = 64 * 1024;
+  spec.timeout = 30s;
+  ProcessResult r = mustRun(spec);
+  EXPECT_TRUE(r.success()) << describeExit(r);
+  ASSERT_EQ(r.stdoutText.size(), 64u * 1024);
+  EXPECT_EQ(r.stdoutText.substr(0, 12), "9.9.9\n9.9.9\n");
+  EXPECT_EQ(r.stderrText, "finished\n");  // standard error is not bounded by it
+
+  spec.maxStdoutBytes = 0;
+  EXPECT_EQ(mustRun(spec).stdoutText.size(), 8000000u);
+}
+
 TEST(ProcessRun, ChildThatStopsReadingDoesNotKillUsWithSigpipe) {
   struct sigaction previous;
   struct sigaction defaults = {};

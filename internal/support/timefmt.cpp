@@ -1,9 +1,9 @@
 #include "internal/support/timefmt.h"
 
-#include <ctime>
 #include <time.h>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "internal/support/text.h"
@@ -142,9 +142,14 @@ const char* outOfRange(const Fields& f) {
   return nullptr;
 }
 
+// The sign, then at least `width` digits: printf's width would count the
+// sign among them (the year -1 would come out as "-001").
 void appendPadded(std::string& out, std::int64_t value, int width) {
+  if (value < 0) out += '-';
+  const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
   char buffer[32];
-  int n = std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
+  int n = std::snprintf(buffer, sizeof buffer, "%0*llu", width, magnitude);
   out.append(buffer, static_cast<std::size_t>(n));
 }
 

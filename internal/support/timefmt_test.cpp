@@ -143,11 +143,26 @@ TEST_F(LocalTimeTest, FormatsInTheZoneOfTZ) {
   EXPECT_EQ(formatLocalTime(january, ""), "");
 }
 
-TEST_F(LocalTimeTest, YearsAlwaysHaveFourDigits) {
+TEST_F(LocalTimeTest, YearsAlwaysHaveFourDigitsAfterTheirSign) {
   useZone("UTC0");
-  const Timestamp year999{-30641760000, 0};  // 0999-01-01T00:00:00Z
-  EXPECT_EQ(formatLocalTime(year999, "%Y-%m-%d %H:%M"), "0999-01-01 00:00");
-  EXPECT_EQ(formatLocalTime(year999, "%%Y %Y%%"), "%Y 0999%");
+  struct Case {
+    const char* moment;
+    const char* pattern;
+    const char* shown;
+  } cases[] = {
+      {"0999-01-01T00:00:00Z", "%Y-%m-%d %H:%M", "0999-01-01 00:00"},
+      {"0999-01-01T00:00:00Z", "%%Y %Y%%", "%Y 0999%"},
+      {"0000-01-01T03:00:00+05:00", "%Y-%m-%d %H:%M:%S %Z", "-0001-12-31 22:00:00 UTC"},
+      {"0000-01-01T03:00:00+05:00", "%Y-%m-%d %H:%M", "-0001-12-31 22:00"},
+      {"0000-01-01T00:00:00Z", "%Y", "0000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    auto moment = parseRFC3339(c.moment);
+    ASSERT_TRUE(moment.ok());
+    EXPECT_EQ(formatLocalTime(*moment, c.pattern), c.shown);
+  }
+  EXPECT_EQ(formatRFC3339UTC(*parseRFC3339("0000-01-01T03:00:00+05:00")), "-0001-12-31T22:00:00Z");
 }
 
 TEST(CurrentTime, IsTheWallClock) {

@@ -1,10 +1,15 @@
 #include "internal/testsupport/fake_platform.h"
 
+#include <dirent.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -13,7 +18,6 @@
 
 namespace orvanta::testing {
 namespace {
-
 
 // cpp-httplib files these among the request headers; no client sent them.
 bool isServerNote(const std::string& lowerName) {
@@ -53,6 +57,33 @@ RecordedRequest record(const httplib::Request& req) {
   return recorded;
 }
 
+int portOf(const sockaddr_in& address) { return ntohs(address.sin_port); }
+
+// The descriptor of the accepted connection from the given client port:
+// cpp-httplib hands handlers no socket, and a raw reply needs one.
+int connectionSocket(int serverPort, int clientPort) {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  int found = -1;
+  while (dirent* entry = ::readdir(fds)) {
+    int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == ::dirfd(fds)) continue;
+    sockaddr_in local{}, peer{};
+    socklen_t localSize = sizeof local, peerSize = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+        local.sin_family != AF_INET || peer.sin_family != AF_INET) {
+      continue;
+    }
+    if (portOf(local) == serverPort && portOf(peer) == clientPort) {
+      found = fd;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return found;
+}
+
 }  // namespace
 
 struct FakePlatform::Impl {
@@ -71,6 +102,21 @@ struct FakePlatform::Impl {
     stopping.wait_for(lock, delay, [this] { return stopped; });
   }
 
+  // Writes the bytes, holds the connection, and shuts it down; what
+  // cpp-httplib then writes of its own goes nowhere.
+  void sendRaw(const httplib::Request& req, const FakeReply& reply) {
+    int fd = connectionSocket(port, req.remote_port);
+    if (fd < 0) return;
+    const std::string& bytes = *reply.raw;
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    if (reply.holdOpen.count() > 0) wait(reply.holdOpen);
+    ::shutdown(fd, SHUT_RDWR);
+  }
+
   void handle(const httplib::Request& req, httplib::Response& res) {
     table.record(record(req));
     std::optional<FakeReply> reply = table.replyFor(req.method, req.target);
@@ -80,6 +126,10 @@ struct FakePlatform::Impl {
       return;
     }
     if (reply->delay.count() > 0) wait(reply->delay);
+    if (reply->raw) {
+      sendRaw(req, *reply);
+      return;
+    }
     res.status = reply->status;
     std::string contentType = "text/plain";
     for (const auto& [name, value] : reply->headers) {

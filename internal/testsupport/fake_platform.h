@@ -19,7 +19,8 @@ class FakePlatform {
   // Replies for one method and raw target, used in order; the last repeats.
   // The target is matched exactly (query included); a target script with a
   // trailing "*" matches every target with that prefix. HEAD falls back to
-  // the GET script.
+  // the GET script. A FakeReply::rawBytes reply writes its bytes as they
+  // are and closes the connection (truncated or malformed replies).
   void on(const std::string& method, const std::string& target, std::vector<FakeReply> replies);
   void on(const std::string& method, const std::string& target, FakeReply reply) {
     on(method, target, std::vector<FakeReply>{std::move(reply)});

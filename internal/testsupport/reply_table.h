@@ -29,6 +29,19 @@ struct FakeReply {
   // Instead of a reply: the exchange fails with this transport error (the
   // in-memory transport only).
   std::string transportError;
+  // Instead of a reply: these bytes go out as they are, then the connection
+  // stays open for `holdOpen` and is closed (the loopback fake platform
+  // only). For replies that break off or stall anywhere.
+  std::optional<std::string> raw;
+  std::chrono::milliseconds holdOpen{0};
+
+  static FakeReply rawBytes(std::string bytes,
+                            std::chrono::milliseconds hold = std::chrono::milliseconds(0)) {
+    FakeReply reply;
+    reply.raw = std::move(bytes);
+    reply.holdOpen = hold;
+    return reply;
+  }
 };
 
 struct RecordedRequest {

@@ -6,16 +6,20 @@
 // schemas, contracts, data, meta) are held as Json and written by JsonWriter
 // with sorted member names. Reading follows ObjectReader: unknown members
 // ignored, names matched regardless of letter case, null counting as absent,
-// one member of the wrong type failing the whole reading.
+// one member of the wrong type failing the whole reading. The records of the
+// catalog list their members once (jsonFields), so a large catalog can be
+// read straight from its text (json_record_scan.h).
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/foundation/types.h"
 #include "internal/support/json.h"
+#include "internal/support/json_record.h"
 
 namespace orvanta::toolprotocol {
 
@@ -30,6 +34,17 @@ struct ExecutionSpec {
   std::vector<std::string> PathParams;   // path_params
   std::vector<std::string> QueryParams;  // query_params (carried)
   std::string BodyMode;                  // body_mode (carried)
+
+  static constexpr auto jsonFields() {
+    using R = ExecutionSpec;
+    return std::tuple{field("type", &R::Type),
+                      field("method", &R::Method),
+                      field("path", &R::Path),
+                      omitEmpty("capability_id", &R::CapabilityID),
+                      omitEmpty("path_params", &R::PathParams),
+                      omitEmpty("query_params", &R::QueryParams),
+                      omitEmpty("body_mode", &R::BodyMode)};
+  }
 };
 
 // How a tool's asynchronous job is polled. Paths are dotted paths into the
@@ -45,6 +60,20 @@ struct WaitSpec {
   std::vector<std::string> TerminalStatuses;  // terminal_statuses
   std::vector<std::string> FailureStatuses;   // failure_statuses
   std::vector<std::string> ActionStatuses;    // action_statuses
+
+  static constexpr auto jsonFields() {
+    using R = WaitSpec;
+    return std::tuple{field("supported", &R::Supported),
+                      omitEmpty("poll_method", &R::PollMethod),
+                      omitEmpty("poll_path", &R::PollPath),
+                      omitEmpty("id_paths", &R::IDPaths),
+                      omitEmpty("status_path", &R::StatusPath),
+                      omitEmpty("result_paths", &R::ResultPaths),
+                      omitEmpty("pending_statuses", &R::PendingStatuses),
+                      omitEmpty("terminal_statuses", &R::TerminalStatuses),
+                      omitEmpty("failure_statuses", &R::FailureStatuses),
+                      omitEmpty("action_statuses", &R::ActionStatuses)};
+  }
 };
 
 // Policy flags; carried, never interpreted.
@@ -59,6 +88,20 @@ struct PolicySpec {
   std::string ProviderConnection;           // provider_connection
   bool PlatformManaged = false;             // platform_managed
   std::vector<std::string> Notes;           // notes
+
+  static constexpr auto jsonFields() {
+    using R = PolicySpec;
+    return std::tuple{omitEmpty("read_only", &R::ReadOnly),
+                      omitEmpty("costly", &R::Costly),
+                      omitEmpty("side_effects", &R::SideEffects),
+                      omitEmpty("destructive", &R::Destructive),
+                      omitEmpty("secret_bearing", &R::SecretBearing),
+                      omitEmpty("requires_confirmation", &R::RequiresConfirmation),
+                      omitEmpty("requires_provider_connection", &R::RequiresProviderConnection),
+                      omitEmpty("provider_connection", &R::ProviderConnection),
+                      omitEmpty("platform_managed", &R::PlatformManaged),
+                      omitEmpty("notes", &R::Notes)};
+  }
 };
 
 // Whether a tool can be called now: an empty status or "available" lets a
@@ -67,22 +110,42 @@ struct AvailabilitySpec {
   std::string Status;                     // status
   std::string Reason;                     // reason
   std::vector<std::string> Requirements;  // requirements
+
+  static constexpr auto jsonFields() {
+    using R = AvailabilitySpec;
+    return std::tuple{omitEmpty("status", &R::Status), omitEmpty("reason", &R::Reason),
+                      omitEmpty("requirements", &R::Requirements)};
+  }
 };
 
 struct NextAction {
   std::string ToolID;       // tool_id
   std::string Command;      // command
   std::string Description;  // description
+
+  static constexpr auto jsonFields() {
+    using R = NextAction;
+    return std::tuple{omitEmpty("tool_id", &R::ToolID), omitEmpty("command", &R::Command),
+                      omitEmpty("description", &R::Description)};
+  }
 };
 
 struct OutputSpec {
   std::vector<NextAction> Next;  // next
+
+  static constexpr auto jsonFields() { return std::tuple{omitEmpty("next", &OutputSpec::Next)}; }
 };
 
 struct ToolExample {
   std::string Name;         // name
   std::string Description;  // description
   Json Input;               // input (object)
+
+  static constexpr auto jsonFields() {
+    using R = ToolExample;
+    return std::tuple{omitEmpty("name", &R::Name), omitEmpty("description", &R::Description),
+                      omitEmpty("input", &R::Input)};
+  }
 };
 
 struct RuntimeEnvSpec {
@@ -90,6 +153,13 @@ struct RuntimeEnvSpec {
   bool Secret = false;      // secret
   bool ServerOnly = false;  // server_only
   std::string InjectedBy;   // injected_by
+
+  static constexpr auto jsonFields() {
+    using R = RuntimeEnvSpec;
+    return std::tuple{field("description", &R::Description), omitEmpty("secret", &R::Secret),
+                      omitEmpty("server_only", &R::ServerOnly),
+                      omitEmpty("injected_by", &R::InjectedBy)};
+  }
 };
 
 // One tool descriptor of the platform's catalog.
@@ -126,12 +196,54 @@ struct ToolSpec {
   ExecutionSpec Execution;                                  // execution, always
   WaitSpec Wait;                                            // wait, always
   OutputSpec Output;                                        // output, always
+
+  static constexpr auto jsonFields() {
+    using R = ToolSpec;
+    return std::tuple{field("id", &R::ID),
+                      field("name", &R::Name),
+                      field("kind", &R::Kind),
+                      field("provider", &R::Provider),
+                      field("description", &R::Description),
+                      omitEmpty("endpoint", &R::Endpoint),
+                      omitEmpty("method", &R::Method),
+                      omitEmpty("service_id", &R::ServiceID),
+                      omitEmpty("category", &R::Category),
+                      omitEmpty("aliases", &R::Aliases),
+                      omitEmpty("action", &R::Action),
+                      omitEmpty("tags", &R::Tags),
+                      omitEmpty("pricing", &R::Pricing),
+                      omitEmpty("cost_credits", &R::CostCredits),
+                      omitEmpty("input", &R::Input),
+                      omitEmpty("input_example", &R::InputExample),
+                      omitEmpty("input_schema", &R::InputSchema),
+                      omitEmpty("input_contract", &R::InputContract),
+                      omitEmpty("output_contract", &R::OutputContract),
+                      omitEmpty("error_contract", &R::ErrorContract),
+                      omitEmpty("runtime_env", &R::RuntimeEnv),
+                      omitEmpty("secret_policy", &R::SecretPolicy),
+                      omitEmpty("examples", &R::Examples),
+                      omitEmpty("generated_app_usage_notes", &R::GeneratedAppUsageNotes),
+                      omitEmpty("side_effects", &R::SideEffects),
+                      omitEmpty("requires_confirmation", &R::RequiresConfirmation),
+                      field("policy", &R::Policy),
+                      field("availability", &R::Availability),
+                      omitEmpty("resource_effects", &R::ResourceEffects),
+                      field("execution", &R::Execution),
+                      field("wait", &R::Wait),
+                      field("output", &R::Output)};
+  }
 };
 
 struct ToolError {
   std::string Code;                // code, always
   std::string Message;             // message, always
   std::vector<std::string> Hints;  // hints
+
+  static constexpr auto jsonFields() {
+    using R = ToolError;
+    return std::tuple{field("code", &R::Code), field("message", &R::Message),
+                      omitEmpty("hints", &R::Hints)};
+  }
 };
 
 // The one-line result that the tool commands print with --json.
@@ -143,6 +255,17 @@ struct ToolEnvelope {
   std::optional<ToolError> Error;  // error
   std::vector<NextAction> Next;    // next
   Json Meta;                       // meta (object)
+
+  static constexpr auto jsonFields() {
+    using R = ToolEnvelope;
+    return std::tuple{field("ok", &R::OK),
+                      omitEmpty("tool_id", &R::ToolID),
+                      omitEmpty("status", &R::Status),
+                      omitEmpty("data", &R::Data),
+                      omitEmpty("error", &R::Error),
+                      omitEmpty("next", &R::Next),
+                      omitEmpty("meta", &R::Meta)};
+  }
 };
 
 // One progress event of an awaited tool call.
@@ -154,6 +277,14 @@ struct ToolEvent {
   std::optional<Json> Data;  // data
   Json Meta;                 // meta (object)
   std::string Error;         // error
+
+  static constexpr auto jsonFields() {
+    using R = ToolEvent;
+    return std::tuple{field("event", &R::Event),    omitEmpty("tool_id", &R::ToolID),
+                      omitEmpty("id", &R::ID),      omitEmpty("status", &R::Status),
+                      omitEmpty("data", &R::Data),  omitEmpty("meta", &R::Meta),
+                      omitEmpty("error", &R::Error)};
+  }
 };
 
 void writeJson(JsonWriter& w, const ExecutionSpec& record);

@@ -1,4 +1,3 @@
-#include "internal/support/build_settings.h"
 #include "internal/cli/frame/client.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/support/build_settings.h"
 #include "internal/support/crypto.h"
 #include "internal/support/text.h"
 
@@ -91,9 +91,8 @@ Result<std::string> request(Context& ctx, std::string_view method, std::string_v
   return requestWithReader(ctx, method, path, std::move(reader), headers, idempotencyInput);
 }
 
-Result<std::string> requestWithReader(Context& ctx, std::string_view method,
-                                      std::string_view path, std::optional<BodyReader> body,
-                                      const HeaderMap& headers,
+Result<std::string> requestWithReader(Context& ctx, std::string_view method, std::string_view path,
+                                      std::optional<BodyReader> body, const HeaderMap& headers,
                                       std::string_view idempotencyInput) {
   return requestWithReaderTimeout(ctx, method, path, std::move(body), headers,
                                   requestTimeout(ctx.env), idempotencyInput);
@@ -107,8 +106,7 @@ Result<std::string> requestMultipart(Context& ctx, std::string_view path, BodyRe
 }
 
 Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view method,
-                                             std::string_view path,
-                                             std::optional<BodyReader> body,
+                                             std::string_view path, std::optional<BodyReader> body,
                                              const HeaderMap& headers, Duration timeout,
                                              std::string_view idempotencyInput) {
   Credentials credentials = resolveCredentials(ctx.env);
@@ -132,6 +130,9 @@ Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view meth
 
   auto reply = ctx.transport.send(exchange);
   if (!reply) {
+    // The request is named only when the exchange itself failed; a reply
+    // that broke off in its body is answered as that error.
+    if (reply.error().inReplyBody()) return reply.error();
     std::string context = "request to " + exchange.method + " " + std::string(path) + " failed";
     return Error::wrap(context, reply.error());
   }
@@ -160,9 +161,8 @@ std::string cliIdempotencyKey(const Environment& env, std::string_view path,
   return "cli_" + unique + "_" + digest;
 }
 
-Result<std::string> platformRequest(Context& ctx, std::string_view method,
-                                    std::string_view baseURL, std::string_view path,
-                                    std::optional<std::string> body) {
+Result<std::string> platformRequest(Context& ctx, std::string_view method, std::string_view baseURL,
+                                    std::string_view path, std::optional<std::string> body) {
   HttpExchange exchange{
       std::string(method), std::string(baseURL) + std::string(path), {}, {}, kDefaultTimeout};
   auto formed = formRequestURL(exchange.url);

@@ -6,6 +6,8 @@
 namespace orvanta::cli {
 namespace {
 
+constexpr std::size_t maxConfigBytes = 1 << 20;
+
 // logged_in_at: a member that is present must hold a valid RFC 3339 text.
 struct LoginMoment {
   Timestamp value;
@@ -60,7 +62,9 @@ Result<std::string> configPath(const Environment& env) {
 Result<cliConfig> loadCLIConfig(const Environment& env) {
   auto path = configPath(env);
   if (!path) return path.error();
-  auto text = readWholeFile(*path);
+  // Only a regular file of sane size: a FIFO or a link to a device put in
+  // its place must not hang or swell every command that looks for a key.
+  auto text = readRegularFile(*path, maxConfigBytes);
   if (!text) return text.error();
   auto parsed = parseJson(*text);
   if (!parsed) return Error::wrap("read " + *path, parsed.error());
@@ -75,7 +79,8 @@ Status saveCLIConfig(const Environment& env, const cliConfig& config) {
   ORV_TRY(makeDirectories(configDirectory(*path), 0700));
   auto encoded = encodeJson(config, JsonWriter::Style::indented);
   if (!encoded) return encoded.error();
-  return writeFileAtomic(*path, *encoded, 0600);
+  // A configuration file kept elsewhere behind a link is updated there.
+  return writeFileAtomicKeepingLink(*path, *encoded, 0600);
 }
 
 }  // namespace orvanta::cli

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "internal/cli/frame/client.h"
 #include "internal/support/files.h"
@@ -102,6 +103,59 @@ TEST_F(ConfigTest, RequestsUseAKeyOnlyFileAndIgnoreABrokenOne) {
   ASSERT_FALSE(ignored);
   EXPECT_EQ(ignored.error().message(), "run `orvanta login` or set TARVEL_API_KEY");
   EXPECT_EQ(platform.requestCount(), 1u);
+}
+
+TEST_F(ConfigTest, AConfigurationThatIsNoSmallRegularFileIsUnreadable) {
+  platform.on("GET", "/v1/me", FakeReply{200, "me"});
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  } cases[] = {
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"link to /dev/zero",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+      {"over 1 MiB",
+       [](const std::string& path) {
+         std::string big = R"({"api_key":"from-file","pad":")" + std::string(1 << 20, 'x') + "\"}";
+         ASSERT_TRUE(writeFileAtomic(path, big, 0600));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(configDir());
+    ASSERT_TRUE(makeDirectories(configDir(), 0700));
+    c.make(configFile());
+    EXPECT_FALSE(loadCLIConfig(env));
+
+    // Looked up for the key: none is found.
+    env.unset("TARVEL_API_KEY");
+    auto noKey = request(ctx, "GET", "/v1/me");
+    ASSERT_FALSE(noKey);
+    EXPECT_EQ(noKey.error().message(), "run `orvanta login` or set TARVEL_API_KEY");
+
+    // Looked up for the base URL only: the default one is asked.
+    env.set("TARVEL_API_KEY", "k");
+    env.unset("TARVEL_BASE_URL");
+    (void)request(ctx, "GET", "/v1/me");
+    EXPECT_EQ(platform.urls().back(), defaultBaseURL() + "/v1/me");
+    env.set("TARVEL_BASE_URL", platform.baseURL());
+  }
+}
+
+TEST_F(ConfigTest, SavingThroughALinkUpdatesItsTargetAndKeepsTheLink) {
+  const std::string dotfiles = home() + "/dotfiles/tarvel";
+  ASSERT_TRUE(makeDirectories(dotfiles, 0700));
+  ASSERT_TRUE(writeFileAtomic(dotfiles + "/config.json", R"({"api_key":"old-key"})", 0600));
+  ASSERT_TRUE(makeDirectories(configDir(), 0700));
+  ASSERT_EQ(::symlink((dotfiles + "/config.json").c_str(), configFile().c_str()), 0);
+
+  ASSERT_TRUE(saveCLIConfig(env, sampleConfig()));
+  EXPECT_TRUE(std::filesystem::is_symlink(configFile()));
+  auto stored = readWholeFile(dotfiles + "/config.json");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->find("old-key"), std::string::npos);
+  EXPECT_EQ(loadCLIConfig(env)->APIKey, "sk_live_<1>");
+  EXPECT_EQ(modeOf(dotfiles + "/config.json"), 0600u);
 }
 
 TEST_F(ConfigTest, PathFromXdgConfigHomeElseHome) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "internal/support/crypto.h"
+#include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
@@ -21,6 +22,7 @@ using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
 using orvanta::testing::RecordedRequest;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class ClientTest : public testing::LoopbackCommandTest {
@@ -77,8 +79,7 @@ TEST_F(ClientTest, ResolvesKeyAndBaseURLFromEnvironmentThenFile) {
     setOrUnset("TARVEL_API_KEY", c.tarvelKey);
     setOrUnset("API_KEY", c.apiKey);
     setOrUnset("TARVEL_BASE_URL", c.baseURL);
-    writeConfig(R"({"api_key":")" + c.fileKey + R"(","api_base_url":")" + fileURL +
-                         R"(/"})");
+    writeConfig(R"({"api_key":")" + c.fileKey + R"(","api_base_url":")" + fileURL + R"(/"})");
     platform.clearRequests();
     filePlatform.clearRequests();
 
@@ -240,7 +241,8 @@ TEST_F(ClientTest, CallerHeadersAreCanonicalAndBlankOnesAreDropped) {
   EXPECT_EQ(sent.header("x-trace-id"), "t 1");  // the server trims the value's edges
 
   platform.clearRequests();
-  ASSERT_TRUE(requestWithReader(ctx, "POST", "/v1/x", std::nullopt, {{"Idempotency-Key", " "}}, "z"));
+  ASSERT_TRUE(
+      requestWithReader(ctx, "POST", "/v1/x", std::nullopt, {{"Idempotency-Key", " "}}, "z"));
   expectGeneratedKey(only().header("idempotency-key"), "/v1/x", "z");
 }
 
@@ -279,6 +281,21 @@ TEST_F(ClientTest, HeaderValuesWithLineBreaksAreRefusedBeforeSending) {
        "",
        "",
        {{"X-Note", std::string("a\0b", 3)}},
+       "request to POST /v1/x failed: invalid value for header \"X-Note\""},
+      {"key with a vertical tab",
+       "TARVEL_API_KEY",
+       "abc\vdef",
+       {},
+       "request to POST /v1/x failed: invalid value for header \"Authorization\""},
+      {"caller header with ESC",
+       "",
+       "",
+       {{"X-Note", "\x1b[31mred"}},
+       "request to POST /v1/x failed: invalid value for header \"X-Note\""},
+      {"caller header with DEL",
+       "",
+       "",
+       {{"X-Note", "a\x7f"}},
        "request to POST /v1/x failed: invalid value for header \"X-Note\""},
   };
   for (const auto& c : cases) {
@@ -351,8 +368,7 @@ TEST_F(ClientTest, RequestTimeoutFromTheEnvironment) {
                {"250ms", std::chrono::milliseconds(250)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value.value_or("(unset)"));
-    c.value ? env.set("TARVEL_REQUEST_TIMEOUT", *c.value)
-            : env.unset("TARVEL_REQUEST_TIMEOUT");
+    c.value ? env.set("TARVEL_REQUEST_TIMEOUT", *c.value) : env.unset("TARVEL_REQUEST_TIMEOUT");
     EXPECT_EQ(requestTimeout(env), c.expected);
   }
 }
@@ -386,6 +402,53 @@ TEST_F(ClientTest, TransportFailureNamesMethodAndPath) {
   ASSERT_FALSE(result);
   EXPECT_THAT(result.error().message(), StartsWith("request to PATCH /v1/thing?x=1 failed: "));
   EXPECT_FALSE(result.error().timedOut());
+}
+
+TEST_F(ClientTest, AReplyCutInItsHeaderBlockFailsTheExchangeAndABrokenBodyIsItsOwnError) {
+  const std::string shortBody = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"data\"";
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    bool wrapped;
+  } cases[] = {
+      {"ends inside a header line", FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Ty"), true},
+      {"only the status line", FakeReply::rawBytes("HTTP/1.1 200 OK\r\n"), true},
+      {"a body without the blank line",
+       FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n{}"), true},
+      {"nothing at all", FakeReply::rawBytes(""), true},
+      {"a body shorter than its length", FakeReply::rawBytes(shortBody), false},
+      {"a body that stalls", FakeReply::rawBytes(shortBody, std::chrono::seconds(20)), false},
+  };
+  env.set("TARVEL_REQUEST_TIMEOUT", "500ms");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.on("GET", "/v1/auth/whoami", c.reply);
+    auto result = request(ctx, "GET", "/v1/auth/whoami");
+    ASSERT_FALSE(result) << *result;
+    if (c.wrapped) {
+      EXPECT_THAT(result.error().message(), StartsWith("request to GET /v1/auth/whoami failed: "));
+    } else {
+      EXPECT_THAT(result.error().message(), Not(HasSubstr("request to")));
+      EXPECT_TRUE(result.error().inReplyBody());
+    }
+  }
+}
+
+TEST(ClientCommands, RepliesCutInTheirHeaderBlockFailEveryCommand) {
+  FakePlatform cut;
+  cut.on("GET", "*", FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Ty"));
+  testing::CliRunner runner;
+  runner.useBaseURL(cut.baseURL());
+  runner.useAPIKey("k");
+  const std::vector<std::vector<std::string>> commands = {
+      {"whoami"}, {"whoami", "--json"}, {"capabilities", "list"}, {"credits", "balance"}};
+  for (const auto& words : commands) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    auto outcome = runner.run(words);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.stdoutText, "");
+    EXPECT_THAT(outcome.stderrText, StartsWith("orvanta: request to GET /v1/"));
+  }
 }
 
 TEST_F(ClientTest, PlatformRequestIsUnauthenticatedWithItsOwnTimeout) {

@@ -16,6 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* installCommand = "npm install orvanta@latest --prefer-online";
+constexpr std::size_t maxNPMOutputBytes = 64 * 1024;
 
 std::string executablePath() {
   char buffer[4096];
@@ -49,10 +50,17 @@ std::string latestNPMVersion(Context& ctx) {
   npm.killGroupAfterExit = true;
   npm.drainGrace = 250ms;
   npm.env = ctx.env.entries();
-  auto result = ctx.processes.run(npm);
-  if (!result || !result->success()) return "";
-  auto fields = splitFields(result->stdoutText);
-  return fields.empty() ? "" : fields.front();
+  // Only the first field is ever read: an npm that prints without end must
+  // not fill the memory before its deadline.
+  npm.maxStdoutBytes = maxNPMOutputBytes;
+  try {
+    auto result = ctx.processes.run(npm);
+    if (!result || !result->success()) return "";
+    auto fields = splitFields(result->stdoutText);
+    return fields.empty() ? "" : fields.front();
+  } catch (const std::exception&) {
+    return "";  // a lookup that fails in any way only means no latest version
+  }
 }
 
 std::string effectiveBaseURL(const Environment& env) {
@@ -154,9 +162,9 @@ Status doctor(Context& ctx, Args args) {
   doctorReport report = buildDoctorReport(ctx);
   bool failed = hasFlag(args, "--require-latest") && !report.OK;
   if (hasFlag(args, "--json")) {
-    ORV_TRY(printLocalResult(ctx.console, report.OK,
-                             [&](JsonWriter& w) { writeJson(w, report); },
-                             localResultLayout::successFirstIndented));
+    ORV_TRY(printLocalResult(
+        ctx.console, report.OK, [&](JsonWriter& w) { writeJson(w, report); },
+        localResultLayout::successFirstIndented));
     if (failed) return Error("orvanta doctor failed");
     return okStatus();
   }

@@ -316,6 +316,45 @@ TEST_F(DoctorNPMTest, SlowLookupsEndAtTheDeadline) {
   }
 }
 
+// The peak resident sets, in KiB, that the fake npm sampled of the doctor
+// that started it: the first sample and the last.
+std::pair<long, long> sampledPeaks(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<long> peaks;
+  std::string label;
+  long kib = 0;
+  std::string unit;
+  while (in >> label >> kib >> unit) peaks.push_back(kib);
+  if (peaks.empty()) return {0, 0};
+  return {peaks.front(), peaks.back()};
+}
+
+TEST_F(DoctorNPMTest, AnNPMThatFloodsItsOutputStaysSmall) {
+  struct Case {
+    const char* flood;
+    const char* latest;
+  } cases[] = {
+      {"yes 9.9.9", ""},  // never ends: killed at the deadline
+      {"yes 9.9.9 | head -c 200000000", "9.9.9"},
+  };
+  const std::string peaksFile = runner.home() + "/doctor-peaks";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flood);
+    std::filesystem::remove(peaksFile);
+    // The doctor's own peak is read from beside it: the resident set of a
+    // child reported to this test would include this (large) test program.
+    fakeNPM(
+        "doctor=$PPID\n"
+        "( while grep VmHWM /proc/$doctor/status >> " +
+        peaksFile + " 2>/dev/null; do sleep 0.05; done ) </dev/null >/dev/null 2>&1 &\n" + c.flood);
+    EXPECT_EQ(latest().first, c.latest);
+    auto [first, last] = sampledPeaks(peaksFile);
+    ASSERT_GT(first, 0) << "no sample of the doctor's resident set";
+    // Kept output would have grown by hundreds of megabytes.
+    EXPECT_LT(last - first, 32 * 1024) << "KiB";
+  }
+}
+
 TEST_F(DoctorNPMTest, MissingNPMLeavesTheLatestVersionEmpty) {
   runner.setEnv("PATH", bin_);  // holds no npm, so no real one can be reached
   EXPECT_EQ(latest().first, "");

@@ -79,7 +79,10 @@ Result<std::optional<loginPollResponse>> pollOnce(Context& ctx, const LoginHosts
   if (reply->Status == "pending") return std::optional<loginPollResponse>();
   if (reply->Status == "expired") return Error("login expired; run orvanta login again");
   if (reply->Status == "approved") {
-    if (reply->APIKey.empty()) return Error("approved login did not include an API key");
+    // A key of blanks is no key: requests trim it away and ask for a login.
+    if (trimSpace(reply->APIKey).empty()) {
+      return Error("approved login did not include an API key");
+    }
     return std::optional<loginPollResponse>(std::move(*reply));
   }
   if (!reply->Message.empty()) return Error(reply->Message);

@@ -1,8 +1,8 @@
 #include "internal/cli/tools/capabilities.h"
 
 #include "internal/cli/frame/client.h"
-#include "internal/cli/frame/output.h"
 #include "internal/cli/frame/command.h"
+#include "internal/cli/frame/output.h"
 
 namespace orvanta::cli {
 namespace {
@@ -11,9 +11,18 @@ namespace {
 // catalog cannot be read or the raw reply is wanted.
 Status listCapabilities(Context& ctx, Args filterWords, bool json) {
   if (!json) {
-    if (auto tools = toolRunner(ctx).catalog()) {
-      auto records = filterCapabilities(capabilitiesFromTools(std::move(*tools)), filterWords);
-      ctx.out(formatCapabilitiesList(records) + "\n");
+    // Each descriptor becomes its row and is let go: a catalog of thousands
+    // is never held whole.
+    capabilityFilter filter(filterWords);
+    capabilityListText list;
+    catalogSink sink{[&](toolprotocol::ToolSpec&& tool) {
+                       if (!executedAsCapability(tool)) return;
+                       cliCapability record = capabilityFromTool(std::move(tool));
+                       if (filter.passes(record)) list.add(record);
+                     },
+                     [&] { list = capabilityListText(); }};
+    if (toolRunner(ctx).catalogEach(sink)) {
+      list.print(ctx.console);
       return okStatus();
     }
   }
@@ -103,12 +112,15 @@ cliCapability capabilityFromTool(toolprotocol::ToolSpec tool) {
   return c;
 }
 
+bool executedAsCapability(const toolprotocol::ToolSpec& tool) {
+  const std::string& type = tool.Execution.Type;
+  return type == "capability" || type.empty();
+}
+
 std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools) {
   std::vector<cliCapability> records;
   for (auto& tool : tools) {
-    const std::string& type = tool.Execution.Type;
-    if (type == "capability" || type.empty())
-      records.push_back(capabilityFromTool(std::move(tool)));
+    if (executedAsCapability(tool)) records.push_back(capabilityFromTool(std::move(tool)));
   }
   return records;
 }
@@ -116,7 +128,8 @@ std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolS
 void printCapabilitiesListResponse(Console& console, std::string_view body, Args filterWords) {
   if (hasFlag(filterWords, "--json")) return printJSON(console, body);
   if (auto records = parseCapabilitiesList(body)) {
-    console.out(formatCapabilitiesList(filterCapabilities(*records, filterWords)) + "\n");
+    console.out(formatCapabilitiesList(filterCapabilities(std::move(*records), filterWords)) +
+                "\n");
     return;
   }
   printPrettyJSON(console, body);

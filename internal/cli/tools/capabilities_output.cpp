@@ -1,9 +1,9 @@
 // Filtering and text forms of capability records.
 #include <algorithm>
 
-#include "internal/cli/tools/capabilities.h"
 #include "internal/cli/frame/output.h"
 #include "internal/cli/frame/render_support.h"
+#include "internal/cli/tools/capabilities.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -40,52 +40,74 @@ bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& re
   return toLowerAscii(haystack).find(lowerQuery) != std::string::npos;
 }
 
-std::vector<cliCapability> filterCapabilities(const std::vector<cliCapability>& records,
+capabilityFilter::capabilityFilter(Args filterWords)
+    : provider_(filterValue(filterWords, "--provider")),
+      kind_(filterValue(filterWords, "--kind")),
+      tag_(filterValue(filterWords, "--tag")),
+      query_(filterValue(filterWords, "--query")) {
+  if (query_.empty()) query_ = filterValue(filterWords, "-q");
+}
+
+bool capabilityFilter::passes(const cliCapability& record) const {
+  if (!provider_.empty() && toLowerAscii(record.Provider) != provider_) return false;
+  if (!kind_.empty() && toLowerAscii(record.Kind) != kind_) return false;
+  if (!tag_.empty() && !capabilityHasTag(record, tag_)) return false;
+  return query_.empty() || capabilityMatchesQuery(query_, record);
+}
+
+std::vector<cliCapability> filterCapabilities(std::vector<cliCapability> records,
                                               Args filterWords) {
-  std::string provider = filterValue(filterWords, "--provider");
-  std::string kind = filterValue(filterWords, "--kind");
-  std::string tag = filterValue(filterWords, "--tag");
-  std::string query = filterValue(filterWords, "--query");
-  if (query.empty()) query = filterValue(filterWords, "-q");
-  std::vector<cliCapability> kept;
-  for (const cliCapability& record : records) {
-    if (!provider.empty() && toLowerAscii(record.Provider) != provider) continue;
-    if (!kind.empty() && toLowerAscii(record.Kind) != kind) continue;
-    if (!tag.empty() && !capabilityHasTag(record, tag)) continue;
-    if (!query.empty() && !capabilityMatchesQuery(query, record)) continue;
-    kept.push_back(record);
+  capabilityFilter filter(filterWords);
+  auto fails = [&](const cliCapability& record) { return !filter.passes(record); };
+  records.erase(std::remove_if(records.begin(), records.end(), fails), records.end());
+  return records;
+}
+
+void capabilityListText::add(const cliCapability& record) {
+  constexpr std::size_t pieceBytes = 64 * 1024;
+  std::string kind = trimSpace(record.Kind);
+  if (kind.empty()) kind = "capabilities";
+  auto at = std::find_if(kinds_.begin(), kinds_.end(),
+                         [&](const kindRows& rows) { return rows.kind == kind; });
+  if (at == kinds_.end()) at = kinds_.insert(kinds_.end(), kindRows{std::move(kind), {}});
+  if (at->pieces.empty() || at->pieces.back().size() >= pieceBytes) {
+    at->pieces.emplace_back().reserve(pieceBytes + 512);
   }
-  return kept;
+  at->pieces.back() +=
+      listRow(record.ID, record.Provider, truncateText(record.Name, 36), record.Pricing);
+}
+
+// The list as printed, in order; the last piece ends with the newline.
+template <class Emit>
+void capabilityListText::eachPiece(Emit&& emit) const {
+  if (kinds_.empty()) {
+    emit("No matching capabilities.\n");
+    return;
+  }
+  for (std::size_t g = 0; g < kinds_.size(); ++g) {
+    emit((g > 0 ? "\n" : "") + toUpperAscii(kinds_[g].kind) + "\n" +
+         listRow("ID", "PROVIDER", "NAME", "PRICE"));
+    for (const std::string& piece : kinds_[g].pieces) emit(piece);
+  }
+  emit(
+      "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n"
+      "Details: orvanta capabilities show <capability-id>\n");
+}
+
+std::string capabilityListText::text() const {
+  std::string text;
+  eachPiece([&](std::string_view piece) { text += piece; });
+  return trimTrailingNewlines(text);
+}
+
+void capabilityListText::print(Console& console) const {
+  eachPiece([&](std::string_view piece) { console.out(piece); });
 }
 
 std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
-  if (records.empty()) return "No matching capabilities.";
-  std::vector<std::string> kinds;
-  std::vector<std::vector<const cliCapability*>> groups;
-  for (const cliCapability& record : records) {
-    std::string kind = trimSpace(record.Kind);
-    if (kind.empty()) kind = "capabilities";
-    auto at = std::find(kinds.begin(), kinds.end(), kind);
-    if (at == kinds.end()) {
-      kinds.push_back(kind);
-      groups.emplace_back();
-      at = kinds.end() - 1;
-    }
-    groups[static_cast<std::size_t>(at - kinds.begin())].push_back(&record);
-  }
-  std::string text;
-  for (std::size_t g = 0; g < kinds.size(); ++g) {
-    if (g > 0) text += "\n";
-    text += toUpperAscii(kinds[g]) + "\n";
-    text += listRow("ID", "PROVIDER", "NAME", "PRICE");
-    for (const cliCapability* record : groups[g]) {
-      text +=
-          listRow(record->ID, record->Provider, truncateText(record->Name, 36), record->Pricing);
-    }
-  }
-  text += "\nFilters: --provider <name> --kind <invoke|provision> --tag <tag> --query <text>\n";
-  text += "Details: orvanta capabilities show <capability-id>\n";
-  return trimTrailingNewlines(text);
+  capabilityListText list;
+  for (const cliCapability& record : records) list.add(record);
+  return list.text();
 }
 
 std::string formatCapabilityDetail(const cliCapability& record) {

@@ -7,8 +7,8 @@
 #include "internal/cli/tools/invoke.h"
 #include "internal/support/console.h"
 #include "internal/testsupport/cli_runner.h"
-#include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/fake_platform.h"
 
 namespace orvanta::cli {
 namespace {
@@ -52,7 +52,6 @@ class CapabilitiesCommand : public testing::CommandTest {
     for (const auto& r : platform.requests()) out.push_back(r.method + " " + r.target);
     return out;
   }
-
 };
 
 TEST_F(CapabilitiesCommand, ListShowsTheCapabilityViewGroupedByKind) {
@@ -134,6 +133,30 @@ TEST_F(CapabilitiesCommand, ListFallsBackToTheOldEndpointWhenTheCatalogFails) {
   CliOutcome failed = runCommand({"capabilities", "list"});
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 503: gone\n");
+}
+
+TEST_F(CapabilitiesCommand, ACatalogFoundBrokenHalfWayListsOnlyTheFallback) {
+  // The first descriptors are read and turned into rows before the wrongly
+  // typed one is met: none of them may stay.
+  platform.on("GET", "/v1/tools", FakeReply(200, R"({"data":[{"id":"web.search","kind":"invoke"},
+                                         {"id":"bad.one","tags":"not a list"}]})"));
+  CliOutcome out = runCommand({"capabilities", "list"});
+  ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
+  EXPECT_EQ(out.stdoutText,
+            std::string("INVOKE\n") + listHeader +
+                "  old.one                          p              Old                            "
+                "      free\n" +
+                listFooter);
+  EXPECT_THAT(targets(), ElementsAre("GET /v1/tools", "GET /v1/capabilities"));
+
+  // A name given twice is read through the tree: the later value counts.
+  platform.clearRequests();
+  platform.on("GET", "/v1/tools",
+              FakeReply(200, R"({"data":[{"id":"first","id":"web.search","kind":"invoke",
+                                          "provider":"tarvel","Provider":"p2"}]})"));
+  CliOutcome twice = runCommand({"capabilities", "list"});
+  EXPECT_THAT(twice.stdoutText, ::testing::HasSubstr("  web.search                       p2 "));
+  EXPECT_THAT(targets(), ElementsAre("GET /v1/tools"));
 }
 
 TEST_F(CapabilitiesCommand, ShowPrintsTheDetailOfTheTool) {
@@ -310,7 +333,6 @@ TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "request failed with status 409: taken");
 }
-
 
 }  // namespace
 }  // namespace orvanta::cli

@@ -1,7 +1,5 @@
 #include "internal/cli/tools/credits_output.h"
 
-#include "internal/cli/frame/output.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "internal/cli/frame/output.h"
 #include "internal/support/console.h"
 #include "internal/testsupport/scoped_time_zone.h"
 
@@ -65,6 +64,7 @@ TEST_F(CreditsOutputTest, TableTimestamps) {
       {" 2026-03-01T14:05:00.25-02:30 ", "2026-03-01 22:05"},
       {"2026-12-31T20:00:00Z", "2027-01-01 01:30"},
       {"0999-06-01T00:00:00Z", "0999-06-01 05:30"},
+      {"0000-01-01T03:00:00+09:00", "-0001-12-31 23:30"},
       {"", ""},
       {" \t ", ""},
       {"  short  ", "short"},

@@ -1,38 +1,10 @@
 // Reading the platform's replies: call results, catalogs, capability lists,
 // and the one-line result envelope.
 #include "internal/cli/tools/tool_runner.h"
+#include "internal/support/json_record_scan.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
-namespace {
-
-// The `data` member of an envelope reply, matched as records match member
-// names (regardless of letter case, the last non-null one winning), without
-// copying it out of the parsed reply; nullptr when there is none.
-Json* envelopeDataMember(Json& reply) {
-  if (!reply.is_object()) return nullptr;
-  Json* data = nullptr;
-  for (auto it = reply.begin(); it != reply.end(); ++it) {
-    if (!it.value().is_null() && equalFoldAscii(it.key(), "data")) data = &it.value();
-  }
-  return data;
-}
-
-// Reads every element of a list into a record and releases the element
-// once read, so the records reuse the reply's memory instead of touching
-// fresh pages (a catalog of thousands of tools is read this way).
-template <class R>
-std::optional<std::vector<R>> takeRecordList(Json& list) {
-  if (!list.is_array()) return std::nullopt;
-  std::vector<R> records(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!list[i].is_null() && !readJson(list[i], records[i])) return std::nullopt;
-    list[i] = Json();
-  }
-  return records;
-}
-
-}  // namespace
 
 std::optional<Json> dataFromAPIResponse(std::string_view body) {
   auto parsed = parseJson(body);
@@ -80,26 +52,37 @@ Status printToolDataEnvelope(Console& console, std::string_view toolID, std::str
   return okStatus();
 }
 
+// The lists are read straight from the reply into the records (a catalog
+// holds thousands of descriptors); the `data` member is found as records
+// find their members.
+bool eachTool(std::string_view body, const catalogSink& sink) {
+  return readMemberList<toolprotocol::ToolSpec>(body, "data", sink.take, sink.restart);
+}
+
 std::optional<std::vector<toolprotocol::ToolSpec>> parseToolList(std::string_view body) {
-  auto reply = parseJson(body);
-  Json* data = reply ? envelopeDataMember(*reply) : nullptr;
-  if (data == nullptr) return std::nullopt;
-  return takeRecordList<toolprotocol::ToolSpec>(*data);
+  std::vector<toolprotocol::ToolSpec> tools;
+  catalogSink sink{[&](toolprotocol::ToolSpec&& tool) { tools.push_back(std::move(tool)); },
+                   [&] { tools.clear(); }};
+  if (!eachTool(body, sink)) return std::nullopt;
+  return tools;
 }
 
 std::optional<toolprotocol::ToolSpec> parseToolDetail(std::string_view body) {
-  auto reply = parseJson(body);
-  Json* data = reply ? envelopeDataMember(*reply) : nullptr;
-  toolprotocol::ToolSpec tool;
-  if (data == nullptr || !readJson(*data, tool) || tool.ID.empty()) return std::nullopt;
+  auto tool = readMemberRecord<toolprotocol::ToolSpec>(body, "data");
+  if (!tool || tool->ID.empty()) return std::nullopt;
   return tool;
 }
 
+bool eachCapability(std::string_view body, const std::function<void(cliCapability&&)>& take,
+                    const std::function<void()>& restart) {
+  return readMemberList<cliCapability>(body, "data", take, restart);
+}
+
 std::optional<std::vector<cliCapability>> parseCapabilitiesList(std::string_view body) {
-  auto reply = parseJson(body);
-  Json* data = reply ? envelopeDataMember(*reply) : nullptr;
-  if (data == nullptr) return std::nullopt;
-  return takeRecordList<cliCapability>(*data);
+  std::vector<cliCapability> records;
+  auto keep = [&](cliCapability&& record) { records.push_back(std::move(record)); };
+  if (!eachCapability(body, keep, [&] { records.clear(); })) return std::nullopt;
+  return records;
 }
 
 }  // namespace orvanta::cli

@@ -4,6 +4,8 @@
 
 #include "internal/cli/tools/tool_runner.h"
 #include "internal/support/console.h"
+#include "internal/support/json_record_scan.h"
+#include "internal/support/text.h"
 
 namespace orvanta::cli {
 namespace {
@@ -203,6 +205,58 @@ TEST(ParseToolList, OneWronglyTypedMemberMakesTheCatalogUnrecognised) {
   EXPECT_FALSE(parseCapabilitiesList(R"({"other":[]})").has_value());
 }
 
+// A descriptor with every member set, twice with member names in other
+// letter cases; the catalog read straight from the text holds what the
+// tree reader makes of it, member for member.
+TEST(ParseToolList, ReadsEveryMemberOfTheDescriptorsAsTheTreeDoes) {
+  const std::string tool = R"({"id":"svc.t","name":"T \u00e9","kind":"invoke","provider":"p",
+      "description":"d\nline","endpoint":"/e","method":"GET","service_id":"s","category":"c",
+      "aliases":["a",null],"action":"read","tags":["x"],"pricing":"1 credit","cost_credits":0,
+      "input":{"q":1},"input_example":{"q":"cats","deep":{"n":[1,2]}},"input_schema":{"type":"object"},
+      "input_contract":{"a":{}},"output_contract":{"b":[]},"error_contract":{"c":null},
+      "runtime_env":{"KEY":{"description":"k","secret":true,"server_only":true,"injected_by":"x"},"NONE":null},
+      "secret_policy":["never log"],"examples":[{"name":"e","description":"ed","input":{"q":2}},null],
+      "generated_app_usage_notes":["n"],"side_effects":true,"requires_confirmation":true,
+      "policy":{"read_only":true,"costly":true,"side_effects":true,"destructive":true,
+        "secret_bearing":true,"requires_confirmation":true,"requires_provider_connection":true,
+        "provider_connection":"gh","platform_managed":true,"notes":["pn"]},
+      "availability":{"status":"available","reason":"r","requirements":["login"]},
+      "resource_effects":[{"action":"create","resource":"db","resource_id_param":"id",
+        "provider":"p","side_effects":true,"destructive":false}],
+      "execution":{"type":"http","method":"POST","path":"/v1/x/{id}","capability_id":"cap",
+        "path_params":["id"],"query_params":["q"],"body_mode":"json"},
+      "wait":{"supported":true,"poll_method":"GET","poll_path":"/j/{job_id}","id_paths":["data.id"],
+        "status_path":"data.status","result_paths":["data.url"],"pending_statuses":["queued"],
+        "terminal_statuses":["done"],"failure_statuses":["failed"],"action_statuses":["act"]},
+      "output":{"next":[{"tool_id":"n","command":"c","description":"nd"}]},"unknown":[1,{"x":2}]})";
+  std::string shouted = tool;
+  for (const char* name : {"\"id\"", "\"execution\"", "\"poll_path\"", "\"runtime_env\""}) {
+    std::string upper = toUpperAscii(name);
+    shouted.replace(shouted.find(name), upper.size(), upper);
+  }
+  const std::string body = "{\"meta\":{\"n\":3},\"data\":[" + tool + ",null," + shouted + "]}";
+
+  auto tree = parseJson(body);
+  ASSERT_TRUE(tree);
+  std::vector<toolprotocol::ToolSpec> expected;
+  ASSERT_TRUE(readJsonList((*tree)["data"], expected));
+  auto list = parseToolList(body);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 3u);
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    EXPECT_EQ(*encodeJson((*list)[i]), *encodeJson(expected[i])) << i;
+  }
+  EXPECT_EQ(*encodeJson((*list)[0]), *encodeJson((*list)[2]));
+  EXPECT_EQ((*list)[0].RuntimeEnv.at("KEY").InjectedBy, "x");
+  EXPECT_EQ((*list)[0].Wait.PollPath, "/j/{job_id}");
+  EXPECT_EQ((*list)[0].CostCredits, 0.0);
+  // The scan read it alone, without falling back to the tree.
+  int taken = 0;
+  auto count = [&](toolprotocol::ToolSpec&&) { ++taken; };
+  EXPECT_TRUE(recordscan::scanMemberList<toolprotocol::ToolSpec>(body, "data", count));
+  EXPECT_EQ(taken, 3);
+}
+
 TEST(ToolSpecFromCapability, MakesACapabilityDescriptorWithTheBuiltInWaitRules) {
   cliCapability record;
   record.ID = "cloudflare.worker";
@@ -249,7 +303,8 @@ TEST(PrintToolDataEnvelope, WritesOneCompactLine) {
   ASSERT_TRUE(printToolDataEnvelope(captured, "t", "", json(R"({"x":"<a>"})"), {},
                                     Json{{"execution_type", "capability"}})
                   .ok());
-  ASSERT_TRUE(printToolDataEnvelope(captured, "", "ok", Json::array(), {{"n", "", ""}}, Json()).ok());
+  ASSERT_TRUE(
+      printToolDataEnvelope(captured, "", "ok", Json::array(), {{"n", "", ""}}, Json()).ok());
   EXPECT_EQ(captured.stdoutText(),
             "{\"ok\":true,\"tool_id\":\"t\",\"data\":{\"x\":\"\\u003ca\\u003e\"},"
             "\"meta\":{\"execution_type\":\"capability\"}}\n"

@@ -79,18 +79,26 @@ Result<std::string> toolRunner::send(std::string_view method, std::string_view p
 }
 
 Result<std::vector<ToolSpec>> toolRunner::catalog() {
-  auto tools = send("GET", "/v1/tools", std::nullopt);
-  if (tools) {
-    if (auto list = parseToolList(*tools)) return std::move(*list);
-  }
-  auto capabilities = send("GET", "/v1/capabilities", std::nullopt);
-  if (!capabilities) return tools ? capabilities.error() : tools.error();
-  auto records = parseCapabilitiesList(*capabilities);
-  if (!records) return Error("could not parse tool catalog");
   std::vector<ToolSpec> list;
-  list.reserve(records->size());
-  for (const cliCapability& record : *records) list.push_back(toolSpecFromCapability(record));
+  ORV_TRY(catalogEach(
+      {[&](ToolSpec&& tool) { list.push_back(std::move(tool)); }, [&] { list.clear(); }}));
   return list;
+}
+
+Status toolRunner::catalogEach(const catalogSink& sink) {
+  std::optional<Error> toolsFailed;
+  {
+    auto tools = send("GET", "/v1/tools", std::nullopt);
+    if (tools && eachTool(*tools, sink)) return okStatus();
+    if (!tools) toolsFailed = tools.error();
+  }  // the reply is let go before the next one arrives
+  auto capabilities = send("GET", "/v1/capabilities", std::nullopt);
+  if (!capabilities) return toolsFailed ? *toolsFailed : capabilities.error();
+  auto asTool = [&](cliCapability&& record) { sink.take(toolSpecFromCapability(record)); };
+  if (!eachCapability(*capabilities, asTool, sink.restart)) {
+    return Error("could not parse tool catalog");
+  }
+  return okStatus();
 }
 
 Result<ToolSpec> toolRunner::tool(std::string_view id) {
@@ -123,20 +131,20 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
   static const Json emptyInput = Json::object();
   const Json& input = options.Input && options.Input->is_object() ? *options.Input : emptyInput;
   if (options.JSONEvents) {
-    writeEvent(ctx_->console, 
-        ToolEvent{"started", tool.ID, "", "", std::nullopt, Json{{"wait", options.Wait}}, ""});
+    writeEvent(ctx_->console, ToolEvent{"started", tool.ID, "", "", std::nullopt,
+                                        Json{{"wait", options.Wait}}, ""});
   }
   auto req = requestForTool(input, options.Confirm, tool);
   if (!req) return {toolCallResult{}, req.error()};
   if (options.JSONEvents) {
     writeEvent(ctx_->console, ToolEvent{"request", tool.ID, "", "", std::nullopt,
-                         Json{{"method", req->Method}, {"path", req->Path}}, ""});
+                                        Json{{"method", req->Method}, {"path", req->Path}}, ""});
   }
   auto body = send(req->Method, req->Path, req->Body);
   if (!body) {
     if (options.JSONEvents) {
-      writeEvent(ctx_->console, 
-          ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(), body.error().message()});
+      writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(),
+                                          body.error().message()});
     }
     return {toolCallResult{}, body.error()};
   }

@@ -4,6 +4,7 @@
 // JSON event lines on stdout or progress lines on stderr as it goes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,6 +75,15 @@ struct cliCapability {
   }
 };
 
+// Where the catalog's descriptors go one at a time, in catalog order, so a
+// caller that keeps only a view of them never holds them all. `restart`
+// forgets what was taken so far: a reply found unrecognised after some of
+// its descriptors went out is followed by those of the fallback.
+struct catalogSink {
+  std::function<void(toolprotocol::ToolSpec&&)> take;
+  std::function<void()> restart;
+};
+
 // Requests go through the platform client of the context, waits run on its
 // clock, event lines go to its stdout and progress lines to its stderr.
 class toolRunner {
@@ -81,6 +91,8 @@ class toolRunner {
   explicit toolRunner(Context& ctx) : ctx_(&ctx) {}
 
   Result<std::vector<toolprotocol::ToolSpec>> catalog();
+  // The catalog handed over descriptor by descriptor.
+  Status catalogEach(const catalogSink& sink);
   Result<toolprotocol::ToolSpec> tool(std::string_view id);
   toolCallOutcome callByID(std::string_view id, const toolCallOptions& options);
   toolCallOutcome call(const toolprotocol::ToolSpec& tool, const toolCallOptions& options);
@@ -134,6 +146,11 @@ Status printToolDataEnvelope(Console& console, std::string_view toolID, std::str
 std::optional<std::vector<toolprotocol::ToolSpec>> parseToolList(std::string_view body);
 std::optional<toolprotocol::ToolSpec> parseToolDetail(std::string_view body);
 std::optional<std::vector<cliCapability>> parseCapabilitiesList(std::string_view body);
+// The same two lists handed over record by record; false: not recognised
+// (and what was taken is to be forgotten).
+bool eachTool(std::string_view body, const catalogSink& sink);
+bool eachCapability(std::string_view body, const std::function<void(cliCapability&&)>& take,
+                    const std::function<void()>& restart);
 
 toolprotocol::ToolSpec toolSpecFromCapability(const cliCapability& capability);
 toolprotocol::WaitSpec provisioningWaitSpec();

@@ -1,0 +1,120 @@
+#include "internal/support/json_record_scan.h"
+
+namespace orvanta::recordscan {
+namespace {
+
+using jsonscan::Scalar;
+
+// Checks a passed-over value as parseJson would: grammar and nesting by the
+// walker, and numbers too large for a double (which parseJson refuses even
+// where no record looks).
+struct SkipHandler : jsonscan::NullHandler {
+  void scalar(const char* begin, const char* end, Scalar kind) {
+    if (kind != Scalar::number || outOfRange) return;
+    // Without an exponent, a number needs over 300 digits to overflow.
+    bool exponent = end - begin > 300;
+    for (const char* p = begin; p < end && !exponent; ++p) exponent = *p == 'e' || *p == 'E';
+    if (exponent && !jsontree::numberValue(begin, end)) outOfRange = true;
+  }
+  bool outOfRange = false;
+};
+
+}  // namespace
+
+bool Cursor::null() {
+  if (peek() != 'n') return false;
+  auto literal = jsonscan::detail::scanLiteral(p_, end_, Scalar::nullLiteral);
+  if (literal.failure) return stop();
+  p_ = literal.end;
+  return true;
+}
+
+bool Cursor::token(const char*& begin, const char*& end, bool& plain) {
+  if (peek() != '"') return stop();
+  auto scanned = jsonscan::detail::scanString(p_, end_);
+  if (scanned.failure) return stop();
+  begin = p_;
+  end = scanned.end;
+  plain = scanned.plain;
+  p_ = scanned.end;
+  return true;
+}
+
+bool Cursor::text(std::string& out) {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  bool plain = true;
+  if (!token(begin, end, plain)) return false;
+  if (plain) {
+    out.assign(begin + 1, end - 1);
+  } else {
+    out.clear();
+    jsonscan::appendDecoded(out, begin + 1, end - 1);
+  }
+  return true;
+}
+
+bool Cursor::boolean(bool& out) {
+  const int next = peek();
+  if (next != 't' && next != 'f') return stop();
+  Scalar kind = next == 't' ? Scalar::trueLiteral : Scalar::falseLiteral;
+  auto literal = jsonscan::detail::scanLiteral(p_, end_, kind);
+  if (literal.failure) return stop();
+  p_ = literal.end;
+  out = next == 't';
+  return true;
+}
+
+bool Cursor::number(Json& out) {
+  const int next = peek();
+  if (next != '-' && (next < '0' || next > '9')) return stop();
+  auto scanned = jsonscan::detail::scanNumber(p_, end_);
+  if (scanned.failure) return stop();
+  auto value = jsontree::numberValue(p_, scanned.end);
+  if (!value) return stop();
+  out = std::move(*value);
+  p_ = scanned.end;
+  return true;
+}
+
+bool Cursor::tree(Json& out) {
+  if (stopped_) return false;
+  auto value = jsontree::buildValue(p_, end_, depth_);
+  if (!value) return stop();
+  out = std::move(*value);
+  return true;
+}
+
+bool Cursor::skip() {
+  if (stopped_) return false;
+  SkipHandler handler;
+  if (jsonscan::walkValue(p_, end_, handler, depth_) || handler.outOfRange) return stop();
+  return true;
+}
+
+bool namesOverlap(const std::string_view* names, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (equalFoldAscii(names[i], names[j])) return true;
+    }
+  }
+  return false;
+}
+
+std::size_t fieldFor(std::string_view name, const std::string_view* names, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (names[i].size() == name.size() && equalFoldAscii(names[i], name)) return i;
+  }
+  return count;
+}
+
+Json* lastMatchingMember(Json& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  Json* found = nullptr;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (!it.value().is_null() && equalFoldAscii(it.key(), name)) found = &it.value();
+  }
+  return found;
+}
+
+}  // namespace orvanta::recordscan
