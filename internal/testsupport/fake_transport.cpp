@@ -41,6 +41,7 @@ Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
     std::lock_guard<std::mutex> lock(mutex_);
     urls_.push_back(exchange.url);
     timeouts_.push_back(exchange.timeout);
+    replyLimits_.push_back(exchange.maxReplyBytes);
   }
   auto body = drain(exchange.body);
   if (!body) return body.error();
@@ -65,6 +66,11 @@ std::vector<std::string> FakeTransport::urls() const {
 std::vector<Duration> FakeTransport::timeouts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return timeouts_;
+}
+
+std::vector<std::size_t> FakeTransport::replyLimits() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return replyLimits_;
 }
 
 }  // namespace orvanta::testing

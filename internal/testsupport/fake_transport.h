@@ -31,6 +31,7 @@ class FakeTransport final : public HttpTransport {
   // The full URLs and time-outs of the exchanges, in order.
   std::vector<std::string> urls() const;
   std::vector<Duration> timeouts() const;
+  std::vector<std::size_t> replyLimits() const;
 
   Result<HttpReply> send(const HttpExchange& exchange) override;
 
@@ -39,6 +40,7 @@ class FakeTransport final : public HttpTransport {
   mutable std::mutex mutex_;
   std::vector<std::string> urls_;
   std::vector<Duration> timeouts_;
+  std::vector<std::size_t> replyLimits_;
 };
 
 }  // namespace orvanta::testing

@@ -126,6 +126,7 @@ Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view meth
   }
   exchange.headers = set.take();
   exchange.timeout = timeout.count() < 1 ? requestTimeout(ctx.env) : timeout;
+  exchange.maxReplyBytes = platformReplyMaxBytes;
   exchange.proxyEnvironment = &ctx.env;
 
   auto reply = ctx.transport.send(exchange);
@@ -171,6 +172,7 @@ Result<std::string> platformRequest(Context& ctx, std::string_view method, std::
     exchange.headers.emplace_back("Content-Type", "application/json");
     exchange.body = bodyFromBytes(std::move(*body));
   }
+  exchange.maxReplyBytes = platformReplyMaxBytes;
   exchange.proxyEnvironment = &ctx.env;
   auto reply = ctx.transport.send(exchange);
   if (!reply) return reply.error();

@@ -1,6 +1,7 @@
 // The platform API client and the configuration file holding the login.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,25 +33,28 @@ std::string defaultBaseURL();
 // environment, the configuration file filling what it leaves empty.
 Result<std::string> request(Context& ctx, std::string_view method, std::string_view path,
                             std::optional<std::string> body = std::nullopt);
-Result<std::string> requestWithReader(Context& ctx, std::string_view method,
-                                      std::string_view path, std::optional<BodyReader> body,
-                                      const HeaderMap& headers,
+Result<std::string> requestWithReader(Context& ctx, std::string_view method, std::string_view path,
+                                      std::optional<BodyReader> body, const HeaderMap& headers,
                                       std::string_view idempotencyInput);
 Result<std::string> requestMultipart(Context& ctx, std::string_view path, BodyReader body,
                                      std::string_view contentType,
                                      std::string_view idempotencyInput);
 Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view method,
-                                             std::string_view path,
-                                             std::optional<BodyReader> body,
+                                             std::string_view path, std::optional<BodyReader> body,
                                              const HeaderMap& headers, Duration timeout,
                                              std::string_view idempotencyInput);
 Duration requestTimeout(const Environment& env);
+
+// The largest platform reply body kept (far above any real reply); a longer
+// one fails the request instead of growing without bound.
+inline constexpr std::size_t platformReplyMaxBytes = std::size_t{256} << 20;
+
 std::string cliIdempotencyKey(const Environment& env, std::string_view path,
                               std::string_view idempotencyInput);
 
 // Unauthenticated request of the login endpoints (fixed 30 s time-out).
-Result<std::string> platformRequest(Context& ctx, std::string_view method,
-                                    std::string_view baseURL, std::string_view path,
+Result<std::string> platformRequest(Context& ctx, std::string_view method, std::string_view baseURL,
+                                    std::string_view path,
                                     std::optional<std::string> body = std::nullopt);
 
 Result<std::string> configPath(const Environment& env);

@@ -391,6 +391,19 @@ TEST_F(ClientTest, ASlowReplyRunsIntoTheTimeout) {
   EXPECT_TRUE(!zero && zero.error().timedOut());
 }
 
+class ClientLimitTest : public testing::CommandTest {};
+
+TEST_F(ClientLimitTest, EveryPlatformReplyIsBounded) {
+  env.set("TARVEL_API_KEY", "k");
+  env.set("TARVEL_BASE_URL", platform.baseURL());
+  platform.on("GET", "/v1/a", FakeReply(200, "{}"));
+  platform.on("POST", "/v1/b", FakeReply(200, "{}"));
+  ASSERT_TRUE(request(ctx, "GET", "/v1/a"));
+  ASSERT_TRUE(platformRequest(ctx, "POST", platform.baseURL(), "/v1/b", "{}"));
+  EXPECT_EQ(platform.replyLimits(),
+            (std::vector<std::size_t>{platformReplyMaxBytes, platformReplyMaxBytes}));
+}
+
 TEST_F(ClientTest, TransportFailureNamesMethodAndPath) {
   int port;
   {
