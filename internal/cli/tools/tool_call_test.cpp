@@ -318,7 +318,8 @@ TEST_F(ToolCallTest, InputErrorsSendNothing) {
       {{"--input-file", missing},
        "read --input-file: open " + missing + ": No such file or directory"},
       {{"--input-file", fifo}, "read --input-file: read " + fifo + ": not a regular file"},
-      {{"--input-file", dir.path()}, "read --input-file: read " + dir.path() + ": not a regular file"},
+      {{"--input-file", dir.path()},
+       "read --input-file: read " + dir.path() + ": not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.flags));
