@@ -195,4 +195,11 @@ std::string shellQuote(std::string_view text) {
   return quoted + "'";
 }
 
+bool isPlainWord(std::string_view text, std::string_view punctuation) {
+  return std::all_of(text.begin(), text.end(), [punctuation](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           punctuation.find(c) != std::string_view::npos;
+  });
+}
+
 }  // namespace orvanta

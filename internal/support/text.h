@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace orvanta {
 
 // "%q": the text in double quotes; \" \\ \a \b \f \n \r \t \v escaped, other
@@ -52,6 +51,10 @@ std::string trimTrailing(std::string_view text, char suffix);
 // The text quoted for a POSIX shell command line: in single quotes, each
 // single quote written as '"'"'; "''" for the empty text.
 std::string shellQuote(std::string_view text);
+
+// True when every byte is an ASCII letter or digit or one of `punctuation`
+// (so also for the empty text): a word that goes into a command line as it is.
+bool isPlainWord(std::string_view text, std::string_view punctuation);
 
 // Text with every trailing newline removed.
 std::string trimTrailingNewlines(std::string_view text);

@@ -144,5 +144,13 @@ TEST(ShellQuote, QuotesForAPosixShell) {
   EXPECT_EQ(shellQuote("$HOME \"x\""), R"('$HOME "x"')");
 }
 
+TEST(Text, PlainWordsHoldOnlyLettersDigitsAndTheGivenPunctuation) {
+  EXPECT_TRUE(isPlainWord("", "-"));
+  EXPECT_TRUE(isPlainWord("app:deploy.v2-x_1", "-_.:"));
+  EXPECT_FALSE(isPlainWord("a/b", "-_.:"));
+  EXPECT_FALSE(isPlainWord("$(id)", "-_.:"));
+  EXPECT_FALSE(isPlainWord("caf\xc3\xa9", "-_.:"));
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/request_input.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
@@ -26,12 +27,12 @@ constexpr const char* memoryAddUsage =
     "usage: orvanta agents memory-add <agent-id> [--memory text] [--memory-file memories.md]";
 
 Result<std::string> agentPath(std::string_view agentID, std::string_view suffix = "") {
-  ORV_ASSIGN_OR_RETURN(std::string id, agentPathID(agentID));
+  ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", agentID));
   return "/v1/agents/" + id + std::string(suffix);
 }
 
 Result<std::string> invocationPath(std::string_view invocationID, std::string_view suffix = "") {
-  ORV_ASSIGN_OR_RETURN(std::string id, agentPathID(invocationID));
+  ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", invocationID));
   return "/v1/agent-invocations/" + id + std::string(suffix);
 }
 
@@ -92,7 +93,7 @@ Status agentsArtifacts(Context& ctx, Args args) {
 
 Status agentsMemoryDelete(Context& ctx, Args args) {
   if (args.size() < 2) return usageError(agentsMemoryDeleteUsage);
-  ORV_ASSIGN_OR_RETURN(std::string memoryID, agentPathID(args[1]));
+  ORV_ASSIGN_OR_RETURN(std::string memoryID, idPathSegment("id", args[1]));
   ORV_ASSIGN_OR_RETURN(std::string path, agentPath(args[0], "/memories/" + memoryID));
   return send(ctx, "DELETE", path, std::nullopt, printAgentMemoryDeleteResponse,
               hasFlag(args.subspan(2), "--json"));
@@ -270,11 +271,6 @@ constexpr agentTemplate builtInTemplates[] = {
 };
 
 }  // namespace
-
-Result<std::string> agentPathID(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return Error("invalid id " + quote(id));
-  return escapePathSegment(id);
-}
 
 Result<std::string> writeBody(const bodyWriter& write) {
   JsonWriter w;

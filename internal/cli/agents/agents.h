@@ -25,10 +25,6 @@ commandSpec agentsSoulCommandSpec();
 // The built-in templates, as a table or, with json, as a local result.
 Status printAgentTemplates(Console& console, bool json);
 
-// An id placed in a request path: one escaped path segment, so that no id
-// can reach another endpoint; empty ids and dot segments are refused.
-Result<std::string> agentPathID(std::string_view id);
-
 // A JSON request body written by the caller.
 using bodyWriter = std::function<void(JsonWriter&)>;
 Result<std::string> writeBody(const bodyWriter& write);

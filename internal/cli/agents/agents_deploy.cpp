@@ -7,6 +7,7 @@
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/request_input.h"
 #include "internal/support/crypto.h"
 #include "internal/support/text.h"
 
@@ -104,7 +105,7 @@ Result<Json> deployBody(const deployFlags& flags) {
 
 Status soulGet(Context& ctx, Args args) {
   if (args.empty()) return usageError(agentsSoulGetUsage);
-  ORV_ASSIGN_OR_RETURN(std::string id, agentPathID(args[0]));
+  ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", args[0]));
   ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", "/v1/agents/" + id + "/soul"));
   printAgentSoulResponse(ctx.console, reply, hasFlag(args.subspan(1), "--json"));
   return okStatus();
@@ -178,7 +179,7 @@ Status agentsDeploy(Context& ctx, Args args) {
   if (args.empty()) return Error(deployUsage);
   deployFlags flags(args.subspan(1));
   if (!flags.deploysSomething()) return Error(deployUsage);
-  ORV_ASSIGN_OR_RETURN(std::string id, agentPathID(args[0]));
+  ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", args[0]));
   ORV_ASSIGN_OR_RETURN(Json body, deployBody(flags));
   ORV_ASSIGN_OR_RETURN(std::string text, writeBody([&](JsonWriter& w) { w.value(body); }));
   ORV_ASSIGN_OR_RETURN(std::string reply,
@@ -197,7 +198,7 @@ Status agentsSoul(Context& ctx, Args args) {
 commandSpec agentsSoulCommandSpec() { return groupCommandSpec(soulGroup()); }
 
 Status patchAgentSoul(Context& ctx, std::string_view agentID, const bodyWriter& body, bool json) {
-  ORV_ASSIGN_OR_RETURN(std::string id, agentPathID(agentID));
+  ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", agentID));
   ORV_ASSIGN_OR_RETURN(std::string text, writeBody(body));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        request(ctx, "PATCH", "/v1/agents/" + id + "/soul", std::move(text)));
@@ -206,7 +207,7 @@ Status patchAgentSoul(Context& ctx, std::string_view agentID, const bodyWriter& 
 }
 
 Result<cliAgentSoul> fetchAgentSoul(Context& ctx, std::string_view agentID) {
-  ORV_ASSIGN_OR_RETURN(std::string id, agentPathID(agentID));
+  ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", agentID));
   ORV_ASSIGN_OR_RETURN(std::string reply, request(ctx, "GET", "/v1/agents/" + id + "/soul"));
   if (!envelopeData(reply)) return Error("invalid soul response");
   return decodeData<cliAgentSoul>(reply);

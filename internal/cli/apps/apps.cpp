@@ -5,10 +5,10 @@
 
 #include "internal/cli/apps/app_doctor.h"
 #include "internal/cli/apps/apps_output.h"
-#include "internal/cli/apps/command_input.h"
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/request_input.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
 

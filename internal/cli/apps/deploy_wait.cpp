@@ -66,11 +66,6 @@ deployStatusData statusOf(std::string_view reply) {
   return data ? *data : deployStatusData{};
 }
 
-bool isPasteSafe(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == ':';
-}
-
 Result<std::string> previewBody(std::string_view buildID, const std::optional<Json>& stack) {
   JsonWriter w;
   w.beginObject();
@@ -239,10 +234,9 @@ std::int64_t streamBuildLogs(Context& ctx, std::string_view buildID, std::int64_
 }
 
 std::string deployRecoveryCommand(std::string_view toolID, std::string_view buildID) {
-  bool safe = true;
-  for (char c : buildID) safe = safe && isPasteSafe(c);
-  std::string input = safe ? "'{\"build_id\":\"" + std::string(buildID) + "\"}'"
-                           : shellQuote("{\"build_id\":" + jsonQuote(buildID) + "}");
+  std::string input = isPlainWord(buildID, "-_.:")
+                          ? "'{\"build_id\":\"" + std::string(buildID) + "\"}'"
+                          : shellQuote("{\"build_id\":" + jsonQuote(buildID) + "}");
   return "`orvanta tool call " + std::string(toolID) + " --input " + input + " --json`";
 }
 

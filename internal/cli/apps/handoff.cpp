@@ -2,10 +2,10 @@
 
 #include <tuple>
 
-#include "internal/cli/apps/command_input.h"
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/request_input.h"
 #include "internal/support/json_record.h"
 
 namespace orvanta::cli {

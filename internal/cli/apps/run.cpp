@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "internal/cli/apps/command_input.h"
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/request_input.h"
 #include "internal/servicecatalog/metadata.h"
 #include "internal/support/json.h"
 #include "internal/support/text.h"
@@ -19,12 +19,7 @@ constexpr std::string_view appPrefix = "app:";
 // holds only letters, digits, "-", "_", "." and ":", shell-quoted otherwise
 // (the ids come from other people's manifests).
 std::string pastableRef(const std::string& ref) {
-  for (char c : ref) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == ':';
-    if (!plain) return shellQuote(ref);
-  }
-  return ref;
+  return isPlainWord(ref, "-_.:") ? ref : shellQuote(ref);
 }
 
 // The candidates of the search reply: operation ids of app-command hits

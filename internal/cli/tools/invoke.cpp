@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "internal/cli/frame/request_input.h"
 #include "internal/cli/tools/provision_output.h"
 #include "internal/cli/tools/tool_runner.h"
 
@@ -17,12 +18,9 @@ constexpr const char* invokeUsage =
 Result<std::optional<Json>> inputObject(Args flags) {
   std::string text = flagValue(flags, "--input");
   if (text.empty()) text = "{}";
-  auto parsed = parseJson(text);
-  if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-    return Error("--input must be a JSON object");
-  }
-  if (parsed->is_null()) return std::optional<Json>();
-  return std::optional<Json>(std::move(*parsed));
+  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(text));
+  if (input.is_null()) return std::optional<Json>();
+  return std::optional<Json>(std::move(input));
 }
 
 }  // namespace
@@ -52,8 +50,7 @@ Status invoke(Context& ctx, Args args) {
   return okStatus();
 }
 
-Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID,
-                                         const Json& input) {
+Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID, const Json& input) {
   toolCallOptions options;
   options.Input = copyJson(input);
   toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options);

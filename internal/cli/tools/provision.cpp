@@ -3,8 +3,9 @@
 #include <chrono>
 
 #include "internal/cli/frame/client.h"
-#include "internal/cli/tools/provision_output.h"
 #include "internal/cli/frame/command.h"
+#include "internal/cli/frame/request_input.h"
+#include "internal/cli/tools/provision_output.h"
 
 namespace orvanta::cli {
 namespace {
@@ -138,10 +139,8 @@ Result<Json> resumeInputFromFlags(Args words) {
   Json input = Json::object();
   std::string text = flagValue(words, "--input");
   if (!text.empty()) {
-    auto parsed = parseJson(text);
-    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-      return Error("--input must be a JSON object");
-    }
+    auto parsed = decodeInputObject(text);
+    if (!parsed) return parsed.error();
     // A value may be nested 10000 levels deep, and nlohmann copies recursively:
     // members are copied with copyJson into room reserved up front, since a
     // growing object copies its members too. The last duplicate wins.
@@ -227,7 +226,9 @@ const commandGroup& provisionGroup() {
       },
       {
           {"quote", provisionQuote,
-           [] { return makeCommandSpec({"provision", "quote"}, "Create a quote.", quoteUsage); }},
+           [] {
+             return makeCommandSpec({"provision", "quote"}, "Create a quote.", quoteUsage);
+           }},
           {"create", provisionCreate,
            [] {
              return makeCommandSpec({"provision", "create"}, "Confirm a quote.", createUsage);
@@ -248,7 +249,9 @@ const commandGroup& provisionGroup() {
                                     "orvanta provision jobs [--json]");
            }},
           {"job", provisionJob,
-           [] { return makeCommandSpec({"provision", "job"}, "Get one job.", jobUsage); }},
+           [] {
+             return makeCommandSpec({"provision", "job"}, "Get one job.", jobUsage);
+           }},
       }};
   return group;
 }

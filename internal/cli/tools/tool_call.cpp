@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/request_input.h"
 #include "internal/cli/tools/files.h"
 #include "internal/cli/tools/tool.h"
 #include "internal/cli/tools/tool_results.h"
@@ -97,12 +98,9 @@ toolCallReport callToolSpecByID(Context& ctx, std::string_view toolID, Args flag
 Result<Json> inputObjectFromFlag(Args flags) {
   ORV_ASSIGN_OR_RETURN(std::string text, inputText(flags));
   if (trimSpace(text).empty()) return Json::object();
-  auto parsed = parseJson(text);
-  if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-    return Error("--input must be a JSON object");
-  }
-  if (parsed->is_null()) return Json::object();
-  return std::move(*parsed);
+  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(text));
+  if (input.is_null()) return Json::object();
+  return input;
 }
 
 Status rejectLocalMediaURLs(const Json& input) {

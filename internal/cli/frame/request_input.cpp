@@ -1,4 +1,4 @@
-#include "internal/cli/apps/command_input.h"
+#include "internal/cli/frame/request_input.h"
 
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"

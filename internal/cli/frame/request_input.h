@@ -1,5 +1,5 @@
-// What the app commands (apps, handoff, run) put into their requests: the
-// "--input" object and the ids placed in paths.
+// What commands put into their requests: the "--input" object and the ids
+// placed in paths.
 #pragma once
 
 #include <string>
