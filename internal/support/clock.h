@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "internal/support/duration.h"
+#include "internal/support/timefmt.h"
 
 namespace orvanta {
 
@@ -19,6 +20,9 @@ class Clock {
   // whichever comes first; true when it is readable. -1: plain sleep. This
   // form only looks at the descriptor before and after sleeping.
   virtual bool sleepUnlessReadable(Duration d, int fd);
+  // The time of day, for texts that carry a moment (now() only measures
+  // spans); the real clock's by default.
+  virtual Timestamp wallTime();
 };
 
 // now + timeout, or the farthest time point when the sum would overflow;
@@ -36,12 +40,16 @@ class FakeClock final : public Clock {
     if (d.count() > 0) now_ += d;
     slept_ += d;
   }
+  // The wall time set, moved on as now() moves.
+  Timestamp wallTime() override;
+  void setWallTime(Timestamp start) { wallStart_ = start; }
   void advance(Duration d) { now_ += d; }
   Duration slept() const { return slept_; }
 
  private:
   TimePoint now_{};
   Duration slept_{0};
+  Timestamp wallStart_{};
 };
 
 // A periodic ticker: ticks fall due every `interval` (greater than zero)

@@ -21,7 +21,7 @@ namespace {
 Result<std::string> postLoopRequest(Context& ctx, const std::string& path, std::string body) {
   const Environment withoutFixedKey;
   HeaderMap headers{{"Content-Type", "application/json"},
-                    {"Idempotency-Key", cliIdempotencyKey(withoutFixedKey, path, body)}};
+                    {"Idempotency-Key", cliIdempotencyKey(withoutFixedKey, ctx.clock, path, body)}};
   std::string idempotencyInput = body;
   return requestWithReader(ctx, "POST", path, bodyFromBytes(std::move(body)), headers,
                            idempotencyInput);

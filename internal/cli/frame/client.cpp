@@ -69,9 +69,8 @@ Error statusError(std::string_view prefix, const HttpReply& reply) {
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
-std::string nanosecondsSinceEpoch() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+std::string nanosecondsSinceEpoch(Timestamp moment) {
+  return std::to_string(moment.seconds * 1000000000 + moment.nanos);
 }
 
 }  // namespace
@@ -122,7 +121,7 @@ Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view meth
     if (!trimSpace(value).empty()) set.set(name, value);
   }
   if (method == "POST" && !set.has("Idempotency-Key")) {
-    set.set("Idempotency-Key", cliIdempotencyKey(ctx.env, path, idempotencyInput));
+    set.set("Idempotency-Key", cliIdempotencyKey(ctx.env, ctx.clock, path, idempotencyInput));
   }
   exchange.headers = set.take();
   exchange.timeout = timeout.count() < 1 ? requestTimeout(ctx.env) : timeout;
@@ -149,16 +148,16 @@ Duration requestTimeout(const Environment& env) {
   return *parsed;
 }
 
-std::string cliIdempotencyKey(const Environment& env, std::string_view path,
-                              std::string_view idempotencyInput) {
+std::string cliIdempotencyKey(const Environment& env, Clock& clock, std::string_view path,
+                              std::string_view idempotencyInput, randomSource random) {
   std::string fixed = trimSpace(env.get("TARVEL_IDEMPOTENCY_KEY"));
   if (!fixed.empty()) return fixed;
   std::string material(path);
   material += '|';
   material += idempotencyInput;
   std::string digest = hexLower(sha256(material).substr(0, 8));
-  auto random = randomBytes(8);
-  std::string unique = random ? hexLower(*random) : nanosecondsSinceEpoch();
+  auto drawn = random(8);
+  std::string unique = drawn ? hexLower(*drawn) : nanosecondsSinceEpoch(clock.wallTime());
   return "cli_" + unique + "_" + digest;
 }
 

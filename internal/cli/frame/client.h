@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "internal/cli/frame/context.h"
+#include "internal/support/crypto.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
 #include "internal/support/json.h"
@@ -49,8 +50,13 @@ Duration requestTimeout(const Environment& env);
 // one fails the request instead of growing without bound.
 inline constexpr std::size_t platformReplyMaxBytes = std::size_t{256} << 20;
 
-std::string cliIdempotencyKey(const Environment& env, std::string_view path,
-                              std::string_view idempotencyInput);
+// The bytes of a random source, or its failure.
+using randomSource = Result<std::string> (*)(std::size_t count);
+
+// When the random source fails, the clock's wall time in nanoseconds takes
+// the place of the random part.
+std::string cliIdempotencyKey(const Environment& env, Clock& clock, std::string_view path,
+                              std::string_view idempotencyInput, randomSource random = randomBytes);
 
 // Unauthenticated request of the login endpoints (fixed 30 s time-out).
 Result<std::string> platformRequest(Context& ctx, std::string_view method, std::string_view baseURL,

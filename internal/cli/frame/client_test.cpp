@@ -212,12 +212,22 @@ TEST_F(ClientTest, LargeBodiesGoWithoutExpectContinue) {
 }
 
 TEST_F(ClientTest, GeneratedKeysDifferPerRequestButShareTheDigest) {
-  std::string first = cliIdempotencyKey(env, "/v1/x", "in");
-  std::string second = cliIdempotencyKey(env, "/v1/x", "in");
+  std::string first = cliIdempotencyKey(env, clock, "/v1/x", "in");
+  std::string second = cliIdempotencyKey(env, clock, "/v1/x", "in");
   expectGeneratedKey(first, "/v1/x", "in");
   expectGeneratedKey(second, "/v1/x", "in");
   EXPECT_NE(first, second);
   EXPECT_EQ(digestPart("/v1/x", "in"), sha256Hex("/v1/x|in").substr(0, 16));
+}
+
+TEST_F(ClientTest, WithoutRandomBytesTheKeyTakesTheClocksNanoseconds) {
+  auto failing = [](std::size_t) -> Result<std::string> { return Error("no entropy"); };
+  clock.setWallTime(Timestamp{1767225600, 42});
+  EXPECT_EQ(cliIdempotencyKey(env, clock, "/v1/x", "in", failing),
+            "cli_1767225600000000042_" + digestPart("/v1/x", "in"));
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(cliIdempotencyKey(env, clock, "/v1/x", "in", failing),
+            "cli_1767225601000000042_" + digestPart("/v1/x", "in"));
 }
 
 TEST_F(ClientTest, FixedIdempotencyKeyIsTrimmedAndOnlyOnPost) {
