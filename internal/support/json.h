@@ -33,12 +33,6 @@ bool isValidJson(std::string_view text);
 // JSON. Iterative: nesting depth costs no stack.
 std::optional<std::string> indentJson(std::string_view text, std::string_view indent = "  ");
 
-// The raw bytes of the last top-level member whose (unescaped) name equals `name`,
-// compared exactly or else regardless of ASCII letter case, as the strict
-// reader matches names. Empty optional when the text is not a valid JSON
-// object or has no such member. A member holding null is returned as "null".
-std::optional<std::string_view> rawMember(std::string_view text, std::string_view name);
-
 // Writes JSON the way the system's output rules demand: records in declared
 // order (the caller writes members in order), maps (free-form Json objects)
 // with keys in byte order at every level, "<", ">", "&", U+2028 and U+2029

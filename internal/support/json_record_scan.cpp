@@ -108,6 +108,44 @@ std::size_t fieldFor(std::string_view name, const std::string_view* names, std::
   return count;
 }
 
+foundMember findMember(std::string_view text, std::string_view name, memberMatch match) {
+  using kind = foundMember::kind;
+  Cursor c(text.data(), text.data() + text.size());
+  if (c.null()) return {c.atEnd() ? kind::absent : kind::stopped, {}, false};
+  struct occurrence {
+    std::string name;
+    std::string_view value;
+    bool null;
+  };
+  std::vector<occurrence> matching;
+  bool ok = forEachMember(c, [&](std::string_view key) {
+    const bool matches = match == memberMatch::exactName ? key == name : equalFoldAscii(key, name);
+    if (!matches) return c.skip();
+    c.peek();
+    const char* begin = c.at();
+    const bool null = c.null();
+    if (!null && !c.skip()) return false;
+    std::erase_if(matching, [&](const occurrence& earlier) { return earlier.name == key; });
+    matching.push_back({std::string(key), {begin, static_cast<std::size_t>(c.at() - begin)}, null});
+    return true;
+  });
+  if (!ok || !c.atEnd()) return {kind::stopped, {}, false};
+  for (auto it = matching.rbegin(); it != matching.rend(); ++it) {
+    if (!it->null || match == memberMatch::exactName) {
+      return {kind::found, it->value, it->null};
+    }
+  }
+  return {kind::absent, {}, false};
+}
+
+memberReading diagnose(std::string_view text) {
+  auto parsed = parseJson(text);
+  if (!parsed) return memberReading::invalid;
+  if (parsed->is_null()) return memberReading::absent;
+  if (!parsed->is_object()) return memberReading::notObject;
+  return memberReading::mismatch;
+}
+
 Json* lastMatchingMember(Json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;
   Json* found = nullptr;

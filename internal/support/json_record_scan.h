@@ -65,6 +65,9 @@ class Cursor {
   }
   void closed() { --depth_; }
   bool atEnd() { return !stopped_ && peek() == -1; }
+  // Where the cursor stands: just after the last value taken, before any
+  // white space that follows it.
+  const char* at() const { return p_; }
 
   // True when the next value is null (taken); false otherwise, the value
   // left where it is.
@@ -190,6 +193,11 @@ bool readValue(Cursor& c, M& out) {
       slot.clear();
       return true;
     });
+  } else if constexpr (std::is_same_v<M, std::optional<std::map<std::string, std::string>>>) {
+    std::map<std::string, std::string> map;
+    if (!readValue(c, map)) return false;
+    out = std::move(map);
+    return true;
   } else if constexpr (std::is_same_v<M, Json>) {
     Json object;
     if (c.peek() != '{' || !c.tree(object)) return c.stop();
@@ -309,28 +317,95 @@ bool scanMemberList(std::string_view text, std::string_view name, Take& take) {
   return ok && found && c.atEnd();
 }
 
-template <class R>
-std::optional<R> scanMemberRecord(std::string_view text, std::string_view name) {
-  Cursor c(text.data(), text.data() + text.size());
-  bool seen = false;
-  std::optional<R> record;
-  bool ok = forEachMember(c, [&](std::string_view key) {
-    if (!equalFoldAscii(key, name)) return c.skip();
-    if (seen) return c.stop();
-    seen = true;
-    if (c.null()) return true;
-    record.emplace();
-    return readRecord(c, *record);
-  });
-  if (!ok || !c.atEnd()) return std::nullopt;
-  return record;
-}
-
 // The last non-null member of the object whose name matches, as the reader
 // matches names; nullptr when there is none.
 Json* lastMatchingMember(Json& object, std::string_view name);
 
 }  // namespace recordscan
+
+// Which member of an object readMember reads.
+enum class memberMatch {
+  // As records match names: letter case aside, the last one that is not
+  // null; a null member counts as absent.
+  recordRule,
+  // As a lookup in a map finds it: the name exactly as written; a null
+  // there is read as an empty value.
+  exactName,
+};
+
+// How readMember went.
+enum class memberReading {
+  read,       // the member's value was read
+  absent,     // an object without the member, or the text null
+  notObject,  // valid JSON, but neither an object nor null
+  mismatch,   // the member's value does not read as the value asked for
+  invalid,    // not JSON
+};
+
+namespace recordscan {
+
+// The value text of the member readMember reads, found in one pass that
+// checks the whole text as parseJson would. A repeated name counts as the
+// tree counts it: only its last occurrence, in that occurrence's place.
+struct foundMember {
+  enum class kind { found, absent, stopped } how = kind::stopped;
+  std::string_view value;  // found: the value's text
+  bool null = false;       // found: the value is null (exactName only)
+};
+foundMember findMember(std::string_view text, std::string_view name, memberMatch match);
+
+// Why the scan stopped, told by parseJson: invalid, absent (the text null)
+// or notObject; mismatch for an object the scan could not finish.
+memberReading diagnose(std::string_view text);
+
+// A valid JSON value text (not null) read as R: any value (Json), the text
+// itself (std::string_view), a record or a list of records.
+template <class R>
+bool readValueText(std::string_view value, R& out) {
+  Cursor c(value.data(), value.data() + value.size());
+  if constexpr (std::is_same_v<R, std::string_view>) {
+    out = value;
+    return true;
+  } else if constexpr (std::is_same_v<R, Json>) {
+    return c.tree(out);
+  } else {
+    if (readValue(c, out) && c.atEnd()) return true;
+    // Stopped on something only the tree decides (a field repeated inside).
+    out = R{};
+    auto parsed = parseJson(value);
+    if (!parsed) return false;
+    if constexpr (jsonrecord::isVector<R>::value) {
+      return orvanta::readJsonList(*parsed, out);
+    } else {
+      return orvanta::readRecord(*parsed, out);
+    }
+  }
+}
+
+}  // namespace recordscan
+
+// Reads the value of the member `name` of a JSON object text into `out`,
+// without a tree of the whole text: any value (Json), the value's own text
+// (std::string_view, pointing into `text`), a record or a list of records.
+// The answer is the one of parseJson followed by the strict reader.
+template <class R>
+memberReading readMember(std::string_view text, std::string_view name, memberMatch match, R& out) {
+  using kind = recordscan::foundMember::kind;
+  try {
+    const recordscan::foundMember found = recordscan::findMember(text, name, match);
+    if (found.how == kind::absent) return memberReading::absent;
+    if (found.how == kind::found) {
+      if (found.null) {
+        out = R{};
+        return memberReading::read;
+      }
+      return recordscan::readValueText(found.value, out) ? memberReading::read
+                                                         : memberReading::mismatch;
+    }
+  } catch (const std::exception&) {
+  }
+  return recordscan::diagnose(text);
+}
 
 // Reads the list held by the member `name` of a JSON object text (the
 // `data` of an envelope reply, say) element by element into records of
@@ -368,23 +443,16 @@ bool readMemberList(std::string_view text, std::string_view name, Take&& take, R
 }
 
 // The record held by the member `name` of a JSON object text, found and
-// read as readMemberList finds and reads the list; nothing when the text is
-// not such an object, the member is missing or null, or does not read.
+// read as records find their members (readMember, recordRule); nothing when
+// the text is not such an object, the member is missing or null, or does
+// not read.
 template <class R>
 std::optional<R> readMemberRecord(std::string_view text, std::string_view name) {
-  try {
-    if (auto record = recordscan::scanMemberRecord<R>(text, name)) return record;
-  } catch (const std::exception&) {
-  }
-  try {
-    auto parsed = parseJson(text);
-    Json* value = parsed ? recordscan::lastMatchingMember(*parsed, name) : nullptr;
-    R record{};
-    if (value == nullptr || !readRecord(*value, record)) return std::nullopt;
-    return record;
-  } catch (const std::exception&) {
+  R record{};
+  if (readMember(text, name, memberMatch::recordRule, record) != memberReading::read) {
     return std::nullopt;
   }
+  return record;
 }
 
 }  // namespace orvanta

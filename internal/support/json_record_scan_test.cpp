@@ -35,6 +35,7 @@ struct item {
   std::optional<double> limit;
   std::vector<std::string> tags;
   std::map<std::string, std::string> labels;
+  std::optional<std::map<std::string, std::string>> files;
   Json meta;
   std::optional<Json> input;
   leaf first;
@@ -44,13 +45,14 @@ struct item {
   selfRead own;
 
   static constexpr auto jsonFields() {
-    return std::tuple{field("name", &item::name),         field("ready", &item::ready),
-                      field("count", &item::count),       field("price", &item::price),
-                      omitEmpty("limit", &item::limit),   field("tags", &item::tags),
-                      field("labels", &item::labels),     omitEmpty("meta", &item::meta),
-                      omitEmpty("input", &item::input),   field("first", &item::first),
-                      omitEmpty("second", &item::second), field("leaves", &item::leaves),
-                      field("by_name", &item::byName),    field("own", &item::own)};
+    return std::tuple{field("name", &item::name),       field("ready", &item::ready),
+                      field("count", &item::count),     field("price", &item::price),
+                      omitEmpty("limit", &item::limit), field("tags", &item::tags),
+                      field("labels", &item::labels),   omitEmpty("files", &item::files),
+                      omitEmpty("meta", &item::meta),   omitEmpty("input", &item::input),
+                      field("first", &item::first),     omitEmpty("second", &item::second),
+                      field("leaves", &item::leaves),   field("by_name", &item::byName),
+                      field("own", &item::own)};
   }
 };
 
@@ -195,6 +197,46 @@ TEST(RecordScan, NestingBeyondTheLimitIsRefusedEverywhere) {
   }
 }
 
+// A small random edit of a text: a stretch removed, a fragment of JSON
+// inserted, or a stretch copied elsewhere (repeating members).
+std::string mutated(std::string text, std::mt19937& random) {
+  static const std::string fragments[] = {"\"",
+                                          ",",
+                                          ":",
+                                          "{",
+                                          "}",
+                                          "[",
+                                          "]",
+                                          "null",
+                                          "1",
+                                          "-",
+                                          "e9",
+                                          "\\",
+                                          "\\u00",
+                                          " ",
+                                          "\"name\":",
+                                          "\"data\":",
+                                          "\"NAME\":\"z\",",
+                                          "x"};
+  for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+    std::size_t at = random() % (text.size() + 1);
+    switch (random() % 3) {
+      case 0:
+        if (at < text.size()) text.erase(at, 1 + random() % 4);
+        break;
+      case 1:
+        text.insert(at, fragments[random() % std::size(fragments)]);
+        break;
+      default: {
+        std::size_t from = random() % text.size();
+        std::size_t length = std::min<std::size_t>(text.size() - from, 1 + random() % 40);
+        text.insert(at, text.substr(from, length));
+      }
+    }
+  }
+  return text;
+}
+
 // Small random edits of valid texts: whenever the scan answers, it answers
 // what the tree answers, and the combined reading always does.
 TEST(RecordScan, MutatedTextsReadAsTheTreeReadsThem) {
@@ -205,45 +247,10 @@ TEST(RecordScan, MutatedTextsReadAsTheTreeReadsThem) {
       R"("by_name":{"b":{"id":"c"}},"own":{"word":"w"}},{"NAME":"B","Count":7}],"meta":{}})",
       R"({"Data":[{"first":{"id":"x"},"tags":[],"labels":{},"leaves":[],"by_name":{}}]})",
   };
-  const std::string fragments[] = {"\"",
-                                   ",",
-                                   ":",
-                                   "{",
-                                   "}",
-                                   "[",
-                                   "]",
-                                   "null",
-                                   "1",
-                                   "-",
-                                   "e9",
-                                   "\\",
-                                   "\\u00",
-                                   " ",
-                                   "\"name\":",
-                                   "\"data\":",
-                                   "\"NAME\":\"z\",",
-                                   "x"};
   std::mt19937 random(20260301);
   int decided = 0;
   for (int round = 0; round < 4000; ++round) {
-    std::string text = seeds[round % 2];
-    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
-      std::size_t at = random() % (text.size() + 1);
-      switch (random() % 3) {
-        case 0:
-          if (at < text.size()) text.erase(at, 1 + random() % 4);
-          break;
-        case 1:
-          text.insert(at, fragments[random() % std::size(fragments)]);
-          break;
-        default: {
-          // A copy of a stretch of the text elsewhere, repeating members.
-          std::size_t from = random() % text.size();
-          std::size_t length = std::min<std::size_t>(text.size() - from, 1 + random() % 40);
-          text.insert(at, text.substr(from, length));
-        }
-      }
-    }
+    std::string text = mutated(seeds[round % 2], random);
     SCOPED_TRACE(text);
     ListOutcome outcome = readList(text);
     EXPECT_EQ(outcome.reading, throughTheTree(text));
@@ -272,6 +279,139 @@ TEST(RecordScan, OneRecordInAMember) {
     if (record && c.name) {
       EXPECT_EQ(record->name, *c.name);
     }
+  }
+}
+
+// What readMember answers, written out: the reading and the value read
+// (the record encoded, or the value's text parsed and encoded).
+struct MemberOutcome {
+  memberReading reading;
+  std::string value;
+  friend bool operator==(const MemberOutcome&, const MemberOutcome&) = default;
+};
+
+MemberOutcome scanned(std::string_view text, memberMatch match) {
+  item record;
+  memberReading reading = readMember(text, "data", match, record);
+  std::string_view raw;
+  EXPECT_EQ(readMember(text, "data", match, raw),
+            reading == memberReading::mismatch ? memberReading::read : reading);
+  Json any;
+  EXPECT_EQ(readMember(text, "data", match, any),
+            reading == memberReading::mismatch ? memberReading::read : reading);
+  if (reading != memberReading::read) return {reading, ""};
+  // The raw text is exactly the value that the tree holds.
+  auto parsed = raw.empty() ? Result<Json>(Json()) : parseJson(raw);
+  EXPECT_TRUE(parsed && *parsed == any) << raw;
+  return {reading, encoded(record)};
+}
+
+// The same through the tree: parseJson, the member found as the match
+// says, then the strict reader.
+MemberOutcome viaTree(std::string_view text, memberMatch match) {
+  auto parsed = parseJson(text);
+  if (!parsed) return {memberReading::invalid, ""};
+  if (parsed->is_null()) return {memberReading::absent, ""};
+  if (!parsed->is_object()) return {memberReading::notObject, ""};
+  const Json* member = nullptr;
+  if (match == memberMatch::recordRule) {
+    member = recordscan::lastMatchingMember(*parsed, "data");
+  } else if (auto found = parsed->find("data"); found != parsed->end()) {
+    member = &*found;
+  }
+  if (member == nullptr) return {memberReading::absent, ""};
+  item record;
+  if (!member->is_null() && !readRecord(*member, record)) return {memberReading::mismatch, ""};
+  return {memberReading::read, encoded(record)};
+}
+
+TEST(RecordScan, OneMemberReadAsTheTreeFindsIt) {
+  struct Case {
+    const char* text;
+    memberReading byRecordRule;
+    memberReading byExactName;
+  } cases[] = {
+      {R"({"data":{"name":"one"}})", memberReading::read, memberReading::read},
+      {R"({"Data":{"name":"a"},"data":null})", memberReading::read, memberReading::read},
+      {R"({"data":{"name":"a"},"Data":null})", memberReading::read, memberReading::read},
+      {R"({"data":{"name":"a"},"data":null})", memberReading::absent, memberReading::read},
+      {R"({"DATA":{"name":"a"}})", memberReading::read, memberReading::absent},
+      {R"({"data":{"name":2},"DATA":{"name":"b"}})", memberReading::read, memberReading::mismatch},
+      {R"({"data":{"name":"a","name":"b"}})", memberReading::read, memberReading::read},
+      {R"({"data":{"name":2}})", memberReading::mismatch, memberReading::mismatch},
+      {R"({"data":[]})", memberReading::mismatch, memberReading::mismatch},
+      {R"({"d\u0061ta" : {"name":"escaped"} , "x":1})", memberReading::read, memberReading::read},
+      {R"({"other":1})", memberReading::absent, memberReading::absent},
+      {"null", memberReading::absent, memberReading::absent},
+      {"[1]", memberReading::notObject, memberReading::notObject},
+      {R"("data")", memberReading::notObject, memberReading::notObject},
+      {R"({"data":{}} ,)", memberReading::invalid, memberReading::invalid},
+      {R"({"data":{},"x":1e999})", memberReading::invalid, memberReading::invalid},
+      {"nul", memberReading::invalid, memberReading::invalid},
+      {"", memberReading::invalid, memberReading::invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(scanned(c.text, memberMatch::recordRule).reading, c.byRecordRule);
+    EXPECT_EQ(scanned(c.text, memberMatch::exactName).reading, c.byExactName);
+    for (memberMatch match : {memberMatch::recordRule, memberMatch::exactName}) {
+      EXPECT_EQ(scanned(c.text, match), viaTree(c.text, match));
+    }
+  }
+  std::string_view raw;
+  ASSERT_EQ(readMember(R"({"data" :  [1, "two"]  ,"x":0})", "data", memberMatch::recordRule, raw),
+            memberReading::read);
+  EXPECT_EQ(raw, R"([1, "two"])");
+}
+
+TEST(RecordScan, MutatedTextsGiveTheMemberTheTreeGives) {
+  const std::string seed =
+      R"({"id":"x","data":{"name":"a","count":3,"leaves":[{"id":"l"}],"meta":{"m":[1]},)"
+      R"("files":{"f":"g","h":null}},)"
+      R"("Data":null,"DATA":{"NAME":"b","first":{"id":"f"}},"data":{"ready":true},"n":[{}]})";
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = mutated(seed, random);
+    SCOPED_TRACE(text);
+    for (memberMatch match : {memberMatch::recordRule, memberMatch::exactName}) {
+      EXPECT_EQ(scanned(text, match), viaTree(text, match));
+    }
+  }
+}
+
+TEST(RecordScan, TheRawTextOfAMemberIsItsBytesAsWritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string_view> data;
+  };
+  using std::nullopt;
+  const Case cases[] = {
+      {"object", R"({"ok":true,"data": {"a" : [1, 2]} })", R"({"a" : [1, 2]})"},
+      {"scalar kept as written", R"({"data":1.50E+2})", "1.50E+2"},
+      {"string kept escaped", R"({"data":"a\u0041"})", R"("a\u0041")"},
+      {"false counts", R"({"data":false})", "false"},
+      {"null is absent", R"({"data":null})", nullopt},
+      {"case-insensitive", R"({"DaTa":[]})", "[]"},
+      {"last one wins", R"({"data":1,"Data":2,"other":3})", "2"},
+      {"a repeated name counts last", R"({"data":1,"data":null})", nullopt},
+      {"escaped key", R"({"d\u0061ta":"x"})", R"("x")"},
+      {"escaped key with case", R"({"\u0044ATA":7})", "7"},
+      {"nested members ignored", R"({"x":{"data":1}})", nullopt},
+      {"no member", R"({"datum":1})", nullopt},
+      {"longer name", R"({"data2":1})", nullopt},
+      {"non-ASCII folding is not ASCII case", "{\"dat\xc3\xa0\":1}", nullopt},
+      {"list", R"([{"data":1}])", nullopt},
+      {"top-level null", "null", nullopt},
+      {"top-level string", R"("data")", nullopt},
+      {"invalid JSON", R"({"data":1,})", nullopt},
+      {"trailing garbage", R"({"data":1} x)", nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string_view raw;
+    const bool read =
+        readMember(c.text, "data", memberMatch::recordRule, raw) == memberReading::read;
+    EXPECT_EQ(read ? std::optional(raw) : nullopt, c.data) << c.name;
   }
 }
 

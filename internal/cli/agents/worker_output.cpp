@@ -70,9 +70,8 @@ Status printWorkerStartReport(Console& console, const cliWorker& worker,
 }
 
 Status printWorkerOffers(Console& console, std::string_view body) {
-  ORV_ASSIGN_OR_RETURN(Json data, decodeData<Json>(body));
-  std::vector<cliWorkerOffer> offers;
-  if (!readJsonList(data, offers)) return Error("json: cannot decode response data");
+  ORV_ASSIGN_OR_RETURN(std::vector<cliWorkerOffer> offers,
+                       decodeData<std::vector<cliWorkerOffer>>(body));
   if (offers.empty()) {
     console.out("No worker offers found\n");
     return okStatus();

@@ -41,16 +41,6 @@ struct cliHandoffSession {
   }
 };
 
-// A reply without `data` still reads, as a session without members.
-template <class R>
-struct cliHandoffEnvelope {
-  R Data;
-
-  static constexpr auto jsonFields() {
-    return std::tuple{field("data", &cliHandoffEnvelope::Data)};
-  }
-};
-
 // The create body, its keys in sorted order.
 Result<std::string> createBody(std::string_view actionID, std::string_view targetKey,
                                std::string_view target, const Json& input) {
@@ -81,8 +71,9 @@ std::string sessionLines(const cliHandoffSession& session) {
 template <class R>
 void printSession(Context& ctx, std::string_view reply, bool json) {
   if (!json) {
-    if (auto envelope = decodeJsonText<cliHandoffEnvelope<R>>(reply)) {
-      ctx.out(sessionLines(envelope->Data));
+    // A reply without `data` still reads, as a session without members.
+    if (auto session = decodeData<R>(reply, missingData::emptyRecord)) {
+      ctx.out(sessionLines(*session));
       return;
     }
   }

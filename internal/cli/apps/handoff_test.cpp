@@ -103,6 +103,7 @@ TEST_F(HandoffTest, CreateOutput) {
        "handoff hs_1 pending\ncontinue: https://x/c\n"},
       {R"({"data":{"id":"hs_1","status":"done","error":7}})", "handoff hs_1 done\n"},
       {R"({"ok":true})", "handoff  \n"},
+      {"null", "handoff  \n"},
       {R"({"data":{"id":5}})", "{\"data\":{\"id\":5}}\n"},
       {"not json", "not json\n"},
   };

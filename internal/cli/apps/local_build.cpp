@@ -11,6 +11,7 @@
 #include "internal/cli/apps/deploy_output.h"
 #include "internal/cli/apps/source_upload.h"
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/output.h"
 #include "internal/support/context.h"
 #include "internal/support/files.h"
 #include "internal/support/json.h"
@@ -26,17 +27,13 @@ using namespace std::chrono_literals;
 // The build time-out when the build's policy sets none.
 constexpr Duration kLocalBuildTimeout = 45min;
 
+// The `data` of the reply of POST /v1/app-builds, as far as the hand-off
+// reads it.
 struct localBuildCreatedData {
   appdeploy::Build build;
   static constexpr auto jsonFields() {
     return std::tuple{field("build", &localBuildCreatedData::build)};
   }
-};
-
-// The reply of POST /v1/app-builds, as far as the hand-off reads it.
-struct localBuildCreated {
-  localBuildCreatedData data;
-  static constexpr auto jsonFields() { return std::tuple{field("data", &localBuildCreated::data)}; }
 };
 
 std::string buildPath(std::string_view buildID, std::string_view rest) {
@@ -113,8 +110,9 @@ Result<std::string> handOff(Context& ctx, const appdeploy::Build& build,
 Result<std::string> runLocalAppBuild(Context& ctx, std::string_view buildReply,
                                      const std::string& archivePath,
                                      const std::string& projectDir) {
-  ORV_ASSIGN_OR_RETURN(localBuildCreated created, decodeJsonText<localBuildCreated>(buildReply));
-  const appdeploy::Build& build = created.data.build;
+  ORV_ASSIGN_OR_RETURN(localBuildCreatedData created,
+                       decodeData<localBuildCreatedData>(buildReply, missingData::emptyRecord));
+  const appdeploy::Build& build = created.build;
   if (trimSpace(build.ID).empty()) return Error("build response did not include build details");
   ORV_ASSIGN_OR_RETURN(auto workspace,
                        appdeploy::LocalBuildWorkspace::create(temporaryDirectory(ctx.env)));

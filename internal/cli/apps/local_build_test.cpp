@@ -321,6 +321,7 @@ TEST_F(LocalBuildTest, ProblemsBeforeTheBuildSendNothing) {
       {"not json", tmp, "invalid character"},
       {R"({"data":{"build":{"id":"   "}}})", tmp, "build response did not include build details"},
       {R"({"data":{}})", tmp, "build response did not include build details"},
+      {"null", tmp, "build response did not include build details"},
       {R"({"data":{"build":{"id":"bld_1","name":5}}})", tmp, "json: "},
       {kBuildReply, dir / "missing", "mkdtemp "},
   };

@@ -21,28 +21,16 @@ void printPrettyJSON(Console& console, std::string_view body) {
 }
 
 std::optional<std::string_view> envelopeData(std::string_view body) {
-  std::optional<std::string_view> data = rawMember(body, "data");
-  if (!data || *data == "null") return std::nullopt;
-  return data;
+  auto data = decodeData<std::string_view>(body);
+  if (!data) return std::nullopt;
+  return *data;
 }
 
-Result<Json> decodeDataMember(std::string_view body) {
+Error envelopeError(std::string_view body) {
   Result<Json> parsed = parseJson(body);
   if (!parsed) return parsed.error();
-  // A null body decodes as an empty envelope, like a null member.
-  if (parsed->is_null()) return Error("response did not include data");
-  if (!parsed->is_object()) {
-    return Error("json: cannot decode " + std::string(parsed->type_name()) +
-                 " into the reply envelope");
-  }
-  // Matched as records match member names: regardless of letter case, the
-  // last non-null one winning. Moved out rather than copied.
-  Json* member = nullptr;
-  for (auto it = parsed->begin(); it != parsed->end(); ++it) {
-    if (!it.value().is_null() && equalFoldAscii(it.key(), "data")) member = &it.value();
-  }
-  if (member == nullptr) return Error("response did not include data");
-  return std::move(*member);
+  return Error("json: cannot decode " + std::string(parsed->type_name()) +
+               " into the reply envelope");
 }
 
 void writeField(std::string& buffer, std::string_view label, std::string_view value) {

@@ -12,6 +12,7 @@
 #include "internal/support/console.h"
 #include "internal/support/error.h"
 #include "internal/support/json_record.h"
+#include "internal/support/json_record_scan.h"
 
 namespace orvanta::cli {
 
@@ -29,12 +30,24 @@ void printPrettyJSON(Console& console, std::string_view body);
 // object, has no `data`, or has null there.
 std::optional<std::string_view> envelopeData(std::string_view body);
 
-// The one way to read a reply's `data` member: decoded into the record R
-// (see readJson in json.h; R = Json answers the value itself). Body not JSON
-// or not an object: the parse error; missing or null `data`: "response did
-// not include data"; a shape mismatch: a decoding error.
+// What decodeData answers when the reply holds no `data` (the member is
+// absent or null, or the body is the JSON null).
+enum class missingData {
+  fail,         // the error "response did not include data"
+  emptyRecord,  // R{}, a record without members
+  // The body taken as a free-form value (R = Json): its member named exactly
+  // "data" (null there is the value null), or else the whole body, also
+  // when that is not an object.
+  wholeBody,
+};
+
+// The one way to read a reply's `data` member, straight from the text into
+// R: a record, a list of records, any value (Json) or the value's own text
+// (std::string_view). The member is found as records find their members.
+// Body not JSON: the parse error; not an object: a decoding error; no
+// `data`: as `missing` says; a shape mismatch: a decoding error.
 template <class R>
-Result<R> decodeData(std::string_view body);
+Result<R> decodeData(std::string_view body, missingData missing = missingData::fail);
 
 // decodeData into a record the caller holds.
 template <class R>
@@ -85,18 +98,32 @@ Status printLocalResult(Console& console, bool success,
                         localResultLayout layout);
 
 // ---- implementation of the template ----
-Result<Json> decodeDataMember(std::string_view body);  // the shared steps
+// The error of a body that is not JSON, or is JSON but not an object.
+Error envelopeError(std::string_view body);
 
 template <class R>
-Result<R> decodeData(std::string_view body) {
-  ORV_ASSIGN_OR_RETURN(Json data, decodeDataMember(body));
-  if constexpr (std::is_same_v<R, Json>) {
-    return data;
-  } else {
-    R record{};
-    if (!readJson(data, record)) return Error("json: cannot decode response data");
-    return record;
+Result<R> decodeData(std::string_view body, missingData missing) {
+  const bool whole = missing == missingData::wholeBody;
+  const memberMatch match = whole ? memberMatch::exactName : memberMatch::recordRule;
+  R data{};
+  switch (readMember(body, "data", match, data)) {
+    case memberReading::read:
+      return data;
+    case memberReading::mismatch:
+      return Error("json: cannot decode response data");
+    case memberReading::invalid:
+      return envelopeError(body);
+    case memberReading::notObject:
+      if (!whole) return envelopeError(body);
+      break;
+    case memberReading::absent:
+      break;
   }
+  if constexpr (std::is_same_v<R, Json>) {
+    if (whole) return parseJson(body);
+  }
+  if (missing == missingData::emptyRecord) return R{};
+  return Error("response did not include data");
 }
 
 }  // namespace orvanta::cli

@@ -66,6 +66,9 @@ TEST(OutputTest, EnvelopeDataAnswersTheRawMember) {
       {"{\"data\":\"\"}", "\"\""},
       {"{\"data\": { } }", "{ }"},
       {"{\"data\":{\"n\":1.50,\"s\":\"\\u00e9\"}}", "{\"n\":1.50,\"s\":\"\\u00e9\"}"},
+      {"{\"Data\" : [1] , \"x\":2}", "[1]"},
+      {"{\"data\":1,\"Data\":null}", "1"},
+      {"{\"data\":1,\"data\":null}", std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<std::string_view> got = envelopeData(c.body);
@@ -109,6 +112,58 @@ TEST(OutputTest, DecodeCLIDataErrors) {
     ASSERT_FALSE(status) << body;
     EXPECT_NE(status.error().message(), "response did not include data") << body;
   }
+}
+
+// decodeData under each setting for a reply without data: the name read,
+// or "error: " and the error.
+TEST(OutputTest, DecodeDataFollowsTheMissingDataSetting) {
+  struct Case {
+    const char* body;
+    const char* failing;
+    const char* empty;
+  } cases[] = {
+      {R"({"data":{"name":"a"}})", "a", "a"},
+      {R"({"Data":{"name":"b"},"data":null,"x":[]})", "b", "b"},
+      {R"({"data":null})", "error: response did not include data", ""},
+      {R"({"other":{"name":"c"}})", "error: response did not include data", ""},
+      {"null", "error: response did not include data", ""},
+      {"[1]", "error: json: cannot decode array into the reply envelope",
+       "error: json: cannot decode array into the reply envelope"},
+      {R"("data")", "error: json: cannot decode string into the reply envelope",
+       "error: json: cannot decode string into the reply envelope"},
+      {R"({"data":{"count":"x"}})", "error: json: cannot decode response data",
+       "error: json: cannot decode response data"},
+      {R"({"data":"a"})", "error: json: cannot decode response data",
+       "error: json: cannot decode response data"},
+      {"x", "error: invalid character 'x' looking for beginning of value",
+       "error: invalid character 'x' looking for beginning of value"},
+  };
+  auto outcome = [](const char* body, missingData missing) {
+    auto data = decodeData<sampleData>(body, missing);
+    return data ? data->Name : "error: " + data.error().message();
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome(c.body, missingData::fail), c.failing) << c.body;
+    EXPECT_EQ(outcome(c.body, missingData::emptyRecord), c.empty) << c.body;
+  }
+}
+
+TEST(OutputTest, DecodeDataOfTheWholeBodyLooksUpDataAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"data":{"a":1},"b":2})", R"({"a":1})"},
+      {R"({"data":null})", "null"},
+      {R"({"Data":1})", R"({"Data":1})"},
+      {R"({"data":1,"DATA":2})", "1"},
+      {R"({"data":1,"data":2})", "2"},
+      {"[1]", "[1]"},
+      {"null", "null"},
+  };
+  for (const auto& [body, want] : cases) {
+    auto data = decodeData<Json>(body, missingData::wholeBody);
+    ASSERT_TRUE(data) << body;
+    EXPECT_EQ(*data, *parseJson(want)) << body;
+  }
+  EXPECT_FALSE(decodeData<Json>("not json", missingData::wholeBody));
 }
 
 TEST(OutputTest, WriteFieldAppendsTrimmedRows) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/cli/frame/output.h"
 #include "internal/dynamicservice/manifest.h"
 #include "internal/support/console.h"
 
@@ -16,9 +17,6 @@ namespace orvanta::cli {
 
 struct dynamicServiceListEnvelope {
   std::vector<dynamicservice::ServiceRecord> data;
-  static constexpr auto jsonFields() {
-    return std::tuple{field("data", &dynamicServiceListEnvelope::data)};
-  }
 };
 
 struct dynamicServiceMutation {
@@ -34,23 +32,14 @@ struct dynamicServiceMutation {
 
 struct dynamicServiceMutationEnvelope {
   dynamicServiceMutation data;
-  static constexpr auto jsonFields() {
-    return std::tuple{field("data", &dynamicServiceMutationEnvelope::data)};
-  }
 };
 
 struct dynamicServiceRecordEnvelope {
   dynamicservice::ServiceRecord data;
-  static constexpr auto jsonFields() {
-    return std::tuple{field("data", &dynamicServiceRecordEnvelope::data)};
-  }
 };
 
 struct dynamicServiceConfigStatusEnvelope {
   dynamicservice::ConfigStatus data;
-  static constexpr auto jsonFields() {
-    return std::tuple{field("data", &dynamicServiceConfigStatusEnvelope::data)};
-  }
 };
 
 // The kinds of configuration a setter writes.
@@ -77,17 +66,15 @@ void printDynamicServiceConfigMutationResponse(Console& console, std::string_vie
                                                configKind kind);
 void printDynamicServiceConfigStatusResponse(Console& console, std::string_view body, bool json);
 
-// A whole reply read into an envelope: a JSON null is an empty envelope,
-// anything else that is not an object, or one member of the wrong type, is
-// not recognised.
-template <class R>
-std::optional<R> decodeEnvelope(std::string_view body) {
-  auto parsed = parseJson(body);
-  if (!parsed) return std::nullopt;
-  R record{};
-  if (parsed->is_null()) return record;
-  if (!orvanta::readJson(*parsed, record)) return std::nullopt;
-  return record;
+// A reply read into an envelope, its `data` decoded by decodeData: a reply
+// without `data` (the JSON null included) is an empty envelope; anything
+// else that is not an object, or one member of the wrong type, is not
+// recognised.
+template <class E>
+std::optional<E> decodeEnvelope(std::string_view body) {
+  auto data = decodeData<decltype(E::data)>(body, missingData::emptyRecord);
+  if (!data) return std::nullopt;
+  return E{std::move(*data)};
 }
 
 }  // namespace orvanta::cli

@@ -35,9 +35,6 @@ struct sitePublishResult {
 
 struct sitePublishEnvelope {
   sitePublishResult data;
-  static constexpr auto jsonFields() {
-    return std::tuple{field("data", &sitePublishEnvelope::data)};
-  }
 };
 
 std::optional<std::string> formatSitePublishResponse(std::string_view body);

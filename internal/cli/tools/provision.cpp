@@ -4,6 +4,7 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/command.h"
+#include "internal/cli/frame/output.h"
 #include "internal/cli/frame/request_input.h"
 #include "internal/cli/tools/provision_output.h"
 
@@ -102,22 +103,25 @@ Status provisionJob(Context& ctx, Args args) {
   return okStatus();
 }
 
-// One text member of the reply's `data` object; a body of null counts as
-// an empty reply.
-Result<std::string> textFromResponseData(std::string_view body, std::string_view name,
+// The two members of a quote's or job's `data` that the commands read,
+// each read alone so that the other may hold anything.
+struct replyID {
+  std::string id;
+  static constexpr auto jsonFields() { return std::tuple{field("id", &replyID::id)}; }
+};
+struct replyStatus {
+  std::string status;
+  static constexpr auto jsonFields() { return std::tuple{field("status", &replyStatus::status)}; }
+};
+
+// One text member of the reply's `data` object; a reply without `data`
+// lacks the member too.
+template <class R>
+Result<std::string> textFromResponseData(std::string_view body, std::string R::*member,
                                          const char* missing) {
-  auto parsed = parseJson(body);
-  if (!parsed) return parsed.error();
-  std::string value;
-  if (!parsed->is_null()) {
-    std::optional<Json> data;
-    ObjectReader reply(*parsed);
-    reply.any("data", data);
-    bool decoded = reply.ok() && (!data || ObjectReader(*data).text(name, value).ok());
-    if (!decoded) return Error("json: cannot decode response data");
-  }
-  if (value.empty()) return Error(missing);
-  return value;
+  ORV_ASSIGN_OR_RETURN(R data, decodeData<R>(body, missingData::emptyRecord));
+  if ((data.*member).empty()) return Error(missing);
+  return std::move(data.*member);
 }
 
 bool pending(std::string_view status) { return status == "queued" || status == "running"; }
@@ -171,15 +175,15 @@ Result<std::string> createProvisioningJob(Context& ctx, std::string_view quoteID
 }
 
 Result<std::string> quoteIDFromResponse(std::string_view body) {
-  return textFromResponseData(body, "id", "response did not include quote id");
+  return textFromResponseData(body, &replyID::id, "response did not include quote id");
 }
 
 Result<std::string> jobIDFromResponse(std::string_view body) {
-  return textFromResponseData(body, "id", "response did not include job id");
+  return textFromResponseData(body, &replyID::id, "response did not include job id");
 }
 
 Result<std::string> jobStatusFromResponse(std::string_view body) {
-  return textFromResponseData(body, "status", "response did not include job status");
+  return textFromResponseData(body, &replyStatus::status, "response did not include job status");
 }
 
 Status waitForJob(Context& ctx, std::string_view jobID, Args words) {

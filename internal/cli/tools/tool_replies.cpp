@@ -1,23 +1,18 @@
 // Reading the platform's replies: call results, catalogs, capability lists,
 // and the one-line result envelope.
+#include "internal/cli/frame/output.h"
 #include "internal/cli/tools/tool_runner.h"
 #include "internal/support/json_record_scan.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
 
+// A body that is not JSON is the data as one text; a null one is no data.
 std::optional<Json> dataFromAPIResponse(std::string_view body) {
-  auto parsed = parseJson(body);
-  if (!parsed) return Json(std::string(body));
-  if (parsed->is_object()) {
-    auto data = parsed->find("data");
-    if (data != parsed->end()) {
-      if (data->is_null()) return std::nullopt;
-      return std::move(*data);
-    }
-  }
-  if (parsed->is_null()) return std::nullopt;
-  return std::move(*parsed);
+  auto data = decodeData<Json>(body, missingData::wholeBody);
+  if (!data) return Json(std::string(body));
+  if (data->is_null()) return std::nullopt;
+  return std::move(*data);
 }
 
 toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec& tool) {

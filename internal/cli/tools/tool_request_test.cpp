@@ -142,6 +142,10 @@ TEST(ToolResultFromRaw, TakesDataAndStatusFromTheReply) {
   ASSERT_EQ(word.Next.size(), 1u);
 
   EXPECT_FALSE(toolResultFromRaw(R"({"data":null,"status":"x"})", tool).Data.has_value());
+  EXPECT_FALSE(toolResultFromRaw("null", tool).Data.has_value());
+  // The member is looked up as written: "Data" is no data member.
+  EXPECT_EQ(compact(*toolResultFromRaw(R"({"Data":{"a":1}})", tool).Data), R"({"Data":{"a":1}})");
+  EXPECT_EQ(compact(*toolResultFromRaw(R"([1,"two"])", tool).Data), R"([1,"two"])");
   toolCallResult whole = toolResultFromRaw(R"({"status":" queued ","id":1})", tool);
   EXPECT_EQ(compact(*whole.Data), R"({"id":1,"status":" queued "})");
   EXPECT_EQ(whole.Status, "queued");
