@@ -233,24 +233,28 @@ Status agentsMemoryAdd(Context& ctx, Args args) {
 
 // The words in the order of the help; the dispatcher finds any of them.
 const commandGroup& agentsGroup() {
-  static const commandGroup group{agentsHeaderSpec,
-                                  {
-                                      {"templates", agentsTemplates, agentsTemplatesSpec},
-                                      {"list", agentsList, agentsListSpec},
-                                      {"get", agentsGet, agentsGetSpec},
-                                      {"create", agentsCreate, agentsCreateSpec},
-                                      {"update", agentsUpdate, agentsUpdateSpec},
-                                      {"deploy", agentsDeploy, agentsDeploySpec},
-                                      {"invoke", agentsInvoke, agentsInvokeSpec},
-                                      {"invocation", agentsInvocation, agentsInvocationSpec},
-                                      {"soul", agentsSoul, agentsSoulCommandSpec},
-                                      {"versions", agentsVersions, agentsVersionsSpec},
-                                      {"memories", agentsMemories, agentsMemoriesSpec},
-                                      {"memory-add", agentsMemoryAdd, agentsMemoryAddSpec},
-                                      {"memory-delete", agentsMemoryDelete, agentsMemoryDeleteSpec},
-                                      {"events", agentsEvents, agentsEventsSpec},
-                                      {"artifacts", agentsArtifacts, agentsArtifactsSpec},
-                                  }};
+  static const commandGroup group{
+      .header = agentsHeaderSpec(),
+      .verbs =
+          {
+              {"templates", agentsTemplates, agentsTemplatesSpec},
+              {"list", agentsList, agentsListSpec},
+              {"get", agentsGet, agentsGetSpec},
+              {"create", agentsCreate, agentsCreateSpec},
+              {"update", agentsUpdate, agentsUpdateSpec},
+              {"deploy", agentsDeploy, agentsDeploySpec},
+              {"invoke", agentsInvoke, agentsInvokeSpec},
+              {"invocation", agentsInvocation, agentsInvocationSpec},
+              {"soul", agentsSoul, agentsSoulCommandSpec},
+              {"versions", agentsVersions, agentsVersionsSpec},
+              {"memories", agentsMemories, agentsMemoriesSpec},
+              {"memory-add", agentsMemoryAdd, agentsMemoryAddSpec},
+              {"memory-delete", agentsMemoryDelete, agentsMemoryDeleteSpec},
+              {"events", agentsEvents, agentsEventsSpec},
+              {"artifacts", agentsArtifacts, agentsArtifactsSpec},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
@@ -305,12 +309,7 @@ Status printAgentTemplates(Console& console, bool json) {
   return okStatus();
 }
 
-Status agents(Context& ctx, Args args) {
-  if (!args.empty() && findEntry(agentsGroup().verbs, args.front()) == nullptr) {
-    return Error("unknown agents command " + quote(args.front()));
-  }
-  return dispatchGroup(ctx, agentsGroup(), args);
-}
+Status agents(Context& ctx, Args args) { return dispatchGroup(ctx, agentsGroup(), args); }
 
 commandSpec agentsCommandSpec() { return groupCommandSpec(agentsGroup()); }
 

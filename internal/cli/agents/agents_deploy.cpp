@@ -162,14 +162,18 @@ Status soulMemory(Context& ctx, Args args) {
 }
 
 const commandGroup& soulGroup() {
-  static const commandGroup group{agentsSoulHeaderSpec,
-                                  {
-                                      {"get", soulGet, agentsSoulGetSpec},
-                                      {"agent-md", soulAgentMD, agentsSoulAgentMDSpec},
-                                      {"manifest", soulManifest, agentsSoulManifestSpec},
-                                      {"skill", soulSkill, agentsSoulSkillSpec},
-                                      {"memory", soulMemory, agentsSoulMemorySpec},
-                                  }};
+  static const commandGroup group{
+      .header = agentsSoulHeaderSpec(),
+      .verbs =
+          {
+              {"get", soulGet, agentsSoulGetSpec},
+              {"agent-md", soulAgentMD, agentsSoulAgentMDSpec},
+              {"manifest", soulManifest, agentsSoulManifestSpec},
+              {"skill", soulSkill, agentsSoulSkillSpec},
+              {"memory", soulMemory, agentsSoulMemorySpec},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
@@ -188,12 +192,7 @@ Status agentsDeploy(Context& ctx, Args args) {
   return okStatus();
 }
 
-Status agentsSoul(Context& ctx, Args args) {
-  if (!args.empty() && findEntry(soulGroup().verbs, args.front()) == nullptr) {
-    return Error("unknown agents soul command " + quote(args.front()));
-  }
-  return dispatchGroup(ctx, soulGroup(), args);
-}
+Status agentsSoul(Context& ctx, Args args) { return dispatchGroup(ctx, soulGroup(), args); }
 
 commandSpec agentsSoulCommandSpec() { return groupCommandSpec(soulGroup()); }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "internal/cli/frame/command.h"
+
 namespace orvanta::cli {
 namespace {
 
@@ -23,20 +25,19 @@ commandSpec agentRecord(std::vector<std::string> words, std::string summary, std
 Error usageError(const char* line) { return Error(std::string("usage: ") + line); }
 
 commandSpec agentsHeaderSpec() {
-  commandSpec spec = agentRecord({}, "Create, upload, invoke, and edit hosted agents.",
-                                 "orvanta agents <command>", "");
-  spec.Description =
+  return groupHeader(
+      {"agents"}, "Create, upload, invoke, and edit hosted agents.", "orvanta agents <command>",
+      "agents",
       "Primary product path for users. Use it to upload a local Hermes/OpenClaw agent, run it in "
-      "the cloud, and edit its soul.";
-  spec.Examples = {
-      "orvanta agents create --name research --type openclaw --project ./agent",
-      "orvanta agents create --name helper --template hermes --public --max-budget 50 "
-      "--allowed-capabilities web.search,web.scrape,llm.chat",
-      "orvanta agents get agent_...",
-      "orvanta agents invoke agent_... --input '{\"prompt\":\"summarize this\"}'",
-      "orvanta agents soul get agent_...",
-  };
-  return spec;
+      "the cloud, and edit its soul.",
+      {
+          "orvanta agents create --name research --type openclaw --project ./agent",
+          "orvanta agents create --name helper --template hermes --public --max-budget 50 "
+          "--allowed-capabilities web.search,web.scrape,llm.chat",
+          "orvanta agents get agent_...",
+          "orvanta agents invoke agent_... --input '{\"prompt\":\"summarize this\"}'",
+          "orvanta agents soul get agent_...",
+      });
 }
 
 commandSpec agentsTemplatesSpec() {
@@ -168,8 +169,9 @@ commandSpec agentsArtifactsSpec() {
 }
 
 commandSpec agentsSoulHeaderSpec() {
-  return agentRecord({"soul"}, "Read or edit the editable soul of a Hermes/OpenClaw agent.",
-                     "orvanta agents soul <get|agent-md|manifest|skill|memory>", "");
+  return groupHeader({"agents", "soul"},
+                     "Read or edit the editable soul of a Hermes/OpenClaw agent.",
+                     "orvanta agents soul <get|agent-md|manifest|skill|memory>", "agents");
 }
 
 commandSpec agentsSoulGetSpec() {

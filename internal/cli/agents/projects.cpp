@@ -281,17 +281,6 @@ Status authSessionRevoke(Context& ctx, Args args) {
                        printPrettyOrJSON);
 }
 
-// These groups answer no words with their usage error instead of help, and
-// an unknown word with "unknown <family> command %q".
-Status dispatchProjectFamily(Context& ctx, const commandGroup& group, Args args,
-                             std::string_view family) {
-  if (args.empty()) return Error(std::string(group.usageError));
-  if (const commandEntry* verb = findEntry(group.verbs, args.front())) {
-    return verb->handler(ctx, args.subspan(1));
-  }
-  return Error("unknown " + std::string(family) + " command " + quote(args.front()));
-}
-
 commandSpec projectRecord(std::vector<std::string> path, const char* summary, const char* usage,
                           const char* toolID, std::vector<flagSpec> flags) {
   commandSpec spec = makeCommandSpec(std::move(path), summary, usage);
@@ -301,186 +290,177 @@ commandSpec projectRecord(std::vector<std::string> path, const char* summary, co
   return spec;
 }
 
-commandSpec projectFamilyHeader(std::vector<std::string> path, const char* summary,
-                                const char* description, const char* usage,
-                                std::vector<std::string> examples) {
-  commandSpec spec = makeCommandSpec(std::move(path), summary, usage);
-  spec.Description = description;
-  spec.Category = "projects";
-  spec.Examples = std::move(examples);
-  return spec;
-}
-
 const commandGroup& projectsGroup() {
   static const commandGroup group{
-      [] {
-        return projectFamilyHeader(
-            {"projects"}, "Create and manage Orvanta backend projects.",
-            "A project owns a managed database and auth realm under the user's Orvanta account.",
-            "orvanta projects <list|create|get|database|auth|users|user-create>",
-            {"orvanta projects create --name demo --db postgres --auth email_password,magic_link",
-             "orvanta projects database proj_...", "orvanta projects users proj_..."});
-      },
-      {
-          {"list", projectsList,
-           [] {
-             return projectRecord({"projects", "list"}, "List projects.",
-                                  "orvanta projects list [--json]", "projects.list", {jsonFlag()});
-           }},
-          {"create", projectsCreate,
-           [] {
-             return projectRecord({"projects", "create"},
-                                  "Create a project with managed database and auth.",
-                                  projectsCreateUsage, "projects.create",
-                                  {{"--name", "text", "Project name."},
-                                   {"--db", "engine", "postgres or sqlite."},
-                                   {"--auth", "methods", "Comma-separated auth methods."},
-                                   jsonFlag()});
-           }},
-          {"get", projectsGet,
-           [] {
-             return projectRecord({"projects", "get"}, "Read one project.", projectsGetUsage,
-                                  "projects.get", {jsonFlag()});
-           }},
-          // Dispatched, but not listed in the catalog.
-          {"delete", projectsDelete, nullptr},
-          {"database", projectsDatabase,
-           [] {
-             return projectRecord({"projects", "database"}, "Read the managed database metadata.",
-                                  projectsDatabaseUsage, "projects.database.get", {jsonFlag()});
-           }},
-          {"auth", projectsAuth,
-           [] {
-             return projectRecord({"projects", "auth"}, "Read the auth realm metadata.",
-                                  projectsRealmUsage, "projects.auth.get", {jsonFlag()});
-           }},
-          {"users", projectsUsers,
-           [] {
-             return projectRecord({"projects", "users"}, "List auth users.", projectsUsersUsage,
-                                  "projects.auth.users.list", {jsonFlag()});
-           }},
-          {"user-create", projectUserCreate,
-           [] {
-             return projectRecord(
-                 {"projects", "user-create"}, "Create one auth user record.",
-                 "orvanta projects user-create <project-id> --email user@example.com "
-                 "[--email-verified] [--json]",
-                 "projects.auth.users.create",
-                 {{"--email", "email", "End-user email."},
-                  {"--email-verified", "", "Mark email as verified."},
-                  jsonFlag()});
-           }},
-      },
-      projectsUsage};
+      .header = groupHeader(
+          {"projects"}, "Create and manage Orvanta backend projects.",
+          "orvanta projects <list|create|get|database|auth|users|user-create>", "projects",
+          "A project owns a managed database and auth realm under the user's Orvanta account.",
+          {"orvanta projects create --name demo --db postgres --auth email_password,magic_link",
+           "orvanta projects database proj_...", "orvanta projects users proj_..."}),
+      .verbs =
+          {
+              {"list", projectsList,
+               [] {
+                 return projectRecord({"projects", "list"}, "List projects.",
+                                      "orvanta projects list [--json]", "projects.list",
+                                      {jsonFlag()});
+               }},
+              {"create", projectsCreate,
+               [] {
+                 return projectRecord({"projects", "create"},
+                                      "Create a project with managed database and auth.",
+                                      projectsCreateUsage, "projects.create",
+                                      {{"--name", "text", "Project name."},
+                                       {"--db", "engine", "postgres or sqlite."},
+                                       {"--auth", "methods", "Comma-separated auth methods."},
+                                       jsonFlag()});
+               }},
+              {"get", projectsGet,
+               [] {
+                 return projectRecord({"projects", "get"}, "Read one project.", projectsGetUsage,
+                                      "projects.get", {jsonFlag()});
+               }},
+              // Dispatched, but not listed in the catalog.
+              {"delete", projectsDelete, nullptr},
+              {"database", projectsDatabase,
+               [] {
+                 return projectRecord({"projects", "database"},
+                                      "Read the managed database metadata.", projectsDatabaseUsage,
+                                      "projects.database.get", {jsonFlag()});
+               }},
+              {"auth", projectsAuth,
+               [] {
+                 return projectRecord({"projects", "auth"}, "Read the auth realm metadata.",
+                                      projectsRealmUsage, "projects.auth.get", {jsonFlag()});
+               }},
+              {"users", projectsUsers,
+               [] {
+                 return projectRecord({"projects", "users"}, "List auth users.", projectsUsersUsage,
+                                      "projects.auth.users.list", {jsonFlag()});
+               }},
+              {"user-create", projectUserCreate,
+               [] {
+                 return projectRecord(
+                     {"projects", "user-create"}, "Create one auth user record.",
+                     "orvanta projects user-create <project-id> --email user@example.com "
+                     "[--email-verified] [--json]",
+                     "projects.auth.users.create",
+                     {{"--email", "email", "End-user email."},
+                      {"--email-verified", "", "Mark email as verified."},
+                      jsonFlag()});
+               }},
+          },
+      .noWords = onNoWords::usageError,
+      .unknownWord = onUnknownWord::nameTheWord,
+      .usageError = projectsUsage,
+  };
   return group;
 }
 
 const commandGroup& dbGroup() {
-  static const std::string noWordsUsage = std::string("usage: ") + dbUsage;
   static const commandGroup group{
-      [] {
-        return projectFamilyHeader(
-            {"db"}, "Query, migrate, and inspect a project database.",
-            "Database access is server-side only. Browser SDKs use project Auth, "
-            "while servers use developer keys or project server keys.",
-            dbUsage,
-            {"orvanta db query proj_... --sql \"select 1\"",
-             "orvanta db migrate proj_... --file schema.sql",
-             "orvanta db connection proj_... --reveal --json"});
-      },
-      {
-          {"get", dbGet,
-           [] {
-             return projectRecord({"db", "get"}, "Read database metadata.", dbGetUsage,
-                                  "database.get", {jsonFlag()});
-           }},
-          {"query", dbQuery,
-           [] {
-             return projectRecord({"db", "query"}, "Run SQL against a project database.",
-                                  dbQueryUsage, "database.query",
-                                  {{"--sql", "sql", "SQL statement."}, jsonFlag()});
-           }},
-          {"migrate", dbMigrate,
-           [] {
-             return projectRecord({"db", "migrate"}, "Apply a SQL migration.", dbMigrateUsage,
-                                  "database.migrate", {});
-           }},
-          {"migrations", dbMigrations,
-           [] {
-             return projectRecord({"db", "migrations"}, "List migrations.", dbMigrationsUsage,
-                                  "database.migrations.list", {jsonFlag()});
-           }},
-          {"connection", dbConnection,
-           [] {
-             return projectRecord({"db", "connection"},
-                                  "Read redacted connection info, or reveal with explicit flag.",
-                                  dbConnectionUsage, "database.connection.get", {});
-           }},
-          {"delete", dbDelete,
-           [] {
-             return projectRecord({"db", "delete"}, "Delete the managed database/project backend.",
-                                  dbDeleteUsage, "database.delete", {});
-           }},
-      },
-      noWordsUsage};
+      .header = groupHeader({"db"}, "Query, migrate, and inspect a project database.", dbUsage,
+                            "projects",
+                            "Database access is server-side only. Browser SDKs use project Auth, "
+                            "while servers use developer keys or project server keys.",
+                            {"orvanta db query proj_... --sql \"select 1\"",
+                             "orvanta db migrate proj_... --file schema.sql",
+                             "orvanta db connection proj_... --reveal --json"}),
+      .verbs =
+          {
+              {"get", dbGet,
+               [] {
+                 return projectRecord({"db", "get"}, "Read database metadata.", dbGetUsage,
+                                      "database.get", {jsonFlag()});
+               }},
+              {"query", dbQuery,
+               [] {
+                 return projectRecord({"db", "query"}, "Run SQL against a project database.",
+                                      dbQueryUsage, "database.query",
+                                      {{"--sql", "sql", "SQL statement."}, jsonFlag()});
+               }},
+              {"migrate", dbMigrate,
+               [] {
+                 return projectRecord({"db", "migrate"}, "Apply a SQL migration.", dbMigrateUsage,
+                                      "database.migrate", {});
+               }},
+              {"migrations", dbMigrations,
+               [] {
+                 return projectRecord({"db", "migrations"}, "List migrations.", dbMigrationsUsage,
+                                      "database.migrations.list", {jsonFlag()});
+               }},
+              {"connection", dbConnection,
+               [] {
+                 return projectRecord(
+                     {"db", "connection"},
+                     "Read redacted connection info, or reveal with explicit flag.",
+                     dbConnectionUsage, "database.connection.get", {});
+               }},
+              {"delete", dbDelete,
+               [] {
+                 return projectRecord({"db", "delete"},
+                                      "Delete the managed database/project backend.", dbDeleteUsage,
+                                      "database.delete", {});
+               }},
+          },
+      .noWords = onNoWords::usageError,
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 const commandGroup& authGroup() {
-  static const std::string noWordsUsage = std::string("usage: ") + authUsage;
   static const commandGroup group{
-      [] {
-        return projectFamilyHeader(
-            {"auth"}, "Manage a project auth realm and users.",
-            "This is app end-user auth, separate from the developer's Orvanta login.", authUsage,
-            {"orvanta auth users proj_...",
-             "orvanta auth user-create proj_... --email user@example.com"});
-      },
-      {
-          {"settings", authSettings,
-           [] {
-             return projectRecord({"auth", "settings"}, "Read auth realm settings.",
-                                  authSettingsUsage, "auth.realm.get", {jsonFlag()});
-           }},
-          {"users", authUsers,
-           [] {
-             return projectRecord({"auth", "users"}, "List auth users.", authUsersUsage,
-                                  "auth.users.list", {jsonFlag()});
-           }},
-          {"user-create", projectUserCreate,
-           [] {
-             return projectRecord({"auth", "user-create"}, "Create an auth user.",
-                                  authUserCreateUsage, "auth.users.create", {});
-           }},
-          {"user-disable", authUserDisable,
-           [] {
-             return projectRecord({"auth", "user-disable"}, "Disable an auth user.",
-                                  authUserDisableUsage, "auth.users.delete", {});
-           }},
-          {"sessions", authSessions,
-           [] {
-             return projectRecord({"auth", "sessions"}, "List auth sessions.", authSessionsUsage,
-                                  "auth.sessions.list", {jsonFlag()});
-           }},
-          {"session-revoke", authSessionRevoke,
-           [] {
-             return projectRecord({"auth", "session-revoke"}, "Revoke an auth session.",
-                                  authSessionRevokeUsage, "auth.sessions.revoke", {});
-           }},
-      },
-      noWordsUsage};
+      .header =
+          groupHeader({"auth"}, "Manage a project auth realm and users.", authUsage, "projects",
+                      "This is app end-user auth, separate from the developer's Orvanta login.",
+                      {"orvanta auth users proj_...",
+                       "orvanta auth user-create proj_... --email user@example.com"}),
+      .verbs =
+          {
+              {"settings", authSettings,
+               [] {
+                 return projectRecord({"auth", "settings"}, "Read auth realm settings.",
+                                      authSettingsUsage, "auth.realm.get", {jsonFlag()});
+               }},
+              {"users", authUsers,
+               [] {
+                 return projectRecord({"auth", "users"}, "List auth users.", authUsersUsage,
+                                      "auth.users.list", {jsonFlag()});
+               }},
+              {"user-create", projectUserCreate,
+               [] {
+                 return projectRecord({"auth", "user-create"}, "Create an auth user.",
+                                      authUserCreateUsage, "auth.users.create", {});
+               }},
+              {"user-disable", authUserDisable,
+               [] {
+                 return projectRecord({"auth", "user-disable"}, "Disable an auth user.",
+                                      authUserDisableUsage, "auth.users.delete", {});
+               }},
+              {"sessions", authSessions,
+               [] {
+                 return projectRecord({"auth", "sessions"}, "List auth sessions.",
+                                      authSessionsUsage, "auth.sessions.list", {jsonFlag()});
+               }},
+              {"session-revoke", authSessionRevoke,
+               [] {
+                 return projectRecord({"auth", "session-revoke"}, "Revoke an auth session.",
+                                      authSessionRevokeUsage, "auth.sessions.revoke", {});
+               }},
+          },
+      .noWords = onNoWords::usageError,
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 }  // namespace
 
-Status projects(Context& ctx, Args args) {
-  return dispatchProjectFamily(ctx, projectsGroup(), args, "projects");
-}
-Status db(Context& ctx, Args args) { return dispatchProjectFamily(ctx, dbGroup(), args, "db"); }
-Status auth(Context& ctx, Args args) {
-  return dispatchProjectFamily(ctx, authGroup(), args, "auth");
-}
+Status projects(Context& ctx, Args args) { return dispatchGroup(ctx, projectsGroup(), args); }
+Status db(Context& ctx, Args args) { return dispatchGroup(ctx, dbGroup(), args); }
+Status auth(Context& ctx, Args args) { return dispatchGroup(ctx, authGroup(), args); }
 
 commandSpec projectsCommandSpec() { return groupCommandSpec(projectsGroup()); }
 commandSpec dbCommandSpec() { return groupCommandSpec(dbGroup()); }

@@ -69,12 +69,23 @@ Status supabaseProjectsCreate(Context& ctx, Args flags) {
   return okStatus();
 }
 
+// The catalog lists no verbs under "supabase projects"; its usage line names them.
+const commandGroup& supabaseProjectsGroup() {
+  static const commandGroup group{
+      .header = makeCommandSpec({"supabase", "projects"}, "List or create Supabase projects.",
+                                supabaseProjectsUsage),
+      .verbs =
+          {
+              {"list", supabaseProjectsList, nullptr},
+              {"create", supabaseProjectsCreate, nullptr},
+          },
+      .noWords = onNoWords::usageError,
+  };
+  return group;
+}
+
 Status supabaseProjects(Context& ctx, Args args) {
-  if (args.empty()) return supabaseUsageError(supabaseProjectsUsage);
-  Args flags = args.subspan(1);
-  if (args[0] == "list") return supabaseProjectsList(ctx, flags);
-  if (args[0] == "create") return supabaseProjectsCreate(ctx, flags);
-  return supabaseUsageError(supabaseProjectsUsage);
+  return dispatchGroup(ctx, supabaseProjectsGroup(), args);
 }
 
 Status supabaseAPIKeys(Context& ctx, Args args) {
@@ -94,27 +105,21 @@ Status supabaseAPIKeys(Context& ctx, Args args) {
 
 const commandGroup& supabaseGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"supabase"}, "Manage Supabase projects through Orvanta.",
-                            "orvanta supabase <projects|api-keys>");
-        spec.Category = "providers";
-        return spec;
-      },
-      {
-          {"projects", supabaseProjects,
-           [] {
-             return makeCommandSpec({"supabase", "projects"}, "List or create Supabase projects.",
-                                    supabaseProjectsUsage);
-           }},
-          {"api-keys", supabaseAPIKeys,
-           [] {
-             return makeCommandSpec({"supabase", "api-keys"},
-                                    "Get Supabase API keys, redacted unless --reveal is used.",
-                                    supabaseAPIKeysUsage);
-           }},
-      },
-      supabaseGroupUsage};
+      .header = groupHeader({"supabase"}, "Manage Supabase projects through Orvanta.",
+                            "orvanta supabase <projects|api-keys>", "providers"),
+      .verbs =
+          {
+              {"projects", supabaseProjects,
+               [] { return groupCommandSpec(supabaseProjectsGroup()); }},
+              {"api-keys", supabaseAPIKeys,
+               [] {
+                 return makeCommandSpec({"supabase", "api-keys"},
+                                        "Get Supabase API keys, redacted unless --reveal is used.",
+                                        supabaseAPIKeysUsage);
+               }},
+          },
+      .usageError = supabaseGroupUsage,
+  };
   return group;
 }
 

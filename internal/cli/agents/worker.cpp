@@ -129,87 +129,59 @@ Result<startedWorker> registerAndPublish(Context& ctx, Args args) {
 
 const commandGroup& workerGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"worker"}, "Share local compute as Orvanta worker offers.",
-                            "orvanta worker <start|offers|invoke|list>");
-        spec.Category = "workers";
-        return spec;
-      },
-      {
-          {"start", workerStart,
-           [] {
-             return makeCommandSpec(
-                 {"worker", "start"}, "Register this machine and poll for jobs.",
-                 std::string("orvanta worker start --name local-llama --public --model local/llama "
-                             "--endpoint ") +
-                     build::localModelURL +
-                     " --credits-per-second 0.05 [--upstream-model llama3.1]");
-           }},
-          {"offers", workerOffers,
-           [] {
-             return makeCommandSpec(
-                 {"worker", "offers"}, "List visible worker offers.",
-                 "orvanta worker offers [--kind openai_chat] [--visibility public] [--json]");
-           }},
-          {"invoke", workerOfferInvoke,
-           [] {
-             return makeCommandSpec({"worker", "invoke"}, "Invoke a visible worker offer.",
-                                    std::string("orvanta worker invoke ") + invokeOptions);
-           }},
-          {"list", workerList,
-           [] {
-             return makeCommandSpec({"worker", "list"}, "List your registered workers.",
-                                    "orvanta worker list [--json]");
-           }},
-      }};
+      .header = groupHeader({"worker"}, "Share local compute as Orvanta worker offers.",
+                            "orvanta worker <start|offers|invoke|list>", "workers"),
+      .verbs =
+          {
+              {"start", workerStart,
+               [] {
+                 return makeCommandSpec(
+                     {"worker", "start"}, "Register this machine and poll for jobs.",
+                     std::string(
+                         "orvanta worker start --name local-llama --public --model local/llama "
+                         "--endpoint ") +
+                         build::localModelURL +
+                         " --credits-per-second 0.05 [--upstream-model llama3.1]");
+               }},
+              {"offers", workerOffers,
+               [] {
+                 return makeCommandSpec(
+                     {"worker", "offers"}, "List visible worker offers.",
+                     "orvanta worker offers [--kind openai_chat] [--visibility public] [--json]");
+               }},
+              {"invoke", workerOfferInvoke,
+               [] {
+                 return makeCommandSpec({"worker", "invoke"}, "Invoke a visible worker offer.",
+                                        std::string("orvanta worker invoke ") + invokeOptions);
+               }},
+              {"list", workerList,
+               [] {
+                 return makeCommandSpec({"worker", "list"}, "List your registered workers.",
+                                        "orvanta worker list [--json]");
+               }},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 const commandGroup& workerOffersTable() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"worker-offers"}, "Discover and invoke shared local compute offers.",
-                            "orvanta worker-offers <list|invoke>");
-        spec.Category = "workers";
-        return spec;
-      },
-      {
-          {"list", workerOffers,
-           [] {
-             return makeCommandSpec(
-                 {"worker-offers", "list"}, "List visible worker offers.",
-                 "orvanta worker-offers list [--kind openai_chat] [--visibility public] [--json]");
-           }},
-          {"invoke", workerOfferInvoke,
-           [] {
-             commandSpec spec = makeCommandSpec(
-                 {"worker-offers", "invoke"}, "Invoke a public or owned worker offer.",
-                 std::string("orvanta worker-offers invoke ") + invokeOptions);
-             spec.ToolID = "worker.offers.invoke";
-             spec.Flags = {
-                 {"--input", "json", "Invocation input object."},
-                 {"--no-wait", "", "Queue the job and return immediately."},
-                 {"--timeout", "duration", "Maximum wait time, for example 120s."},
-                 rawJsonFlag(),
-             };
-             spec.Examples = {
-                 R"(orvanta worker-offers invoke offer_123 --input '{"prompt":"hello"}')"};
-             return spec;
-           }},
-      }};
+      .header = groupHeader({"worker-offers"}, "Discover and invoke shared local compute offers.",
+                            "orvanta worker-offers <list|invoke>", "workers"),
+      .verbs =
+          {
+              {"list", workerOffers,
+               [] {
+                 return makeCommandSpec({"worker-offers", "list"}, "List visible worker offers.",
+                                        "orvanta worker-offers list [--kind openai_chat] "
+                                        "[--visibility public] [--json]");
+               }},
+              {"invoke", workerOfferInvoke, workerOffersInvokeCommandSpec},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
-}
-
-// Like dispatchGroup, with an error that names the unknown word.
-Status dispatchWorkerGroup(Context& ctx, const commandGroup& group, Args args,
-                           std::string_view unknownPrefix) {
-  if (args.empty()) return printRecordHelp(ctx.console, groupCommandSpec(group), false);
-  if (const commandEntry* verb = findEntry(group.verbs, args.front())) {
-    return verb->handler(ctx, args.subspan(1));
-  }
-  return Error(std::string(unknownPrefix) + quote(args.front()));
 }
 
 // A whole decimal text, with the optional sign the number parsers take.
@@ -224,17 +196,30 @@ std::optional<T> parseWhole(std::string_view text) {
 
 }  // namespace
 
-Status worker(Context& ctx, Args args) {
-  return dispatchWorkerGroup(ctx, workerGroup(), args, "unknown worker command ");
-}
+Status worker(Context& ctx, Args args) { return dispatchGroup(ctx, workerGroup(), args); }
 
 Status workerOffersGroup(Context& ctx, Args args) {
-  return dispatchWorkerGroup(ctx, workerOffersTable(), args, "unknown worker-offers command ");
+  return dispatchGroup(ctx, workerOffersTable(), args);
 }
 
 commandSpec workerCommandSpec() { return groupCommandSpec(workerGroup()); }
 
 commandSpec workerOffersCommandSpec() { return groupCommandSpec(workerOffersTable()); }
+
+commandSpec workerOffersInvokeCommandSpec() {
+  commandSpec spec =
+      makeCommandSpec({"worker-offers", "invoke"}, "Invoke a public or owned worker offer.",
+                      std::string("orvanta worker-offers invoke ") + invokeOptions);
+  spec.ToolID = "worker.offers.invoke";
+  spec.Flags = {
+      {"--input", "json", "Invocation input object."},
+      {"--no-wait", "", "Queue the job and return immediately."},
+      {"--timeout", "duration", "Maximum wait time, for example 120s."},
+      rawJsonFlag(),
+  };
+  spec.Examples = {R"(orvanta worker-offers invoke offer_123 --input '{"prompt":"hello"}')"};
+  return spec;
+}
 
 Status workerStart(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(startedWorker started, registerAndPublish(ctx, args));

@@ -22,6 +22,8 @@ Status worker(Context& ctx, Args args);
 Status workerOffersGroup(Context& ctx, Args args);
 commandSpec workerCommandSpec();
 commandSpec workerOffersCommandSpec();
+// The record of "worker-offers invoke"; its flags are also the invoke scan's.
+commandSpec workerOffersInvokeCommandSpec();
 
 // ---- worker start and its loop ----
 

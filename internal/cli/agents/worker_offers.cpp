@@ -9,6 +9,7 @@
 #include "internal/cli/agents/worker.h"
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/positional.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
@@ -24,8 +25,13 @@ constexpr double invokeReplyMarginSeconds = 30;
 // Longer waits than this (about 31 years) are taken as this.
 constexpr double longestInvokeWaitSeconds = 1e9;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// The flags of the record of "worker-offers invoke" that have a value
+// placeholder, and "--wait", which the record does not list but whose bare
+// form passes over the next word as well.
+const valueFlagList& invokeValueFlags() {
+  static const valueFlagList flags =
+      joinValueFlags(valueFlagsOf(workerOffersInvokeCommandSpec()), {"--wait"});
+  return flags;
 }
 
 const char* jsonTypeName(const Json& value) {
@@ -121,24 +127,11 @@ Status workerList(Context& ctx, Args args) {
 }
 
 bool workerOfferInvokeTakesValueFlag(std::string_view word) {
-  for (std::string_view flag : {"--input", "--timeout", "--wait"}) {
-    if (word == flag || startsWith(word, std::string(flag) + "=")) return true;
-  }
-  return false;
+  return isValueFlag(word, invokeValueFlags());
 }
 
 std::string workerOfferFirstPositionalArg(Args words) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = trimSpace(words[i]);
-    if (word.empty() || word == "--json" || word == "--no-wait") continue;
-    if (workerOfferInvokeTakesValueFlag(word)) {
-      if (word.find('=') == std::string::npos && i + 1 < words.size()) ++i;
-      continue;
-    }
-    if (word.front() == '-') continue;
-    return word;
-  }
-  return "";
+  return positionalWord(words, invokeValueFlags());
 }
 
 double workerInvokeTimeoutSeconds(Args words) {

@@ -148,18 +148,8 @@ bool leadsToRegularFile(const WalkEntry& entry) {
 
 }  // namespace
 
-std::string appDoctorDir(Args words) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = trimSpace(words[i]);
-    if (word.empty() || word == "--json" || word == "--fix") continue;
-    if (word.starts_with("-")) {
-      if (takesValueFlag(word) && word.find('=') == std::string::npos) ++i;
-      continue;
-    }
-    return word;
-  }
-  return "";
-}
+// "--fix", like every other flag outside takesValueFlag, is passed over alone.
+std::string appDoctorDir(Args words) { return firstPositionalArg(words); }
 
 bool hasExplicitDeployFalse(const Json* object, std::string_view key) {
   const Json* value = memberOf(object, key);

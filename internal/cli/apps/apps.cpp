@@ -1,6 +1,5 @@
 #include "internal/cli/apps/apps.h"
 
-#include <functional>
 #include <vector>
 
 #include "internal/cli/apps/app_doctor.h"
@@ -8,6 +7,7 @@
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/positional.h"
 #include "internal/cli/frame/request_input.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
@@ -78,24 +78,6 @@ commandSpec commandsListSpec() {
 commandSpec commandsShowSpec() {
   return appsRecord({"commands", "show"}, "Show one app command.", commandsShowUsage, "",
                     {jsonFlag()});
-}
-
-// The positional words in order; `skipsValue` names the flags whose bare
-// form takes the next word as its value.
-std::vector<std::string> positionalWords(Args words,
-                                         const std::function<bool(std::string_view)>& skipsValue) {
-  std::vector<std::string> found;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = trimSpace(words[i]);
-    if (word.empty() || word == "--json") continue;
-    if (skipsValue(word)) {
-      if (word.find('=') == std::string::npos) ++i;
-      continue;
-    }
-    if (word.starts_with("-")) continue;
-    found.push_back(std::move(word));
-  }
-  return found;
 }
 
 // "/v1/apps/<app>" followed by `rest`, the id escaped as one path segment.
@@ -180,87 +162,77 @@ Status appsCommandsShow(Context& ctx, Args args) {
 }
 
 const commandGroup& apiGroup() {
-  static const commandGroup group{[] {
-                                    return appsRecord({"api"}, "Manage one app API surface.",
-                                                      "orvanta apps api <publish|show|call>");
-                                  },
-                                  {
-                                      {"publish", appsAPIPublish, apiPublishSpec},
-                                      {"show", appsAPIShow, apiShowSpec},
-                                      {"call", appsAPICall, apiCallSpec},
-                                  }};
+  static const commandGroup group{
+      .header = groupHeader({"apps", "api"}, "Manage one app API surface.",
+                            "orvanta apps api <publish|show|call>", "apps"),
+      .verbs =
+          {
+              {"publish", appsAPIPublish, apiPublishSpec},
+              {"show", appsAPIShow, apiShowSpec},
+              {"call", appsAPICall, apiCallSpec},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 const commandGroup& commandsGroup() {
-  static const commandGroup group{[] {
-                                    return appsRecord({"commands"},
-                                                      "Manage app-published CLI commands.",
-                                                      "orvanta apps commands <publish|list|show>");
-                                  },
-                                  {
-                                      {"publish", appsCommandsPublish, commandsPublishSpec},
-                                      {"list", appsCommandsList, commandsListSpec},
-                                      {"show", appsCommandsShow, commandsShowSpec},
-                                  }};
+  static const commandGroup group{
+      .header = groupHeader({"apps", "commands"}, "Manage app-published CLI commands.",
+                            "orvanta apps commands <publish|list|show>", "apps"),
+      .verbs =
+          {
+              {"publish", appsCommandsPublish, commandsPublishSpec},
+              {"list", appsCommandsList, commandsListSpec},
+              {"show", appsCommandsShow, commandsShowSpec},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
-// A group whose unknown words fail with "unknown <name> command %q".
-Status dispatchNamed(Context& ctx, const commandGroup& group, std::string_view name, Args args) {
-  if (!args.empty() && findEntry(group.verbs, args.front()) == nullptr) {
-    return Error("unknown " + std::string(name) + " command " + quote(args.front()));
-  }
-  return dispatchGroup(ctx, group, args);
-}
+Status appsAPI(Context& ctx, Args args) { return dispatchGroup(ctx, apiGroup(), args); }
 
-Status appsAPI(Context& ctx, Args args) { return dispatchNamed(ctx, apiGroup(), "apps api", args); }
-
-Status appsCommands(Context& ctx, Args args) {
-  return dispatchNamed(ctx, commandsGroup(), "apps commands", args);
-}
+Status appsCommands(Context& ctx, Args args) { return dispatchGroup(ctx, commandsGroup(), args); }
 
 const commandGroup& appsGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            appsRecord({}, "Publish and call APIs or commands exposed by deployed apps.",
-                       "orvanta apps <doctor|api|commands>");
-        spec.Description =
-            "App APIs expose selected routes; App Commands provide agent-friendly `orvanta run` "
-            "entrypoints and optional web/handoff bindings. The app doctor gives agents a "
-            "generic integration guardrail for arbitrary projects without forcing a template.";
-        return spec;
-      },
-      {
-          {"doctor", appsDoctor, appsDoctorCommandSpec},
-          {"api", appsAPI, [] { return groupCommandSpec(apiGroup()); }},
-          {"commands", appsCommands, [] { return groupCommandSpec(commandsGroup()); }},
-      }};
+      .header = groupHeader(
+          {"apps"}, "Publish and call APIs or commands exposed by deployed apps.",
+          "orvanta apps <doctor|api|commands>", "apps",
+          "App APIs expose selected routes; App Commands provide agent-friendly `orvanta run` "
+          "entrypoints and optional web/handoff bindings. The app doctor gives agents a "
+          "generic integration guardrail for arbitrary projects without forcing a template."),
+      .verbs =
+          {
+              {"doctor", appsDoctor, appsDoctorCommandSpec},
+              {"api", appsAPI, [] { return groupCommandSpec(apiGroup()); }},
+              {"commands", appsCommands, [] { return groupCommandSpec(commandsGroup()); }},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
+}
+
+// Every verb of "apps api" and "apps commands" passes over the values of
+// all the flags that their help records give a value placeholder.
+const valueFlagList& appAPIValueFlags() {
+  static const valueFlagList flags = joinValueFlags(
+      valueFlagsOf(groupCommandSpec(apiGroup())), valueFlagsOf(groupCommandSpec(commandsGroup())));
+  return flags;
 }
 
 }  // namespace
 
-bool appAPITakesValueFlag(std::string_view word) {
-  for (std::string_view flag : {"--input", "--file", "--manifest"}) {
-    if (word == flag || (word.starts_with(flag) && word.substr(flag.size()).starts_with("="))) {
-      return true;
-    }
-  }
-  return false;
-}
+bool appAPITakesValueFlag(std::string_view word) { return isValueFlag(word, appAPIValueFlags()); }
 
 std::string appAPIFirstPositionalArg(Args words) {
-  std::vector<std::string> found = positionalWords(words, appAPITakesValueFlag);
-  return found.empty() ? "" : found[0];
+  return positionalWord(words, appAPIValueFlags());
 }
 
 std::string secondPositionalArg(Args words) {
-  std::vector<std::string> found = positionalWords(words, [](std::string_view word) {
-    return takesValueFlag(word) || appAPITakesValueFlag(word);
-  });
-  return found.size() < 2 ? "" : found[1];
+  static const valueFlagList flags = joinValueFlags(commonValueFlags(), appAPIValueFlags());
+  return positionalWord(words, flags, 1);
 }
 
 Result<std::string> appAPIManifestBytes(Args words, std::string_view usage) {
@@ -279,7 +251,7 @@ Result<std::string> appAPIManifestBytes(Args words, std::string_view usage) {
   return Error("usage: " + std::string(usage));
 }
 
-Status apps(Context& ctx, Args args) { return dispatchNamed(ctx, appsGroup(), "apps", args); }
+Status apps(Context& ctx, Args args) { return dispatchGroup(ctx, appsGroup(), args); }
 
 commandSpec appsCommandSpec() { return groupCommandSpec(appsGroup()); }
 

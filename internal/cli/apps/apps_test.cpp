@@ -235,10 +235,13 @@ TEST(AppsPositionalTest, FirstAndSecondPositionalWords) {
     EXPECT_EQ(appAPIFirstPositionalArg(c.words), c.first);
     EXPECT_EQ(secondPositionalArg(c.words), c.second);
   }
-  EXPECT_TRUE(appAPITakesValueFlag("--file=x"));
-  EXPECT_TRUE(appAPITakesValueFlag("--manifest"));
-  EXPECT_FALSE(appAPITakesValueFlag("--files"));
-  EXPECT_FALSE(appAPITakesValueFlag("--limit"));
+  for (const char* flag : {"--input", "--file", "--manifest"}) {
+    EXPECT_TRUE(appAPITakesValueFlag(flag)) << flag;
+    EXPECT_TRUE(appAPITakesValueFlag(std::string(flag) + "=x")) << flag;
+  }
+  for (const char* word : {"--files", "--limit", "--json", "--inputs", "-file"}) {
+    EXPECT_FALSE(appAPITakesValueFlag(word)) << word;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 
 #include "internal/appdeploy/source_archive.h"
@@ -12,6 +11,7 @@
 #include "internal/cli/apps/source_upload.h"
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/frame/positional.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
@@ -24,9 +24,11 @@ constexpr const char* kDeployUsageError =
     "[--target cloudflare] [--full-stack] [--auth lazy|required|none] "
     "[--payment-price-credits n] [--wait] [--json]";
 
-constexpr std::array<std::string_view, 8> kValueFlags{
-    "--name",  "--app-id",   "--framework", "--target",
-    "--build", "--database", "--auth",      "--payment-price-credits"};
+// The flags of the help record that have a value placeholder.
+const valueFlagList& deployValueFlags() {
+  static const valueFlagList flags = valueFlagsOf(deployCommandSpec());
+  return flags;
+}
 
 // Everything the stages need, resolved from the words and the manifest
 // before anything is packed or sent.
@@ -209,29 +211,9 @@ Status deployWithOptions(Context& ctx, Args args, const deployOptions& options) 
   return result;
 }
 
-bool deployTakesValueFlag(std::string_view word) {
-  for (std::string_view flag : kValueFlags) {
-    if (word == flag) return true;
-    if (word.size() > flag.size() && word.starts_with(flag) && word[flag.size()] == '=') {
-      return true;
-    }
-  }
-  return false;
-}
+bool deployTakesValueFlag(std::string_view word) { return isValueFlag(word, deployValueFlags()); }
 
-std::string firstDeployPositional(Args words) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = trimSpace(words[i]);
-    if (word.empty() || word == "--json" || word == "--wait" || word == "--prod") continue;
-    if (deployTakesValueFlag(word)) {
-      if (word.find('=') == std::string::npos && i + 1 < words.size()) ++i;
-      continue;
-    }
-    if (word.front() == '-') continue;
-    return word;
-  }
-  return "";
-}
+std::string firstDeployPositional(Args words) { return positionalWord(words, deployValueFlags()); }
 
 std::string deployDefaultName(const std::string& dir) {
   std::error_code error;

@@ -578,9 +578,15 @@ TEST_F(DeployTest, ValueFlagsBeforeTheDirectoryKeepTheirValues) {
       {{"--limit", "5"}, "5"},
   };
   for (const auto& [words, dirWord] : positional) EXPECT_EQ(firstDeployPositional(words), dirWord);
-  EXPECT_TRUE(deployTakesValueFlag("--payment-price-credits=3"));
-  EXPECT_FALSE(deployTakesValueFlag("--names"));
-  EXPECT_FALSE(deployTakesValueFlag("--wait"));
+  for (const char* flag : {"--name", "--app-id", "--framework", "--target", "--build", "--database",
+                           "--auth", "--payment-price-credits"}) {
+    EXPECT_TRUE(deployTakesValueFlag(flag)) << flag;
+    EXPECT_TRUE(deployTakesValueFlag(std::string(flag) + "=3")) << flag;
+  }
+  for (const char* word : {"--names", "--wait", "--prod", "--json", "--full-stack",
+                           "--with-database", "--with-payment", "--no-runtime-api", "--limit"}) {
+    EXPECT_FALSE(deployTakesValueFlag(word)) << word;
+  }
 }
 
 TEST(DeployDefaultName, TheLastElementOfTheAbsolutePath) {

@@ -92,14 +92,10 @@ commandSpec handoffRecord(std::vector<std::string> words, std::string summary, s
 
 const commandGroup& handoffGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec = handoffRecord({}, "Create and inspect Handoff Sessions.",
-                                         "orvanta handoff <create|get>", "", {});
-        spec.Description =
-            "Handoff Sessions let an API or CLI call a website action and return a Orvanta "
-            "login-gated continuation URL for a human to finish.";
-        return spec;
-      },
+      groupHeader({"handoff"}, "Create and inspect Handoff Sessions.",
+                  "orvanta handoff <create|get>", "apps",
+                  "Handoff Sessions let an API or CLI call a website action and return a Orvanta "
+                  "login-gated continuation URL for a human to finish."),
       {
           {"create", handoffCreate,
            [] {

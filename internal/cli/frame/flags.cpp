@@ -1,20 +1,15 @@
 #include "internal/cli/frame/flags.h"
 
-#include <array>
-
+#include "internal/cli/frame/positional.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
 namespace orvanta::cli {
-namespace {
 
-// A word of the form "<flag>=<value>".
 bool isAssignmentOf(std::string_view word, std::string_view flag) {
   return word.size() > flag.size() && word.substr(0, flag.size()) == flag &&
          word[flag.size()] == '=';
 }
-
-}  // namespace
 
 bool hasFlag(Args words, std::string_view flag) {
   for (const std::string& word : words) {
@@ -58,31 +53,18 @@ Duration parseDurationFlag(Args words, std::string_view flag, Duration fallback)
   return *parsed;
 }
 
-bool takesValueFlag(std::string_view word) {
-  static constexpr std::array<std::string_view, 13> valueFlags = {
+const valueFlagList& commonValueFlags() {
+  static const valueFlagList flags = {
       "--service-id", "--category",   "--scope",      "--limit",   "--app",
       "--input",      "--input-file", "--image-file", "--timeout", "--interval",
       "--visibility", "--value",      "--value-file",
   };
-  for (std::string_view flag : valueFlags) {
-    if (word == flag || isAssignmentOf(word, flag)) return true;
-  }
-  return false;
+  return flags;
 }
 
-std::string firstPositionalArg(Args words) {
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = trimSpace(words[i]);
-    if (word.empty() || word == "--json") continue;
-    if (takesValueFlag(word)) {
-      if (word.find('=') == std::string::npos && i + 1 < words.size()) ++i;
-      continue;
-    }
-    if (word.front() == '-') continue;
-    return word;
-  }
-  return "";
-}
+bool takesValueFlag(std::string_view word) { return isValueFlag(word, commonValueFlags()); }
+
+std::string firstPositionalArg(Args words) { return positionalWord(words, commonValueFlags()); }
 
 std::vector<std::string> splitList(std::string_view text) {
   std::vector<std::string> items;

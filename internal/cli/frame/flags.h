@@ -16,6 +16,9 @@ using Words = std::vector<std::string>;
 // The words a handler or scanner is given: a view, never a copy.
 using Args = std::span<const std::string>;
 
+// A word of the form "<flag>=<value>" (the value possibly empty).
+bool isAssignmentOf(std::string_view word, std::string_view flag);
+
 bool hasFlag(Args words, std::string_view flag);
 bool wantsHelp(Args words);
 std::string flagValue(Args words, std::string_view flag);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/positional.h"
 #include "internal/cli/services/search.h"
 #include "internal/cli/tools/tool.h"
 #include "internal/cli/tools/tool_runner.h"
@@ -26,13 +27,11 @@ constexpr const char* callUsage =
     "orvanta call <operation-id|service-id> [--input '{...}' | --input-file input.json] "
     "[--scope public|owned] [--confirm] [--wait] [--json]";
 
-// The position of the word that firstPositionalArg finds: the shortest run
-// of leading words in which it finds a word ends with that word.
+// The position of the word that firstPositionalArg finds.
 std::optional<std::size_t> firstPositionalIndex(Args words) {
-  for (std::size_t end = 1; end <= words.size(); ++end) {
-    if (!firstPositionalArg(words.first(end)).empty()) return end - 1;
-  }
-  return std::nullopt;
+  std::vector<std::size_t> found = positionalIndexes(words, commonValueFlags(), 1);
+  if (found.empty()) return std::nullopt;
+  return found.front();
 }
 
 Words allWordsBut(Args words, std::size_t skipped) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/positional.h"
 #include "internal/cli/services/search_output.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
@@ -27,18 +28,7 @@ std::string searchQueryString(Args args, const std::string& query) {
 }  // namespace
 
 std::vector<std::string> positionalArgs(Args words) {
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string word = trimSpace(words[i]);
-    if (word.empty() || word == "--json") continue;
-    if (takesValueFlag(word)) {
-      if (word.find('=') == std::string::npos && i + 1 < words.size()) ++i;
-      continue;
-    }
-    if (word.front() == '-') continue;
-    positional.push_back(std::move(word));
-  }
-  return positional;
+  return positionalWords(words, commonValueFlags());
 }
 
 std::string serviceCardPath(std::string_view id, std::string_view scope) {

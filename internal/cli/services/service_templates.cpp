@@ -131,32 +131,27 @@ Status servicesTemplatesUpload(Context& ctx, Args args) {
 
 const commandGroup& templatesGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"services", "templates"},
+      .header = groupHeader({"services", "templates"},
                             "List, inspect, write, or upload built-in ecosystem service templates.",
-                            "orvanta services templates <list|show|write|upload>");
-        spec.Category = "services";
-        return spec;
-      },
-      {
-          {"list", servicesTemplatesList, templatesListCommandSpec},
-          {"show", servicesTemplatesShow, templatesShowCommandSpec},
-          {"write", servicesTemplatesWrite, templatesWriteCommandSpec},
-          {"upload", servicesTemplatesUpload, templatesUploadCommandSpec},
-      }};
+                            "orvanta services templates <list|show|write|upload>", "services"),
+      .verbs =
+          {
+              {"list", servicesTemplatesList, templatesListCommandSpec},
+              {"show", servicesTemplatesShow, templatesShowCommandSpec},
+              {"write", servicesTemplatesWrite, templatesWriteCommandSpec},
+              {"upload", servicesTemplatesUpload, templatesUploadCommandSpec},
+          },
+      // Without words the templates are listed, not the group's help.
+      .noWords = onNoWords::runFirstVerb,
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 }  // namespace
 
-// Without words the templates are listed, not the group's help.
 Status servicesTemplates(Context& ctx, Args args) {
-  if (args.empty()) return servicesTemplatesList(ctx, args);
-  if (const commandEntry* verb = findEntry(templatesGroup().verbs, args.front())) {
-    return verb->handler(ctx, args.subspan(1));
-  }
-  return Error("unknown services templates command " + quote(args.front()));
+  return dispatchGroup(ctx, templatesGroup(), args);
 }
 
 commandSpec servicesTemplatesCommandSpec() { return groupCommandSpec(templatesGroup()); }

@@ -1,8 +1,8 @@
 #include "internal/cli/services/services.h"
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
-#include "internal/cli/services/group_dispatch.h"
 #include "internal/cli/services/search.h"
 #include "internal/cli/services/services_output.h"
 #include "internal/dynamicservice/manifest_files.h"
@@ -203,29 +203,27 @@ Status servicesSecretsSet(Context& ctx, Args args) {
 
 const commandGroup& servicesEnvGroup() {
   static const commandGroup group{
-      [] {
-        return servicesRecord({"services", "env"}, "Configure dynamic service environment values.",
-                              envSetUsage, {}, {});
-      },
-      {{"set", servicesEnvSet, servicesEnvSetCommandSpec}}};
+      .header = groupHeader({"services", "env"}, "Configure dynamic service environment values.",
+                            envSetUsage, "services"),
+      .verbs = {{"set", servicesEnvSet, servicesEnvSetCommandSpec}},
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 const commandGroup& servicesSecretsGroup() {
-  static const commandGroup group{[] {
-                                    return servicesRecord({"services", "secrets"},
-                                                          "Configure dynamic service secrets.",
-                                                          secretsSetUsage, {}, {});
-                                  },
-                                  {{"set", servicesSecretsSet, servicesSecretsSetCommandSpec}}};
+  static const commandGroup group{
+      .header = groupHeader({"services", "secrets"}, "Configure dynamic service secrets.",
+                            secretsSetUsage, "services"),
+      .verbs = {{"set", servicesSecretsSet, servicesSecretsSetCommandSpec}},
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
-Status servicesEnv(Context& ctx, Args args) {
-  return dispatchNamedGroup(ctx, servicesEnvGroup(), args, "services env");
-}
+Status servicesEnv(Context& ctx, Args args) { return dispatchGroup(ctx, servicesEnvGroup(), args); }
 Status servicesSecrets(Context& ctx, Args args) {
-  return dispatchNamedGroup(ctx, servicesSecretsGroup(), args, "services secrets");
+  return dispatchGroup(ctx, servicesSecretsGroup(), args);
 }
 commandSpec servicesEnvCommandSpec() { return groupCommandSpec(servicesEnvGroup()); }
 commandSpec servicesSecretsCommandSpec() { return groupCommandSpec(servicesSecretsGroup()); }
@@ -264,40 +262,37 @@ Status servicesValidate(Context& ctx, Args args) {
 
 const commandGroup& servicesGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec = makeCommandSpec(
-            {"services"}, "Inspect and publish Orvanta service cards.",
-            "orvanta services "
-            "<list|upload|update|show|config-status|env|secrets|publish|validate|templates>");
-        spec.Description =
-            "Service cards group execution-layer tools into product-level services. Dynamic "
-            "service manifests let users add HTTP APIs without changing platform code.";
-        spec.Category = "services";
-        return spec;
-      },
-      {
-          {"list", servicesList, servicesListCommandSpec},
-          {"upload", servicesUpload, servicesUploadCommandSpec},
-          {"create", servicesUpload, nullptr},
-          {"update", servicesUpdate, servicesUpdateCommandSpec},
-          {"show", servicesShow, servicesShowCommandSpec},
-          {"config-status", servicesConfigStatus, servicesConfigStatusCommandSpec},
-          {"env", servicesEnv, servicesEnvCommandSpec},
-          {"secrets", servicesSecrets, servicesSecretsCommandSpec},
-          {"secret", servicesSecrets, nullptr},
-          {"publish", servicesPublish, servicesPublishCommandSpec},
-          {"validate", servicesValidate, servicesValidateCommandSpec},
-          {"templates", servicesTemplates, servicesTemplatesCommandSpec},
-          {"template", servicesTemplates, nullptr},
-      }};
+      .header = groupHeader(
+          {"services"}, "Inspect and publish Orvanta service cards.",
+          "orvanta services "
+          "<list|upload|update|show|config-status|env|secrets|publish|validate|templates>",
+          "services",
+          "Service cards group execution-layer tools into product-level services. Dynamic "
+          "service manifests let users add HTTP APIs without changing platform code."),
+      .verbs =
+          {
+              {"list", servicesList, servicesListCommandSpec},
+              {"upload", servicesUpload, servicesUploadCommandSpec},
+              {"create", servicesUpload, nullptr},
+              {"update", servicesUpdate, servicesUpdateCommandSpec},
+              {"show", servicesShow, servicesShowCommandSpec},
+              {"config-status", servicesConfigStatus, servicesConfigStatusCommandSpec},
+              {"env", servicesEnv, servicesEnvCommandSpec},
+              {"secrets", servicesSecrets, servicesSecretsCommandSpec},
+              {"secret", servicesSecrets, nullptr},
+              {"publish", servicesPublish, servicesPublishCommandSpec},
+              {"validate", servicesValidate, servicesValidateCommandSpec},
+              {"templates", servicesTemplates, servicesTemplatesCommandSpec},
+              {"template", servicesTemplates, nullptr},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
 }  // namespace
 
-Status services(Context& ctx, Args args) {
-  return dispatchNamedGroup(ctx, servicesGroup(), args, "services");
-}
+Status services(Context& ctx, Args args) { return dispatchGroup(ctx, servicesGroup(), args); }
 
 commandSpec servicesCommandSpec() { return groupCommandSpec(servicesGroup()); }
 

@@ -1,8 +1,8 @@
 #include "internal/cli/services/sites.h"
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/command.h"
 #include "internal/cli/frame/output.h"
-#include "internal/cli/services/group_dispatch.h"
 #include "internal/cli/services/services_output.h"
 #include "internal/cli/services/site_secrets.h"
 #include "internal/cli/services/sites_output.h"
@@ -161,22 +161,20 @@ Status sitesPublish(Context& ctx, Args args) {
 
 const commandGroup& sitesGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"sites"}, "Register external websites as Tarvel-native services.",
-                            "orvanta sites <init|publish|validate>");
-        spec.Description =
-            "A Tarvel Site exposes /.well-known/kelbrin.json so it can be discovered by search, "
-            "opened with Orvanta identity, called through CLI/API, and billed with Tarvel credits "
-            "without changing platform code.";
-        spec.Category = "services";
-        return spec;
-      },
-      {
-          {"init", sitesInit, sitesInitCommandSpec},
-          {"publish", sitesPublish, sitesPublishCommandSpec},
-          {"validate", sitesValidate, sitesValidateCommandSpec},
-      }};
+      .header = groupHeader(
+          {"sites"}, "Register external websites as Tarvel-native services.",
+          "orvanta sites <init|publish|validate>", "services",
+          "A Tarvel Site exposes /.well-known/kelbrin.json so it can be discovered by search, "
+          "opened with Orvanta identity, called through CLI/API, and billed with Tarvel credits "
+          "without changing platform code."),
+      .verbs =
+          {
+              {"init", sitesInit, sitesInitCommandSpec},
+              {"publish", sitesPublish, sitesPublishCommandSpec},
+              {"validate", sitesValidate, sitesValidateCommandSpec},
+          },
+      .unknownWord = onUnknownWord::nameTheWord,
+  };
   return group;
 }
 
@@ -229,9 +227,7 @@ Result<std::optional<double>> optionalFloatFlag(Args words, std::string_view fla
   return std::optional<double>(*number == 0 ? 0.0 : *number);
 }
 
-Status sites(Context& ctx, Args args) {
-  return dispatchNamedGroup(ctx, sitesGroup(), args, "sites");
-}
+Status sites(Context& ctx, Args args) { return dispatchGroup(ctx, sitesGroup(), args); }
 
 commandSpec sitesCommandSpec() { return groupCommandSpec(sitesGroup()); }
 

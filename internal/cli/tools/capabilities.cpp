@@ -59,32 +59,29 @@ Status capabilitiesShow(Context& ctx, Args args) {
 
 const commandGroup& capabilitiesGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"capabilities"}, "Compatibility view of executable capabilities.",
-                            "orvanta capabilities <list|show|search>");
-        spec.Category = "tools";
-        return spec;
-      },
-      {
-          {"list", capabilitiesList,
-           [] {
-             return makeCommandSpec({"capabilities", "list"}, "List capabilities.",
-                                    "orvanta capabilities list [--json]");
-           }},
-          {"show", capabilitiesShow,
-           [] {
-             return makeCommandSpec({"capabilities", "show"}, "Show one capability.",
-                                    "orvanta capabilities show <capability-id> [--json]");
-           }},
-          {"search", capabilitiesSearch,
-           [] {
-             return makeCommandSpec({"capabilities", "search"}, "Search capabilities.",
-                                    "orvanta capabilities search <query> [--json]");
-           }},
-          {"get", capabilitiesShow, nullptr},  // the older word for show
-      },
-      "usage: orvanta capabilities [list|show|search] [--json]"};
+      .header = groupHeader({"capabilities"}, "Compatibility view of executable capabilities.",
+                            "orvanta capabilities <list|show|search>", "tools"),
+      .verbs =
+          {
+              {"list", capabilitiesList,
+               [] {
+                 return makeCommandSpec({"capabilities", "list"}, "List capabilities.",
+                                        "orvanta capabilities list [--json]");
+               }},
+              {"show", capabilitiesShow,
+               [] {
+                 return makeCommandSpec({"capabilities", "show"}, "Show one capability.",
+                                        "orvanta capabilities show <capability-id> [--json]");
+               }},
+              {"search", capabilitiesSearch,
+               [] {
+                 return makeCommandSpec({"capabilities", "search"}, "Search capabilities.",
+                                        "orvanta capabilities search <query> [--json]");
+               }},
+              {"get", capabilitiesShow, nullptr},  // the older word for show
+          },
+      .usageError = "usage: orvanta capabilities [list|show|search] [--json]",
+  };
   return group;
 }
 

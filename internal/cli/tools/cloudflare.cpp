@@ -65,12 +65,8 @@ Status workers(Context& ctx, Args args) {
 
 const commandGroup& cloudflareGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec = makeCommandSpec(
-            {"cloudflare"}, "Deploy Cloudflare Workers through Orvanta.", deployUsage);
-        spec.Category = "providers";
-        return spec;
-      },
+      groupHeader({"cloudflare"}, "Deploy Cloudflare Workers through Orvanta.", deployUsage,
+                  "providers"),
       {
           {"workers", workers,
            [] {

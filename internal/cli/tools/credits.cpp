@@ -37,13 +37,8 @@ Status creditsTopup(Context& ctx, Args args) {
 
 const commandGroup& creditsGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"credits"}, "Check balance, ledger, and top up credits.");
-        spec.Usage = "orvanta credits <balance|ledger|topup>";
-        spec.Category = "billing";
-        return spec;
-      },
+      groupHeader({"credits"}, "Check balance, ledger, and top up credits.",
+                  "orvanta credits <balance|ledger|topup>", "billing"),
       {
           {"balance", creditsBalance,
            [] {

@@ -70,15 +70,11 @@ std::string escapeQuotedParameter(std::string_view text) {
 
 const commandGroup& filesGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec = makeCommandSpec(
-            {"files"}, "Upload short-lived files for provider tools.", "orvanta files <upload>");
-        spec.Description =
-            "Use this for local image inputs, ecosystem service documents/media, or generated app "
-            "bundles. Uploaded files expire after 5 minutes and are consumed on first fetch.";
-        spec.Category = "tools";
-        return spec;
-      },
+      groupHeader(
+          {"files"}, "Upload short-lived files for provider tools.", "orvanta files <upload>",
+          "tools",
+          "Use this for local image inputs, ecosystem service documents/media, or generated app "
+          "bundles. Uploaded files expire after 5 minutes and are consumed on first fetch."),
       {
           {"upload", filesUpload,
            [] {

@@ -221,13 +221,8 @@ namespace {
 
 const commandGroup& provisionGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"provision"}, "Quote, confirm, and monitor cloud provisioning jobs.",
-                            "orvanta provision <quote|create|service|resume|jobs|job>");
-        spec.Category = "provisioning";
-        return spec;
-      },
+      groupHeader({"provision"}, "Quote, confirm, and monitor cloud provisioning jobs.",
+                  "orvanta provision <quote|create|service|resume|jobs|job>", "provisioning"),
       {
           {"quote", provisionQuote,
            [] {

@@ -1,6 +1,7 @@
 #include "internal/cli/tools/resources.h"
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/command.h"
 #include "internal/cli/tools/provision_output.h"
 
 namespace orvanta::cli {
@@ -15,28 +16,46 @@ Status showResources(Context& ctx, const std::string& path, bool json) {
   return okStatus();
 }
 
+Status resourcesList(Context& ctx, Args args) {
+  return showResources(ctx, "/v1/resources", hasFlag(args, "--json"));
+}
+
+// A first word "--json" lists as raw JSON.
+Status resourcesListJSON(Context& ctx, Args) { return showResources(ctx, "/v1/resources", true); }
+
+Status resourcesGet(Context& ctx, Args args) {
+  if (args.empty()) return Error(resourcesUsage);
+  return showResources(ctx, "/v1/resources/" + args[0], hasFlag(args.subspan(1), "--json"));
+}
+
+const commandGroup& resourcesGroup() {
+  static const commandGroup group{
+      .header = groupHeader({"resources"}, "List or inspect provisioned resources.",
+                            "orvanta resources [list|get]", "provisioning"),
+      .verbs =
+          {
+              {"list", resourcesList,
+               [] {
+                 return makeCommandSpec({"resources", "list"}, "List resources.",
+                                        "orvanta resources list [--json]");
+               }},
+              {"get", resourcesGet,
+               [] {
+                 return makeCommandSpec({"resources", "get"}, "Get one resource.",
+                                        "orvanta resources get <resource-id> [--json]");
+               }},
+              {"--json", resourcesListJSON, nullptr},
+          },
+      .noWords = onNoWords::runFirstVerb,
+      .usageError = resourcesUsage,
+  };
+  return group;
+}
+
 }  // namespace
 
-Status resources(Context& ctx, Args args) {
-  if (args.empty() || args[0] == "list" || args[0] == "--json") {
-    return showResources(ctx, "/v1/resources", hasFlag(args, "--json"));
-  }
-  if (args[0] == "get" && args.size() >= 2) {
-    return showResources(ctx, "/v1/resources/" + args[1], hasFlag(args.subspan(2), "--json"));
-  }
-  return Error(resourcesUsage);
-}
+Status resources(Context& ctx, Args args) { return dispatchGroup(ctx, resourcesGroup(), args); }
 
-commandSpec resourcesCommandSpec() {
-  commandSpec spec = makeCommandSpec({"resources"}, "List or inspect provisioned resources.");
-  spec.Usage = "orvanta resources [list|get]";
-  spec.Category = "provisioning";
-  commandSpec list = makeCommandSpec({"resources", "list"}, "List resources.");
-  list.Usage = "orvanta resources list [--json]";
-  commandSpec get = makeCommandSpec({"resources", "get"}, "Get one resource.");
-  get.Usage = "orvanta resources get <resource-id> [--json]";
-  spec.Children = {std::move(list), std::move(get)};
-  return spec;
-}
+commandSpec resourcesCommandSpec() { return groupCommandSpec(resourcesGroup()); }
 
 }  // namespace orvanta::cli

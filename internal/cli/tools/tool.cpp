@@ -127,17 +127,11 @@ commandSpec eventsSpec() {
 
 const commandGroup& toolGroup() {
   static const commandGroup group{
-      [] {
-        commandSpec spec =
-            makeCommandSpec({"tool"}, "Canonical machine-friendly Tarvel Tool Protocol entrypoint.",
-                            "orvanta tool <list|show|call|schema|events>");
-        spec.Description =
-            "Use this path for scripts, agents, tool schemas, and protocol-level calls.";
-        spec.Category = "tools";
-        spec.Examples = {"orvanta tool list",
-                         R"(orvanta tool call web.search --input '{"q":"Orvanta"}' --json)"};
-        return spec;
-      },
+      groupHeader({"tool"}, "Canonical machine-friendly Tarvel Tool Protocol entrypoint.",
+                  "orvanta tool <list|show|call|schema|events>", "tools",
+                  "Use this path for scripts, agents, tool schemas, and protocol-level calls.",
+                  {"orvanta tool list",
+                   R"(orvanta tool call web.search --input '{"q":"Orvanta"}' --json)"}),
       {
           {"list", toolsList, listSpec},
           {"show", toolsShow, showSpec},
