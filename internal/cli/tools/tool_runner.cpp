@@ -26,7 +26,7 @@ const Json& orNull(const std::optional<Json>& value) {
 void writeEvent(Console& console, const ToolEvent& event) {
   auto line = encodeJson(event);
   if (!line) return;
-  console.out(*line + "\n");
+  console.outBytes(*line + "\n");
   console.flush();
 }
 

@@ -110,6 +110,21 @@ TEST(ToolFilterTest, FiltersByEveryFlag) {
   }
 }
 
+TEST(ToolListTest, TerminalControlsInTheTableAreShownEscaped) {
+  testing::TestContext t;
+  t.platform.on("GET", "/v1/tools",
+                FakeReply(200, R"({"data":[{"id":"x\u001b[2J","provider":"p\u009b1m",)"
+                               R"("kind":"k\u001b]0;t\u0007","name":"n\u007f"}]})"));
+  auto text = t.runCommand({"tool", "list"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.stdoutText.find('\x1b'), std::string::npos);
+  // Upper-cased first, then escaped; the padding counts the text as received.
+  for (const char* shown :
+       {"K\\u001b]0;T\\u0007\n", "  x\\u001b[2J ", " p\\u009b1m ", " n\\u007f\n"}) {
+    EXPECT_NE(text.stdoutText.find(shown), std::string::npos) << shown;
+  }
+}
+
 ToolSpec detailedTool() {
   ToolSpec tool;
   tool.ID = "image.gen";
