@@ -5,6 +5,7 @@
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
 #include "internal/support/text.h"
+#include "internal/support/unicode_case.h"
 #include "internal/support/urlescape.h"
 
 namespace orvanta::cli {
@@ -182,7 +183,7 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
     result = toolResultFromRaw(std::move(*body), tool);
     const Json& data = orNull(result.Data);
     result.Status =
-        toLowerAscii(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
+        toLowerUnicode(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
     bool hasResult = hasValueAtAnyPath(data, rule.ResultPaths);
     bool failed = stringInSlice(result.Status, rule.FailureStatuses);
     bool done = hasResult || isTerminalStatus(result.Status, rule);
