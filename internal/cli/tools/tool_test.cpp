@@ -143,7 +143,7 @@ TEST(ToolListTest, TheGroupHeadingIsUpperCasedInEveryScript) {
   std::vector<ToolSpec> catalog(1);
   catalog[0].ID = "x";
   catalog[0].Kind = "éclair";
-  EXPECT_EQ(formatToolList(catalog).substr(0, 7), "ÉCLAIR\n");
+  EXPECT_EQ(formatToolList(catalog).substr(0, 8), "ÉCLAIR\n");
 }
 
 TEST(ToolListTest, TerminalControlsInTheTableAreShownEscaped) {
