@@ -8,7 +8,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
-  libfyaml-dev libarchive-dev zlib1g-dev libre2-dev
+  libfyaml-dev libarchive-dev zlib1g-dev libre2-dev libunistring-dev
   libarchive-tools
 )
 

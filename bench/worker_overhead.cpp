@@ -41,8 +41,10 @@ constexpr const char* jobReply =
 
 class QuietConsole final : public orvanta::Console {
  public:
-  void out(std::string_view) override {}
-  void err(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stderr); }
+  void outBytes(std::string_view) override {}
+  void errBytes(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  }
   void flush() override {}
 };
 

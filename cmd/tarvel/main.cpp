@@ -2,7 +2,6 @@
 #include <curl/curl.h>
 #include <signal.h>
 
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,11 +19,10 @@ std::string cliName(const orvanta::Environment& env) {
   return name.empty() ? "orvanta" : name;
 }
 
+// The final error line, as text for a person: an error may quote a platform
+// reply, whose terminal controls are written escaped.
 int finish(const std::string& name, const std::string& errorText) {
-  orvanta::stdioConsole().flush();
-  std::string line = name + ": " + errorText + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  orvanta::stdioConsole().err(name + ": " + errorText + "\n");
   return 1;
 }
 

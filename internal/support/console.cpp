@@ -2,13 +2,17 @@
 
 #include <cstdio>
 
+#include "internal/support/terminal_text.h"
+
 namespace orvanta {
 namespace {
 
 class StdioConsole final : public Console {
  public:
-  void out(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
-  void err(std::string_view bytes) override {
+  void outBytes(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
+  void errBytes(std::string_view bytes) override {
     std::fflush(stdout);
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
@@ -20,6 +24,16 @@ class StdioConsole final : public Console {
 };
 
 }  // namespace
+
+void Console::out(std::string_view text) {
+  if (!hasTerminalControls(text)) return outBytes(text);
+  outBytes(escapeTerminalControls(text));
+}
+
+void Console::err(std::string_view text) {
+  if (!hasTerminalControls(text)) return errBytes(text);
+  errBytes(escapeTerminalControls(text));
+}
 
 Console& stdioConsole() {
   static StdioConsole console;

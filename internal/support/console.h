@@ -10,8 +10,18 @@ namespace orvanta {
 class Console {
  public:
   virtual ~Console() = default;
-  virtual void out(std::string_view bytes) = 0;
-  virtual void err(std::string_view bytes) = 0;
+
+  // Text for the person at the terminal, written with its terminal controls
+  // escaped (escapeTerminalControls): whatever a platform reply holds, it
+  // can never drive the user's terminal. Every text-mode result, progress
+  // line and the final error line go this way.
+  void out(std::string_view text);
+  void err(std::string_view text);
+
+  // The bytes exactly as given: "--json" output, and the lines of the user's
+  // own build tools.
+  virtual void outBytes(std::string_view bytes) = 0;
+  virtual void errBytes(std::string_view bytes) = 0;
   virtual void flush() = 0;
 };
 
@@ -22,8 +32,8 @@ Console& stdioConsole();
 // Collects everything printed to it.
 class CapturedConsole final : public Console {
  public:
-  void out(std::string_view bytes) override { stdout_ += bytes; }
-  void err(std::string_view bytes) override { stderr_ += bytes; }
+  void outBytes(std::string_view bytes) override { stdout_ += bytes; }
+  void errBytes(std::string_view bytes) override { stderr_ += bytes; }
   void flush() override { ++flushes_; }
   const std::string& stdoutText() const { return stdout_; }
   const std::string& stderrText() const { return stderr_; }

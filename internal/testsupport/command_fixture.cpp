@@ -27,11 +27,10 @@ CliOutcome TestContext::runCommand(const std::vector<std::string>& words) {
   Status status = cli::Run(ctx, words);
   CliOutcome outcome;
   outcome.exitStatus = status ? 0 : 1;
+  if (!status) console.err("orvanta: " + status.error().message() + "\n");  // as the entry point
   outcome.stdoutText = console.stdoutText();
   outcome.stderrText = console.stderrText();
-  if (!status) outcome.stderrText += "orvanta: " + status.error().message() + "\n";
   return outcome;
 }
 
 }  // namespace orvanta::testing
-

@@ -6,6 +6,7 @@
 #include "internal/cli/frame/render_support.h"
 #include "internal/support/plain_value.h"
 #include "internal/support/text.h"
+#include "internal/support/unicode_case.h"
 
 namespace orvanta::cli {
 namespace {
@@ -57,7 +58,7 @@ const Json& supabaseMemberOrNull(const Json& object, std::string_view name) {
 bool isSupabaseSummaryPart(std::string_view text) { return !text.empty() && text != "<nil>"; }
 
 bool isSupabaseAPIKeyName(std::string_view name) {
-  std::string normalised = toLowerAscii(trimSpace(name));
+  std::string normalised = toLowerUnicode(trimSpace(name));
   return normalised == "api_key" || normalised == "key";
 }
 

@@ -139,6 +139,9 @@ TEST(RedactSupabaseAPIKeysJSONTest, MasksKeyMembersAtAnyDepth) {
             R"({"Key":"012345...defg","a":{"key":{"api_key":"*****","prefix":"pk_live_1234567890",)"
             R"("token":"tok"}},"key":5,"n":1,"secret":"s\u003c\u0026\u003e",)"
             R"("z":[{"outer":[{" API_KEY ":"abcdef...mnop"}]}]})");
+  // Names are lower-cased as Unicode: the Kelvin sign lowers to "k".
+  EXPECT_EQ(redactSupabaseAPIKeysJSON("{\"\u212Aey\":\"abcdefghijklmnop\"}"),
+            "{\"\u212Aey\":\"abcdef...mnop\"}");
   EXPECT_EQ(redactSupabaseAPIKeysJSON("\"key\""), "\"key\"");
   EXPECT_FALSE(redactSupabaseAPIKeysJSON("not json"));
   EXPECT_FALSE(redactSupabaseAPIKeysJSON(""));

@@ -5,6 +5,7 @@
 #include "internal/cli/agents/agents_output.h"
 #include "internal/cli/agents/supabase_output.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/tools/tool_reply_masks.h"
 #include "internal/cli/tools/tool_results.h"
 
 namespace orvanta::cli {
@@ -44,6 +45,9 @@ void registerAgentsToolRenderers() {
       [](std::string_view body) { return formatSupabaseAPIKeysResponse(body, false); });
   apiKeys.unrecognised = printMaskedAPIKeys;
   registerToolRenderer(std::move(apiKeys));
+  // Masked as they arrive, so no output of a call of the tool shows them.
+  registerToolReplyMask({"supabase.project.api_keys", redactSupabaseAPIKeysJSON,
+                         std::string(supabaseAPIKeysRefusal)});
 }
 
 }  // namespace orvanta::cli

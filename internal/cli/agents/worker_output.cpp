@@ -60,7 +60,7 @@ Status printWorkerStartReport(Console& console, const cliWorker& worker,
     writeRecord(w, worker);
     w.endObject();
     ORV_ASSIGN_OR_RETURN(std::string text, w.finish());
-    console.out(text + "\n");
+    console.outBytes(text + "\n");
     return okStatus();
   }
   console.out("worker " + worker.Id + " online\n");

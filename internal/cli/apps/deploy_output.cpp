@@ -7,11 +7,21 @@ namespace orvanta::cli {
 
 std::string formatDeployDuration(Duration d) { return formatProgressDuration(d); }
 
-void printDeployProgress(Context& ctx, std::string_view text) {
+namespace {
+
+std::string progressLine(std::string_view text) {
   std::string line = "orvanta deploy: ";
   line += text;
   line += '\n';
-  ctx.err(line);
+  return line;
+}
+
+}  // namespace
+
+void printDeployProgress(Context& ctx, std::string_view text) { ctx.err(progressLine(text)); }
+
+void printDeployChildLine(Context& ctx, std::string_view text) {
+  ctx.console.errBytes(progressLine(text));
 }
 
 void printDeployCreated(Console& console, std::string_view reply, std::string_view label) {

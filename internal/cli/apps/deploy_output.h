@@ -18,8 +18,12 @@ namespace orvanta::cli {
 // from zero), written as 1.2s, 350ms, 2m3.4s, 1h0m5s or 0s.
 std::string formatDeployDuration(Duration d);
 
-// One progress line: "orvanta deploy: " + text + "\n" on standard error.
+// One progress line: "orvanta deploy: " + text + "\n" on standard error,
+// with terminal controls escaped (the text may quote the platform).
 void printDeployProgress(Context& ctx, std::string_view text);
+// The same line with the text's bytes as they are: the output of the user's
+// own build tools in a local build, which may colour their lines.
+void printDeployChildLine(Context& ctx, std::string_view text);
 
 // The reply re-indented with two blanks when it is JSON, else
 // "deploy <label>\n<trimmed reply>\n".

@@ -126,7 +126,14 @@ appdeploy::BuildLog localBuildLogSink(Context& ctx, std::string buildID) {
     std::string line = trimSpace(message);
     if (line.empty()) return;
     std::string label = trimSpace(stream);
-    printDeployProgress(ctx, "[" + (label.empty() ? std::string("log") : label) + "] " + line);
+    std::string text = "[" + (label.empty() ? std::string("log") : label) + "] " + line;
+    // Only the children's own lines pass unescaped: the build's other lines
+    // quote the platform's build record.
+    if (stream == "stdout" || stream == "stderr") {
+      printDeployChildLine(ctx, text);
+    } else {
+      printDeployProgress(ctx, text);
+    }
     (void)appendLocalBuildLog(ctx, buildID, stream, line);
   };
 }

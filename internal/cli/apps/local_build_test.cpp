@@ -232,6 +232,17 @@ TEST_F(LocalBuildTest, TheSinkSkipsBlankLinesAndLabelsBlankStreams) {
   EXPECT_EQ(sent(kLogs)[0].body, R"({"message":"hello","stream":"  "})");
 }
 
+TEST_F(LocalBuildTest, OnlyTheChildrensOwnLinesKeepTheirTerminalControls) {
+  appdeploy::BuildLog sink = localBuildLogSink(ctx, "bld_1");
+  sink("stdout", "\x1b[32mcompiled\x1b[0m");
+  sink("stderr", "\x1b[31mwarn\x1b[0m");
+  sink("system", "build \x1b]0;title\x07");
+  EXPECT_EQ(err(),
+            "orvanta deploy: [stdout] \x1b[32mcompiled\x1b[0m\n"
+            "orvanta deploy: [stderr] \x1b[31mwarn\x1b[0m\n"
+            "orvanta deploy: [system] build \\u001b]0;title\\u0007\n");
+}
+
 struct FailureCase {
   std::string name;
   std::string build;       // FAKE_BUILD for the builder

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/fake_platform.h"
 
 namespace orvanta::cli {
@@ -78,6 +79,62 @@ TEST(Whoami, PrintsTextRawJSONOrTheReindentedBody) {
   EXPECT_EQ(denied.exitStatus, 1);
   EXPECT_EQ(denied.stdoutText, "");
   EXPECT_EQ(denied.stderrText, "orvanta: request failed with status 401: unauthorized\n");
+}
+
+// Texts that would drive a terminal: clear screen, a clipboard write (OSC
+// 52), a window title, a lone C1 CSI, DEL and a carriage return.
+const struct {
+  const char* json;   // inside a JSON string
+  const char* shown;  // as printed in text mode
+} hostileTexts[] = {
+    {R"(\u001b[2J\u001b[H)", R"(\u001b[2J\u001b[H)"},
+    {R"(\u001b]52;c;aGk=\u0007)", R"(\u001b]52;c;aGk=\u0007)"},
+    {R"(\u001b]0;owned\u001b\\)", R"(\u001b]0;owned\u001b\)"},
+    {R"(\u009b31m)", R"(\u009b31m)"},
+    {R"(a\u007fb\rc)", R"(a\u007fb\u000dc)"},
+};
+
+TEST(Whoami, TerminalControlsFromThePlatformAreShownEscaped) {
+  for (const auto& hostile : hostileTexts) {
+    SCOPED_TRACE(hostile.json);
+    testing::TestContext t;
+    std::string body = std::string(R"({"data":{"auth_type":"x)") + hostile.json +
+                       R"(","capabilities":[],"allowed_capabilities":["a)" + hostile.json +
+                       R"("]}})";
+    t.platform.on("GET", "/v1/auth/whoami", FakeReply{200, body, {}, {}});
+    auto text = t.runCommand({"whoami"});
+    EXPECT_EQ(text.stdoutText, std::string("Orvanta account\n  auth: x") + hostile.shown +
+                                   "\n  capabilities: a" + hostile.shown + "\n");
+    // --json prints the platform's bytes unchanged.
+    auto json = t.runCommand({"whoami", "--json"});
+    EXPECT_EQ(json.stdoutText, body + "\n");
+  }
+}
+
+TEST(Whoami, TheFallbackKeepsControlsEscapedInsideJSONStrings) {
+  testing::TestContext t;
+  t.platform.on("GET", "/v1/auth/whoami", FakeReply{200, "{\"x\":\"\xc2\x9b\\u001b\"}", {}, {}});
+  EXPECT_EQ(t.runCommand({"whoami"}).stdoutText, "{\n  \"x\": \"\\u009b\\u001b\"\n}\n");
+  t.platform.on("GET", "/v1/auth/whoami", FakeReply{200, "not json \x1b[2J\xff", {}, {}});
+  EXPECT_EQ(t.runCommand({"whoami"}).stdoutText, "not json \\u001b[2J\\xff\n");
+}
+
+TEST(Whoami, AnErrorReplyEndsInAnEscapedFinalLine) {
+  FakePlatform platform;
+  CliRunner runner;
+  runner.useBaseURL(platform.baseURL());
+  runner.useAPIKey("key-1");
+  platform.on("GET", "/v1/auth/whoami",
+              FakeReply{500,
+                        "\x1b]52;c;aGk=\x07 busted\x1b[2J\r\n\xc2\x9b"
+                        "1m",
+                        {},
+                        {}});
+  auto outcome = runner.run({"whoami"});
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.stderrText,
+            "orvanta: request failed with status 500: \\u001b]52;c;aGk=\\u0007 "
+            "busted\\u001b[2J\\u000d\n\\u009b1m\n");
 }
 
 TEST(Whoami, WithoutAKeyFailsBeforeAnyRequest) {

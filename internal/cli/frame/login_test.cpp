@@ -108,6 +108,17 @@ TEST_F(LoginTest, PrintsTheVerificationURLAndCodeOnStandardError) {
   EXPECT_EQ(console.stdoutText(), "Logged in. Orvanta CLI is ready.\n");
 }
 
+TEST_F(LoginTest, TerminalControlsInTheCodeAndURLAreShownEscaped) {
+  platform.on("POST", startPath,
+              ok(R"({"device_code":"dev-1","user_code":"\u001b[2JAB\u009b1m","verification_uri":)"
+                 R"("https://verify.test/\u001b]0;title\u0007"})"));
+  platform.on("GET", pollPath, ok(R"({"status":"approved","api_key":"k1"})"));
+  ASSERT_TRUE(runLogin().ok());
+  EXPECT_EQ(console.stderrText(),
+            "Open this URL to authorize the CLI:\n\n  https://verify.test/\\u001b]0;title\\u0007"
+            "\n\nCode: \\u001b[2JAB\\u009b1m\n\n");
+}
+
 TEST_F(LoginTest, RequestTimeoutSettingDoesNotApplyToTheLogin) {
   env.set("TARVEL_REQUEST_TIMEOUT", "50ms");
   platform.on("POST", startPath, ok(startBody()));

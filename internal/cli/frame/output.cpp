@@ -8,16 +8,19 @@
 namespace orvanta::cli {
 
 void printJSON(Console& console, std::string_view body) {
-  console.out(body);
-  console.out("\n");
+  console.outBytes(body);
+  console.outBytes("\n");
 }
 
 std::optional<std::string> prettyJSON(std::string_view body) { return indentJson(body, "  "); }
 
 void printPrettyJSON(Console& console, std::string_view body) {
   std::optional<std::string> pretty = prettyJSON(body);
-  // Two writes: appending the newline could copy a large body once more.
-  printJSON(console, pretty ? std::string_view(*pretty) : body);
+  // Text for a person: inside JSON strings a C1 control or DEL becomes its
+  // \u escape, which reads back as the same text. Two writes: appending the
+  // newline could copy a large body once more.
+  console.out(pretty ? std::string_view(*pretty) : body);
+  console.out("\n");
 }
 
 std::optional<std::string_view> envelopeData(std::string_view body) {
@@ -120,7 +123,7 @@ Status printLocalResult(Console& console, bool success,
   if (layout != localResultLayout::successFirstIndented) w.key("success").boolean(success);
   w.endObject();
   ORV_ASSIGN_OR_RETURN(std::string text, w.finish());
-  console.out(text + "\n");
+  console.outBytes(text + "\n");
   return okStatus();
 }
 

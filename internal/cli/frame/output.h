@@ -19,11 +19,12 @@ namespace orvanta::cli {
 using orvanta::readJson;
 using orvanta::writeJson;
 
-// The body byte for byte plus one newline.
+// The body byte for byte plus one newline ("--json" output: no escaping).
 void printJSON(Console& console, std::string_view body);
 // The body re-indented with two blanks, or empty when it is not valid JSON.
 std::optional<std::string> prettyJSON(std::string_view body);
-// prettyJSON of the body, or the body unchanged, plus one newline.
+// prettyJSON of the body, or the body unchanged, plus one newline, as text
+// for a person (Console::out escapes terminal controls).
 void printPrettyJSON(Console& console, std::string_view body);
 
 // Raw text of the reply's `data` member; empty when the body is not a JSON

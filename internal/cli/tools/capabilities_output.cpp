@@ -5,12 +5,13 @@
 #include "internal/cli/frame/render_support.h"
 #include "internal/cli/tools/capabilities.h"
 #include "internal/support/text.h"
+#include "internal/support/unicode_case.h"
 
 namespace orvanta::cli {
 namespace {
 
 std::string filterValue(Args words, std::string_view flag) {
-  return toLowerAscii(trimSpace(flagValue(words, flag)));
+  return toLowerUnicode(trimSpace(flagValue(words, flag)));
 }
 
 std::string listRow(std::string_view a, std::string_view b, std::string_view c,
@@ -29,7 +30,7 @@ std::string exampleJson(const Json& input, JsonWriter::Style style) {
 
 bool capabilityHasTag(const cliCapability& record, std::string_view lowerTag) {
   return std::any_of(record.Tags.begin(), record.Tags.end(),
-                     [&](const std::string& tag) { return toLowerAscii(tag) == lowerTag; });
+                     [&](const std::string& tag) { return toLowerUnicode(tag) == lowerTag; });
 }
 
 bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& record) {
@@ -37,7 +38,7 @@ bool capabilityMatchesQuery(std::string_view lowerQuery, const cliCapability& re
       joinTexts({record.ID, record.Name, record.Kind, record.Provider, record.Description,
                  record.Pricing, joinTexts(record.Tags, " ")},
                 " ");
-  return toLowerAscii(haystack).find(lowerQuery) != std::string::npos;
+  return toLowerUnicode(haystack).find(lowerQuery) != std::string::npos;
 }
 
 capabilityFilter::capabilityFilter(Args filterWords)
@@ -49,8 +50,8 @@ capabilityFilter::capabilityFilter(Args filterWords)
 }
 
 bool capabilityFilter::passes(const cliCapability& record) const {
-  if (!provider_.empty() && toLowerAscii(record.Provider) != provider_) return false;
-  if (!kind_.empty() && toLowerAscii(record.Kind) != kind_) return false;
+  if (!provider_.empty() && toLowerUnicode(record.Provider) != provider_) return false;
+  if (!kind_.empty() && toLowerUnicode(record.Kind) != kind_) return false;
   if (!tag_.empty() && !capabilityHasTag(record, tag_)) return false;
   return query_.empty() || capabilityMatchesQuery(query_, record);
 }
@@ -85,7 +86,7 @@ void capabilityListText::eachPiece(Emit&& emit) const {
     return;
   }
   for (std::size_t g = 0; g < kinds_.size(); ++g) {
-    emit((g > 0 ? "\n" : "") + toUpperAscii(kinds_[g].kind) + "\n" +
+    emit((g > 0 ? "\n" : "") + toUpperUnicode(kinds_[g].kind) + "\n" +
          listRow("ID", "PROVIDER", "NAME", "PRICE"));
     for (const std::string& piece : kinds_[g].pieces) emit(piece);
   }

@@ -53,6 +53,7 @@ Status invoke(Context& ctx, Args args) {
 Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID, const Json& input) {
   toolCallOptions options;
   options.Input = copyJson(input);
+  options.ReplyAsReceived = true;  // the caller's renderer masks secrets unless told to reveal
   toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options);
   if (!outcome.status) return outcome.status.error();
   return std::move(outcome.result.Raw);

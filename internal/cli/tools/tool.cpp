@@ -210,7 +210,7 @@ Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::str
   }
   w.memberOmitEmpty("meta", meta).endObject();
   ORV_ASSIGN_OR_RETURN(std::string line, w.finish());
-  console.out(line + "\n");
+  console.outBytes(line + "\n");
   return okStatus();
 }
 

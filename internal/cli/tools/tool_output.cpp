@@ -5,6 +5,7 @@
 #include "internal/cli/frame/render_support.h"
 #include "internal/cli/tools/tool.h"
 #include "internal/support/text.h"
+#include "internal/support/unicode_case.h"
 
 namespace orvanta::cli {
 namespace {
@@ -12,12 +13,12 @@ namespace {
 using toolprotocol::ToolSpec;
 
 std::string filterValue(Args words, std::string_view flag) {
-  return toLowerAscii(trimSpace(flagValue(words, flag)));
+  return toLowerUnicode(trimSpace(flagValue(words, flag)));
 }
 
 bool hasTag(const ToolSpec& tool, std::string_view lowerTag) {
   return std::any_of(tool.Tags.begin(), tool.Tags.end(),
-                     [&](const std::string& tag) { return toLowerAscii(tag) == lowerTag; });
+                     [&](const std::string& tag) { return toLowerUnicode(tag) == lowerTag; });
 }
 
 // "  %-34s %-14s %-12s %-12s %s\n"
@@ -57,7 +58,7 @@ bool toolMatchesQuery(std::string_view lowerQuery, const ToolSpec& tool) {
   std::string haystack = joinTexts({tool.ID, tool.Name, tool.Kind, tool.Provider, tool.Description,
                                     tool.Pricing, tool.Execution.Type, joinTexts(tool.Tags, " ")},
                                    " ");
-  return toLowerAscii(haystack).find(lowerQuery) != std::string::npos;
+  return toLowerUnicode(haystack).find(lowerQuery) != std::string::npos;
 }
 
 std::vector<ToolSpec> filterTools(const std::vector<ToolSpec>& tools, Args words) {
@@ -69,8 +70,8 @@ std::vector<ToolSpec> filterTools(const std::vector<ToolSpec>& tools, Args words
   std::vector<std::string> allowed = splitList(flagValue(words, "--allowed"));
   std::vector<ToolSpec> kept;
   for (const ToolSpec& tool : tools) {
-    if (!provider.empty() && toLowerAscii(tool.Provider) != provider) continue;
-    if (!kind.empty() && toLowerAscii(tool.Kind) != kind) continue;
+    if (!provider.empty() && toLowerUnicode(tool.Provider) != provider) continue;
+    if (!kind.empty() && toLowerUnicode(tool.Kind) != kind) continue;
     if (!tag.empty() && !hasTag(tool, tag)) continue;
     if (!query.empty() && !toolMatchesQuery(query, tool)) continue;
     if (!allowed.empty() && !stringInSlice(tool.ID, allowed)) continue;
@@ -99,7 +100,7 @@ std::string formatToolList(const std::vector<ToolSpec>& tools) {
   for (const kindGroup& group : groupByKind(tools)) {
     if (!first) text += "\n";
     first = false;
-    text += toUpperAscii(group.label) + "\n";
+    text += toUpperUnicode(group.label) + "\n";
     text += listRow({"ID", "PROVIDER", "EXECUTION", "STATUS", "NAME"});
     for (const ToolSpec* tool : group.tools) {
       text += listRow({tool->ID, tool->Provider, tool->Execution.Type,

@@ -4,6 +4,7 @@
 #include "internal/cli/tools/tool_runner.h"
 #include "internal/support/plain_value.h"
 #include "internal/support/text.h"
+#include "internal/support/unicode_case.h"
 
 namespace orvanta::cli {
 namespace {
@@ -90,9 +91,9 @@ bool hasValueAtAnyPath(const Json& value, const std::vector<std::string>& paths)
 }
 
 bool stringInSlice(std::string_view value, const std::vector<std::string>& items) {
-  std::string wanted = toLowerAscii(trimSpaceView(value));
+  std::string wanted = toLowerUnicode(trimSpaceView(value));
   for (const std::string& item : items) {
-    if (toLowerAscii(trimSpaceView(item)) == wanted) return true;
+    if (toLowerUnicode(trimSpaceView(item)) == wanted) return true;
   }
   return false;
 }

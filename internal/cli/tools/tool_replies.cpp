@@ -43,7 +43,7 @@ Status printToolDataEnvelope(Console& console, std::string_view toolID, std::str
   envelope.Meta = copyJson(meta);
   auto line = encodeJson(envelope);
   if (!line) return line.error();
-  console.out(*line + "\n");
+  console.outBytes(*line + "\n");
   return okStatus();
 }
 

@@ -4,7 +4,9 @@
 
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
+#include "internal/cli/tools/tool_reply_masks.h"
 #include "internal/support/text.h"
+#include "internal/support/unicode_case.h"
 #include "internal/support/urlescape.h"
 
 namespace orvanta::cli {
@@ -26,7 +28,7 @@ const Json& orNull(const std::optional<Json>& value) {
 void writeEvent(Console& console, const ToolEvent& event) {
   auto line = encodeJson(event);
   if (!line) return;
-  console.out(*line + "\n");
+  console.outBytes(*line + "\n");
   console.flush();
 }
 
@@ -63,6 +65,18 @@ std::string pollPath(const toolprotocol::WaitSpec& wait, const std::string& jobI
     path.replace(at, placeholder.size(), escaped);
   }
   return path;
+}
+
+// The reply as the outputs of the call may see it: masked when the tool's
+// replies hold secrets, refused when they cannot be masked.
+Result<std::string> visibleReply(const ToolSpec& tool, std::string body,
+                                 const toolCallOptions& options) {
+  if (options.ReplyAsReceived) return body;
+  const toolReplyMaskEntry* secrets = toolReplyMaskFor(tool.ID);
+  if (secrets == nullptr) return body;
+  std::optional<std::string> masked = secrets->mask(body);
+  if (!masked) return Error(secrets->refusal);
+  return std::move(*masked);
 }
 
 }  // namespace
@@ -140,7 +154,8 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
     writeEvent(ctx_->console, ToolEvent{"request", tool.ID, "", "", std::nullopt,
                                         Json{{"method", req->Method}, {"path", req->Path}}, ""});
   }
-  auto body = send(req->Method, req->Path, req->Body);
+  Result<std::string> body = send(req->Method, req->Path, req->Body);
+  if (body) body = visibleReply(tool, std::move(*body), options);
   if (!body) {
     if (options.JSONEvents) {
       writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(),
@@ -170,7 +185,8 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
 
   Status finished = okStatus();
   auto poll = [&] {
-    auto body = send(method, path, std::nullopt);
+    Result<std::string> body = send(method, path, std::nullopt);
+    if (body) body = visibleReply(tool, std::move(*body), options);
     if (!body) {
       if (options.JSONEvents) {
         writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(),
@@ -182,7 +198,7 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
     result = toolResultFromRaw(std::move(*body), tool);
     const Json& data = orNull(result.Data);
     result.Status =
-        toLowerAscii(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
+        toLowerUnicode(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
     bool hasResult = hasValueAtAnyPath(data, rule.ResultPaths);
     bool failed = stringInSlice(result.Status, rule.FailureStatuses);
     bool done = hasResult || isTerminalStatus(result.Status, rule);

@@ -27,6 +27,9 @@ struct toolCallOptions {
   Duration Interval{0};       // between polls; <= 0 means 2 seconds
   bool JSONEvents = false;    // event lines on stdout
   bool EmitProgress = false;  // progress lines on stderr
+  // Replies exactly as received, secrets included (toolReplyMaskFor), for a
+  // caller whose own renderer masks them.
+  bool ReplyAsReceived = false;
 };
 
 struct toolCallResult {

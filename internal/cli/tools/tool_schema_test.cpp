@@ -139,6 +139,8 @@ TEST(ToolSchemaDefinitionsTest, FilterAllowedTools) {
   };
   EXPECT_EQ(ids(filterAllowedTools(tools, {})), (std::vector<std::string>{"a", "B", "c"}));
   EXPECT_EQ(ids(filterAllowedTools(tools, {"c", " b "})), (std::vector<std::string>{"B", "c"}));
+  tools[0].ID = "ü.t";
+  EXPECT_EQ(ids(filterAllowedTools(tools, {"Ü.T"})), (std::vector<std::string>{"ü.t"}));
 }
 
 }  // namespace

@@ -110,6 +110,57 @@ TEST(ToolFilterTest, FiltersByEveryFlag) {
   }
 }
 
+TEST(ToolFilterTest, FiltersFoldLettersOfEveryScript) {
+  std::vector<ToolSpec> catalog(3);
+  catalog[0].ID = "de.maps";
+  catalog[0].Provider = "Über";
+  catalog[0].Kind = "Éclair";
+  catalog[0].Tags = {"Straße"};
+  catalog[1].ID = "gr.news";
+  catalog[1].Name = "ΕΙΔΗΣΕΙΣ";
+  catalog[2].ID = "ü.t";
+  struct Case {
+    Words words;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {{"--provider", "über"}, {"de.maps"}},
+      {{"--provider", "ÜBER"}, {"de.maps"}},
+      {{"--kind", "éclair"}, {"de.maps"}},
+      {{"--tag", "STRASSE"}, {}},  // folding is by letter, not by case-insensitive matching
+      {{"--tag", "STRAßE"}, {"de.maps"}},
+      {{"--query", "ειδήσ"}, {}},  // accents are kept
+      {{"--query", "ειδησ"}, {"gr.news"}},
+      {{"--allowed", "Ü.T"}, {"ü.t"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    EXPECT_EQ(idsOf(filterTools(catalog, c.words)), c.ids);
+  }
+}
+
+TEST(ToolListTest, TheGroupHeadingIsUpperCasedInEveryScript) {
+  std::vector<ToolSpec> catalog(1);
+  catalog[0].ID = "x";
+  catalog[0].Kind = "éclair";
+  EXPECT_EQ(formatToolList(catalog).substr(0, 8), "ÉCLAIR\n");
+}
+
+TEST(ToolListTest, TerminalControlsInTheTableAreShownEscaped) {
+  testing::TestContext t;
+  t.platform.on("GET", "/v1/tools",
+                FakeReply(200, R"({"data":[{"id":"x\u001b[2J","provider":"p\u009b1m",)"
+                               R"("kind":"k\u001b]0;t\u0007","name":"n\u007f"}]})"));
+  auto text = t.runCommand({"tool", "list"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.stdoutText.find('\x1b'), std::string::npos);
+  // Upper-cased first, then escaped; the padding counts the text as received.
+  for (const char* shown :
+       {"K\\u001b]0;T\\u0007\n", "  x\\u001b[2J ", " p\\u009b1m ", " n\\u007f\n"}) {
+    EXPECT_NE(text.stdoutText.find(shown), std::string::npos) << shown;
+  }
+}
+
 ToolSpec detailedTool() {
   ToolSpec tool;
   tool.ID = "image.gen";
