@@ -190,6 +190,29 @@ TEST(DecodeManifest, TextThatWouldStallTheParserFailsAtOnceInBothReaders) {
   EXPECT_TRUE(DecodeManifest(shortLines.substr(0, 4000) + "---\nid: a\n", "service.yaml"));
 }
 
+// References are gathered from maps whose keys are all texts; a nested map
+// with a key that YAML reads as a number, boolean or null yields none. The
+// keys of the typed map itself are texts whatever they are.
+TEST(DecodeManifest, YamlMapsWithKeysThatAreNotTextsHoldNoReferences) {
+  const std::string judged = "operations[0].execution.body_template references undeclared secret";
+  const std::pair<std::string, bool> cases[] = {
+      {"{a: {1: '${secret.X}'}}", false},      {"{a: {true: '${secret.X}'}}", false},
+      {"{a: {~: '${secret.X}'}}", false},      {"{a: {0x1f: '${secret.X}'}}", false},
+      {"{a: [{2: '${secret.X}'}]}", false},    {"{a: {b: '${secret.X}', 1: c}}", false},
+      {"{a: {'1': '${secret.X}'}}", true},     {"{a: {!!str 1: '${secret.X}'}}", true},
+      {"{a: {on: '${secret.X}'}}", true},      {"{1: '${secret.X}'}", true},
+      {"{a: {1: b}, c: '${secret.X}'}", true},
+  };
+  for (const auto& [body, found] : cases) {
+    auto m = DecodeManifest(
+        "operations:\n  - execution: {url: 'https://x', body_template: " + body + "}\n",
+        "service.yaml");
+    ASSERT_TRUE(m) << body << ": " << m.error().message();
+    const std::string message = ValidateManifest(*m).status.error().message();
+    EXPECT_EQ(message.find(judged) != std::string::npos, found) << body << "\n" << message;
+  }
+}
+
 TEST(ResolveManifestPath, FindsTheManifestInADirectory) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "both").c_str(), 0755), 0);
