@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times validating a large service manifest, the work of `services validate`
 # (find, read, decode, validate every rule, digest), as YAML and as JSON,
-# beside python3 parsing the same files with yaml.safe_load and json.load.
+# beside python3 doing the same work on the same files (bench/check_manifest.py:
+# PyYAML's CSafeLoader or json.load, then the same checks and the digest),
+# and measures the peak memory of each validation against the file's size.
 # Run from anywhere: bench/manifest_validate.sh [operations]   (default 10000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,12 +37,13 @@ generate() {
 
 mean() { jq -r --arg n "$1" '.results[] | select(.command == $n) | .mean' "$OUT/results.json"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio3() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "ok" : "MISSED") }'; }
 
 need hyperfine hyperfine
 need jq jq
 need python3 python3
-python3 -c 'import yaml' 2>/dev/null || { say "PyYAML is missing: sudo apt-get install -y python3-yaml"; exit 1; }
+python3 -c 'import yaml; yaml.CSafeLoader' 2>/dev/null || { say "PyYAML with libyaml is missing: sudo apt-get install -y python3-yaml"; exit 1; }
 build
 generate "$OPS"
 generate $((OPS * 2))
@@ -48,19 +51,25 @@ generate $((OPS * 2))
 small="$OUT/$OPS"
 large="$OUT/$((OPS * 2))"
 "$BENCH" "$small/service.yaml" >&2
+CHECK="python3 bench/check_manifest.py"
 hyperfine --warmup 1 --min-runs 5 --max-runs 15 \
   --export-markdown "$OUT/results.md" --export-json "$OUT/results.json" \
   -n "orvanta validate YAML" "$BENCH $small/service.yaml" \
-  -n "python3 yaml.safe_load" "python3 -c 'import sys, yaml; yaml.safe_load(open(sys.argv[1]))' $small/service.yaml" \
+  -n "python3 CSafeLoader + checks" "$CHECK yaml $small/service.yaml" \
   -n "orvanta validate JSON" "$BENCH $small/service.json" \
-  -n "python3 json.load" "python3 -c 'import sys, json; json.load(open(sys.argv[1]))' $small/service.json" \
+  -n "python3 json.load + checks" "$CHECK json $small/service.json" \
   -n "orvanta validate YAML x2" "$BENCH $large/service.yaml" \
   -n "orvanta validate JSON x2" "$BENCH $large/service.json"
 
 yaml=$(mean "orvanta validate YAML")
 json=$(mean "orvanta validate JSON")
-pyyaml=$(mean "python3 yaml.safe_load")
-pyjson=$(mean "python3 json.load")
+pyyaml=$(mean "python3 CSafeLoader + checks")
+pyjson=$(mean "python3 json.load + checks")
+# Peak memory: the largest resident set of one validation, against the file.
+peak() { /usr/bin/time -f %M "$BENCH" "$1" 2>&1 >/dev/null | tail -1; }
+memory() { awk -v k="$(peak "$1")" -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f", k * 1024 / b }'; }
+yamlMemory=$(memory "$small/service.yaml")
+jsonMemory=$(memory "$small/service.json")
 # Linearity from runs of both sizes taken in turn (x1, x2, x1, x2, ...), the
 # fastest of each: on a shared machine a load that comes and goes then falls
 # on both sizes alike instead of on one of hyperfine's consecutive batches.
@@ -82,8 +91,10 @@ read -r jsonMin json2 < <(paired service.json)
   echo "|---|---|---|---|"
   echo "| YAML, $OPS operations ($(stat -c %s "$small/service.yaml") bytes) | ${yaml} s | < 1 s | $(verdict "$yaml" 0.999) |"
   echo "| JSON, $OPS operations ($(stat -c %s "$small/service.json") bytes) | ${json} s | < 1 s | $(verdict "$json" 0.999) |"
-  echo "| YAML / yaml.safe_load | $(ratio "$yaml" "$pyyaml") | < 1 | $(verdict "$(ratio "$yaml" "$pyyaml")" 0.99) |"
-  echo "| JSON / json.load | $(ratio "$json" "$pyjson") | < 1 | $(verdict "$(ratio "$json" "$pyjson")" 0.99) |"
+  echo "| YAML / CSafeLoader + checks | $(ratio3 "$yaml" "$pyyaml") | <= 0.05 | $(verdict "$(ratio3 "$yaml" "$pyyaml")" 0.05) |"
+  echo "| JSON / json.load + checks | $(ratio3 "$json" "$pyjson") | <= 0.2 | $(verdict "$(ratio3 "$json" "$pyjson")" 0.2) |"
+  echo "| YAML peak memory / file size | $yamlMemory | <= 3 | $(verdict "$yamlMemory" 3) |"
+  echo "| JSON peak memory / file size | $jsonMemory | <= 3 | $(verdict "$jsonMemory" 3) |"
   echo "| YAML x2 / x1 operations (fastest of 7 paired runs: ${yaml2} / ${yamlMin} us) | $(ratio "$yaml2" "$yamlMin") | <= 2.5 (linear) | $(verdict "$(ratio "$yaml2" "$yamlMin")" 2.5) |"
   echo "| JSON x2 / x1 operations (fastest of 7 paired runs: ${json2} / ${jsonMin} us) | $(ratio "$json2" "$jsonMin") | <= 2.5 (linear) | $(verdict "$(ratio "$json2" "$jsonMin")" 2.5) |"
 } >"$OUT/summary.md"

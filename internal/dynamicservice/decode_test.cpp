@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "internal/dynamicservice/manifest_files.h"
+#include "internal/dynamicservice/site.h"
 #include "internal/dynamicservice/validate.h"
 #include "internal/support/files.h"
 #include "internal/testsupport/temp_dir.h"
@@ -144,6 +145,72 @@ TEST(DecodeManifest, DeepAndAliasedFreeFormValues) {
       "service.yaml");
   ASSERT_TRUE(shared) << shared.error().message();
   EXPECT_EQ(shared->operations[1].input_schema, Json({{"type", "object"}}));
+}
+
+// Text on which the YAML parser would spin or stall never reaches it: bytes
+// that are not UTF-8 (an invalid byte in a directive line spins for ever),
+// and directive lines of more than 4096 bytes in all (their cost grows with
+// the square of their length).
+TEST(DecodeManifest, TextThatWouldStallTheParserFailsAtOnceInBothReaders) {
+  const std::string x(5000, 'x');
+  std::string shortLines;
+  for (int i = 0; i < 50; ++i) shortLines += "%" + std::string(99, 'y') + "\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"%\xf9", "yaml: line 1, column 2: invalid UTF-8 byte 0xf9"},
+      {"%YAML\xeb\n---\na: 1\n", "yaml: line 1, column 6: invalid UTF-8 byte 0xeb"},
+      {"id: a\nname: b\n%\x9b\n", "yaml: line 3, column 2: invalid UTF-8 byte 0x9b"},
+      {"name: caf\xc3\n", "yaml: line 1, column 10: invalid UTF-8 byte 0xc3"},
+      {"\xef\xbb\xbf"
+       "a: \xed\xa0\x80\n",
+       "yaml: line 1, column 7: invalid UTF-8 byte 0xed"},
+      {"%" + x, "yaml: line 1, column 1: the directive lines hold more than 4096 bytes"},
+      {"id: a\n%YAML 1.2" + x + "\n",
+       "yaml: line 2, column 1: the directive lines hold more than 4096 bytes"},
+      {shortLines + "---\nid: a\n",
+       "yaml: line 41, column 1: the directive lines hold more than 4096 bytes"},
+      {"\xef\xbb\xbf%" + x,
+       "yaml: line 1, column 4: the directive lines hold more than 4096 bytes"},
+      {"id: a\r%" + x, "yaml: line 2, column 1: the directive lines hold more than 4096 bytes"},
+      {"%YAML 1.1\n---\na: 1\n...\xe2\x80\xa8%" + x + "\n---\nb: 1\n",
+       "yaml: line 4, column 7: the directive lines hold more than 4096 bytes"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    EXPECT_EQ(decodeError(bytes, "service.yaml"), "decode YAML manifest: " + message);
+    auto site = DecodeSiteManifest(bytes, "kelbrin.yaml");
+    EXPECT_EQ(site ? "" : site.error().message(), "decode YAML site manifest: " + message);
+  }
+  TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "service.yaml", cases[2].first, 0644));
+  auto loaded = LoadManifestFile(dir.path());
+  EXPECT_EQ(loaded ? "" : loaded.error().message(), "decode YAML manifest: " + cases[2].second);
+  EXPECT_TRUE(
+      DecodeManifest("\xef\xbb\xbf%YAML 1.2\n%TAG !e! tag:example.com,2000:\n---\n"
+                     "name: caf\xc3\xa9 \xf0\x9f\x98\x80\n",
+                     "service.yaml"));
+  EXPECT_TRUE(DecodeManifest(shortLines.substr(0, 4000) + "---\nid: a\n", "service.yaml"));
+}
+
+// References are gathered from maps whose keys are all texts; a nested map
+// with a key that YAML reads as a number, boolean or null yields none. The
+// keys of the typed map itself are texts whatever they are.
+TEST(DecodeManifest, YamlMapsWithKeysThatAreNotTextsHoldNoReferences) {
+  const std::string judged = "operations[0].execution.body_template references undeclared secret";
+  const std::pair<std::string, bool> cases[] = {
+      {"{a: {1: '${secret.X}'}}", false},      {"{a: {true: '${secret.X}'}}", false},
+      {"{a: {~: '${secret.X}'}}", false},      {"{a: {0x1f: '${secret.X}'}}", false},
+      {"{a: [{2: '${secret.X}'}]}", false},    {"{a: {b: '${secret.X}', 1: c}}", false},
+      {"{a: {'1': '${secret.X}'}}", true},     {"{a: {!!str 1: '${secret.X}'}}", true},
+      {"{a: {on: '${secret.X}'}}", true},      {"{1: '${secret.X}'}", true},
+      {"{a: {1: b}, c: '${secret.X}'}", true},
+  };
+  for (const auto& [body, found] : cases) {
+    auto m = DecodeManifest(
+        "operations:\n  - execution: {url: 'https://x', body_template: " + body + "}\n",
+        "service.yaml");
+    ASSERT_TRUE(m) << body << ": " << m.error().message();
+    const std::string message = ValidateManifest(*m).status.error().message();
+    EXPECT_EQ(message.find(judged) != std::string::npos, found) << body << "\n" << message;
+  }
 }
 
 TEST(ResolveManifestPath, FindsTheManifestInADirectory) {

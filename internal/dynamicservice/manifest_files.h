@@ -8,6 +8,7 @@
 
 #include "internal/dynamicservice/manifest.h"
 #include "internal/support/error.h"
+#include "internal/support/json_record_scan.h"
 
 namespace orvanta::dynamicservice {
 
@@ -39,8 +40,12 @@ std::string firstExisting(const std::string& directory, std::initializer_list<co
 
 // Reads a JSON text into a listed record: null is an empty record, any
 // other value that is not an object, or a member of the wrong type, fails.
+// The text is read straight into the record; only a text the scan cannot
+// decide (a fault, a member given twice) is parsed into a tree, which then
+// gives the answer.
 template <jsonListedRecord R>
 Result<R> decodeJsonRecord(std::string_view bytes) {
+  if (auto scanned = scanWholeRecord<R>(bytes)) return std::move(*scanned);
   auto parsed = parseJson(bytes);
   if (!parsed) return parsed.error();
   R record{};

@@ -186,6 +186,30 @@ TEST(CompileSiteManifest, AnHttpSiteHasNoDefaultAndAnEmptyIdIsMadeFromThePath) {
             "operations[0].execution.url must use https by default, got http");
 }
 
+// A YAML mapping with a key that is not a text (a plain 1, true or ~) has no
+// JSON form, so the compiled manifest cannot be written; a quoted key can.
+TEST(CompileSiteManifest, AYamlMapWithKeysThatAreNotTextsFailsTheWriter) {
+  const std::string services =
+      "services: [{id: run, name: Run, description: Run it., path: /api/run,\n"
+      "     input_schema: {type: object}";
+  const std::pair<std::string, std::string> cases[] = {
+      {"metadata: {x: {1: a}}\n" + services + "}]\n",
+       "json: unsupported value: a map whose keys are not all texts"},
+      {"metadata: {x: [{true: a}]}\n" + services + "}]\n",
+       "json: unsupported value: a map whose keys are not all texts"},
+      {"version: {~: a, b: c}\n" + services + "}]\n",
+       "json: unsupported value: a map whose keys are not all texts"},
+      {services + ", body_template: {a: {2.5: x}}}]\n",
+       "json: unsupported value: a map whose keys are not all texts"},
+      {"metadata: {x: {'1': a, !!str 2: b}, 3: c}\nversion: {'4': d}\n" + services + "}]\n", ""},
+  };
+  for (const auto& [yaml, message] : cases) {
+    auto decoded = DecodeSiteManifest("name: Shop\ndescription: Buy.\n" + yaml, "kelbrin.yaml");
+    ASSERT_TRUE(decoded) << yaml << decoded.error().message();
+    EXPECT_EQ(compileError(*decoded), message) << yaml;
+  }
+}
+
 TEST(SiteManifestFiles, ResolveAndDecodeByName) {
   TempDir dir;
   ASSERT_TRUE(writeFileAtomic(dir / "kelbrin.yml", "name: yml\n", 0644));

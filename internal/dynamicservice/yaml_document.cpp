@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "internal/dynamicservice/yaml_text_check.h"
 #include "internal/dynamicservice/yaml_value.h"
 #include "internal/support/text.h"
 
@@ -243,6 +244,7 @@ class YamlBuilder {
 Result<YamlDocument> parseYamlDocument(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<std::int32_t>::max())
     return Error("yaml: the text is too large");
+  ORV_TRY(checkYamlText(bytes));
   YamlDocument document;
   YamlBuilder builder(document, bytes.size());
   EventStream events(bytes);

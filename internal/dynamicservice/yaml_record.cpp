@@ -70,7 +70,7 @@ void YamlRecordReader::object(YamlIndex index, Json& out) {
 
 void YamlRecordReader::any(YamlIndex index, std::optional<Json>& out) {
   if (isYamlNull(doc_, index)) return;
-  out = yamlToJson(doc_, index);
+  out = yamlToJson(doc_, index, TopKeys::byKind);
 }
 
 }  // namespace orvanta::dynamicservice

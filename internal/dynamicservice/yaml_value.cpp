@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal/dynamicservice/number_text.h"
+#include "internal/support/json_key_map.h"
 
 namespace orvanta::dynamicservice {
 namespace {
@@ -147,11 +148,22 @@ Json emptyContainer(const YamlNode& node) {
   return Json::array();
 }
 
+bool keysAreTexts(const YamlDocument& doc, std::span<const YamlIndex> children) {
+  for (std::size_t i = 0; i < children.size(); i += 2) {
+    if (!isYamlText(doc.node(children[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Json yamlToJson(const YamlDocument& doc, YamlIndex index) {
+Json yamlToJson(const YamlDocument& doc, YamlIndex index, TopKeys topKeys) {
   const YamlNode& top = doc.node(index);
   if (top.kind == YamlKind::scalar) return scalarJson(doc, top);
+  if (top.kind == YamlKind::mapping && topKeys == TopKeys::byKind &&
+      !keysAreTexts(doc, doc.children(top))) {
+    return nonTextKeyMap();
+  }
   Json root = emptyContainer(top);
   // Pairs of a container node and the Json value that receives its children.
   std::vector<std::pair<const YamlNode*, Json*>> pending{{&top, &root}};
@@ -170,6 +182,8 @@ Json yamlToJson(const YamlDocument& doc, YamlIndex index) {
         const YamlNode& n = doc.node(children[i]);
         if (n.kind != YamlKind::scalar) pending.emplace_back(&n, &items[i]);
       }
+    } else if (from != &top && !keysAreTexts(doc, children)) {
+      *to = nonTextKeyMap();
     } else {
       auto& members = to->get_ref<Json::object_t&>();
       members.reserve(children.size() / 2);

@@ -25,10 +25,21 @@ std::optional<bool> yamlBoolean(const YamlDocument& doc, const YamlNode& node);
 std::optional<std::int64_t> yamlInteger(const YamlDocument& doc, const YamlNode& node);
 std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node);
 
-// The node as a Json value, aliases expanded, without recursion. Mapping
-// keys take their source text (keys of a Json object are texts); integers
-// past 64 bits become floating values.
-Json yamlToJson(const YamlDocument& doc, YamlIndex index);
+// True when the scalar node is a text by the core schema (a quoted key is;
+// a plain 1, true or ~ is not).
+inline bool isYamlText(const YamlNode& node) {
+  return node.kind == YamlKind::scalar && node.type == YamlScalarType::text;
+}
+
+// How the keys of the top mapping are read: as texts whatever they are (a
+// member typed as a map from text), or by their kind like every nested one.
+enum class TopKeys : std::uint8_t { asTexts, byKind };
+
+// The node as a Json value, aliases expanded, without recursion. A mapping
+// whose keys are all texts is a Json object; one with any other key is
+// nonTextKeyMap() (JSON cannot hold it). Integers past 64 bits become
+// floating values.
+Json yamlToJson(const YamlDocument& doc, YamlIndex index, TopKeys topKeys = TopKeys::asTexts);
 
 // "!!str `abc`", "!!int `5`", "!!seq", "!!map": how a failure names a node.
 std::string describeYamlNode(const YamlDocument& doc, YamlIndex index);

@@ -244,25 +244,11 @@ Error tooLarge(const std::string& path, std::size_t maxBytes) {
   return Error("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
 }
 
-// The rest of readRegularFile once the file is open.
-Result<std::string> readOpenedRegularFile(int fd, const std::string& path, std::size_t maxBytes) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return systemError("stat", path, errno);
-  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
-  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge(path, maxBytes);
-  return readDescriptor(fd, path, maxBytes);
-}
-
-int openForReading(const std::string& path, linkRule links) {
-  // O_NONBLOCK: a FIFO in place of the file must not hang the open.
-  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == linkRule::refuse ? O_NOFOLLOW : 0);
-  return ::open(path.c_str(), flags);
-}
-
-}  // namespace
-
-Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes) {
+// Reads to the end, at most maxBytes, with room for `expected` bytes up front.
+Result<std::string> readAll(int fd, const std::string& path, std::size_t maxBytes,
+                            std::size_t expected) {
   std::string contents;
+  contents.reserve(std::min(expected, maxBytes));
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -276,6 +262,29 @@ Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t 
     }
     contents.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+// The rest of readRegularFile once the file is open.
+Result<std::string> readOpenedRegularFile(int fd, const std::string& path, std::size_t maxBytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return systemError("stat", path, errno);
+  if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge(path, maxBytes);
+  // Room for the size the file has now: a text grown while reading holds
+  // its old and its new copy at once.
+  return readAll(fd, path, maxBytes, static_cast<std::size_t>(info.st_size));
+}
+
+int openForReading(const std::string& path, linkRule links) {
+  // O_NONBLOCK: a FIFO in place of the file must not hang the open.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == linkRule::refuse ? O_NOFOLLOW : 0);
+  return ::open(path.c_str(), flags);
+}
+
+}  // namespace
+
+Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t maxBytes) {
+  return readAll(fd, path, maxBytes, 0);
 }
 
 Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, linkRule links) {

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "internal/support/json.h"
+#include "internal/support/json_key_map.h"
 #include "internal/support/json_tree.h"
 #include "internal/support/text.h"
 
@@ -48,6 +49,19 @@ Json shallowCopy(const Json& value) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::uint64_t nonTextKeyMapSubtype = 0x6b6d;
+
+}  // namespace
+
+Json nonTextKeyMap() { return Json::binary({}, nonTextKeyMapSubtype); }
+
+bool isNonTextKeyMap(const Json& value) {
+  return value.is_binary() && value.get_binary().has_subtype() &&
+         value.get_binary().subtype() == nonTextKeyMapSubtype;
+}
 
 Json copyJson(const Json& value) {
   Json root = shallowCopy(value);

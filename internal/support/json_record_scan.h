@@ -442,6 +442,23 @@ bool readMemberList(std::string_view text, std::string_view name, Take&& take, R
   }
 }
 
+// A JSON text that is one object (or null, an empty record) read straight
+// into a record. Nothing when the scan cannot decide: the caller then reads
+// the text through the tree, whose answer (a record or its failure) is the
+// one that counts.
+template <jsonListedRecord R>
+std::optional<R> scanWholeRecord(std::string_view text) {
+  try {
+    recordscan::Cursor c(text.data(), text.data() + text.size());
+    std::optional<R> record(std::in_place);
+    if (c.null()) return c.atEnd() ? std::move(record) : std::nullopt;
+    if (c.peek() != '{' || !recordscan::readRecord(c, *record) || !c.atEnd()) return std::nullopt;
+    return record;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // The record held by the member `name` of a JSON object text, found and
 // read as records find their members (readMember, recordRule); nothing when
 // the text is not such an object, the member is missing or null, or does

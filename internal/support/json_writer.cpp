@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "internal/support/json.h"
+#include "internal/support/json_key_map.h"
 #include "internal/support/json_scan.h"
 #include "internal/support/number_format.h"
 
@@ -181,6 +182,9 @@ JsonWriter& JsonWriter::value(const Json& freeForm) {
     } else if (node.is_number()) {
       number(node.get<double>());
     } else if (node.is_null()) {
+      null();
+    } else if (isNonTextKeyMap(node)) {
+      fail("json: unsupported value: a map whose keys are not all texts");
       null();
     } else {
       fail("json: unsupported value");

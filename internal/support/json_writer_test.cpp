@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "internal/support/json.h"
+#include "internal/support/json_key_map.h"
 
 namespace orvanta {
 namespace {
@@ -201,6 +202,11 @@ TEST(JsonWriter, FinishFailsOnBadValuesAndUnbalancedCalls) {
          w.value(Json{{"x", std::numeric_limits<double>::quiet_NaN()}});
        },
        "json: unsupported value: NaN"},
+      {"map with keys that are not texts",
+       [](JsonWriter& w) {
+         w.value(Json{{"x", Json::array({nonTextKeyMap()})}});
+       },
+       "json: unsupported value: a map whose keys are not all texts"},
       {"invalid raw", [](JsonWriter& w) { w.raw("[1,]"); },
        "json: invalid raw value: invalid character ']' looking for beginning of value"},
       {"open object", [](JsonWriter& w) { w.beginObject(); }, nullptr},

@@ -46,16 +46,20 @@ DecodedCodePoint decodeCodePoint(std::string_view text, std::size_t offset) {
 }
 
 bool isValidUtf8(std::string_view text) {
+  return invalidUtf8Offset(text) == std::string_view::npos;
+}
+
+std::size_t invalidUtf8Offset(std::string_view text) {
   for (std::size_t offset = 0; offset < text.size();) {
     if (static_cast<unsigned char>(text[offset]) < 0x80) {
       ++offset;
       continue;
     }
     DecodedCodePoint step = decodeCodePoint(text, offset);
-    if (!step.valid) return false;
+    if (!step.valid) return offset;
     offset += step.length;
   }
-  return true;
+  return std::string_view::npos;
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {

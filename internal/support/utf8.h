@@ -21,6 +21,10 @@ DecodedCodePoint decodeCodePoint(std::string_view text, std::size_t offset);
 // True when every byte of the text belongs to a valid code point.
 bool isValidUtf8(std::string_view text);
 
+// The offset of the first byte that belongs to no valid code point, or
+// std::string_view::npos when the whole text is valid.
+std::size_t invalidUtf8Offset(std::string_view text);
+
 // Appends the UTF-8 form of a code point (U+FFFD for surrogates and values
 // above U+10FFFF).
 void appendUtf8(std::string& out, char32_t codePoint);
