@@ -11,11 +11,13 @@
 namespace orvanta::dynamicservice {
 
 Status writeManifestFile(const std::string& path, std::string_view contents) {
-  return writeFileCreatingParents(path, contents, manifestFileMode, manifestDirectoryMode);
+  return writeUserFile(path, contents,
+                       {manifestFileMode, manifestDirectoryMode, linkWrite::through});
 }
 
 Status writeSiteSecretFile(const std::string& path, std::string_view contents) {
-  return writeFileCreatingParents(path, contents, siteSecretFileMode, siteSecretDirectoryMode);
+  return writeUserFile(path, contents,
+                       {siteSecretFileMode, siteSecretDirectoryMode, linkWrite::through});
 }
 
 bool shouldWriteTemplateAsDir(std::string_view path) {

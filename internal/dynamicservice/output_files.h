@@ -1,7 +1,7 @@
 // Where the template and site commands put their files, and how they write
 // them: manifests and templates with mode 0644 in folders made with 0755,
 // the site signing secret with 0600 in folders made with 0700, each file
-// replaced atomically. Paths are built lexically.
+// replaced atomically, through a symbolic link at its path. Paths are built lexically.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +19,8 @@ inline constexpr mode_t siteSecretFileMode = 0600;
 inline constexpr mode_t siteSecretDirectoryMode = 0700;
 
 // Creates the missing parent folders (none for a bare file name) and
-// replaces the file.
+// replaces the file; through a symbolic link the link's target is replaced
+// and the link kept, and a link that leads to no regular file is refused.
 Status writeManifestFile(const std::string& path, std::string_view contents);
 Status writeSiteSecretFile(const std::string& path, std::string_view contents);
 

@@ -365,26 +365,58 @@ Status writeFileAtomic(const std::string& path, std::string_view contents, mode_
 
 namespace {
 
-// The fully resolved target of the link at `path` when it is a regular file
-// of this user; nothing otherwise.
-std::optional<std::string> ownLinkTarget(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+Error linkRefused(const std::string& path) {
+  return Error("refusing to write through the symbolic link " + path);
+}
+
+// Where a write to the link at `path` goes under `links`: the link's fully
+// resolved target, or `path` itself when the link is to be replaced.
+Result<std::string> linkWriteDestination(const std::string& path, linkWrite links) {
+  if (links == linkWrite::refuse) return linkRefused(path);
+  const bool replace = links == linkWrite::throughOrReplace;
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                        &std::free);
-  if (!resolved) return std::nullopt;
-  if (::stat(resolved.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    return std::nullopt;
+  if (!resolved) {
+    if (replace) return path;
+    if (errno == ENOENT)
+      return Error("write " + path + ": the symbolic link's target does not exist");
+    return Error("write " + path + ": cannot resolve the symbolic link: " + std::strerror(errno));
   }
-  return std::string(resolved.get());
+  const std::string target = resolved.get();
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) {
+    if (replace) return path;
+    return systemError("stat", target, errno);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    if (replace) return path;
+    return Error("write " + path + ": the symbolic link leads to " + target +
+                 ", which is not a regular file");
+  }
+  if (info.st_uid != ::geteuid()) {
+    if (replace) return path;
+    return Error("write " + path + ": the symbolic link leads to " + target +
+                 ", a file of another user");
+  }
+  return target;
 }
 
 }  // namespace
 
-Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode) {
-  // The rename in the target's directory replaces whatever name it finds
-  // there, so a target swapped in the meantime is never written through.
-  return writeFileAtomic(ownLinkTarget(path).value_or(path), contents, mode);
+Status writeUserFile(const std::string& path, std::string_view contents, const userFileWrite& how) {
+  if (how.directoryMode != 0) {
+    const std::string parent = parentDirectory(path);
+    if (!parent.empty()) ORV_TRY(makeDirectories(parent, how.directoryMode));
+  }
+  std::string destination = path;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    ORV_ASSIGN_OR_RETURN(destination, linkWriteDestination(path, how.links));
+  }
+  // The rename in the destination's directory replaces whatever name it
+  // finds there, so a target swapped for a link in the meantime is never
+  // written through.
+  return writeFileAtomic(destination, contents, how.fileMode);
 }
 
 }  // namespace orvanta

@@ -1,6 +1,6 @@
 // Files the CLI reads from and writes into a user's directories: reads
-// bounded, writes atomic with explicit modes, never written through a
-// symbolic link.
+// bounded, writes atomic with explicit modes, written through a symbolic
+// link only by writeUserFile and only to a regular file of this user.
 #pragma once
 
 #include <sys/types.h>
@@ -63,13 +63,34 @@ Status makeDirectories(const std::string& path, mode_t mode);
 // never a truncated one. A symbolic link at `path` is replaced, not followed.
 Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode);
 
-// writeFileAtomic for a file the user may keep elsewhere behind a symbolic
-// link (a dotfiles manager's): when `path` is a link whose target resolves
-// to a regular file of this user, that target is replaced atomically in its
-// own directory and the link stays. Any other link (dangling, unresolvable,
-// to a device or to someone else's file) is replaced itself, as
-// writeFileAtomic does.
-Status writeFileAtomicKeepingLink(const std::string& path, std::string_view contents, mode_t mode);
+// What a write into a user's folder does with a symbolic link at the path.
+enum class linkWrite {
+  // A link whose target resolves to a regular file of this user is written
+  // through: the target is replaced atomically in its own directory and the
+  // link stays. Any other link (dangling, unresolvable, to a directory, a
+  // device, a FIFO or someone else's file) is refused with an error naming
+  // the path; nothing is written and the target is never opened.
+  through,
+  // As `through`, except that a link leading to no regular file of this
+  // user is replaced by the file itself.
+  throughOrReplace,
+  // Every link at the path is refused: "refusing to write through the
+  // symbolic link <path>".
+  refuse,
+};
+
+struct userFileWrite {
+  mode_t fileMode;           // set exactly on the written file
+  mode_t directoryMode = 0;  // missing parent directories get it; 0: none are made
+  linkWrite links = linkWrite::through;
+};
+
+// The one way a file in a user's folder is written: the missing parent
+// directories of `path` are made with `how.directoryMode`, a symbolic link
+// at `path` is treated as `how.links` says, and the file is replaced with
+// writeFileAtomic, so a crash leaves the old content or the new, never a
+// mixture.
+Status writeUserFile(const std::string& path, std::string_view contents, const userFileWrite& how);
 
 // Creates the file with exactly `mode` and writes it: fails when any entry,
 // a symbolic link included, is already at `path` (nothing is overwritten or

@@ -269,47 +269,96 @@ TEST(ReadRegularFile, BoundsAndTypes) {
 namespace orvanta {
 namespace {
 
-TEST(WriteFileAtomicKeepingLink, ReplacesTheTargetOfALinkAndKeepsTheLink) {
-  TempDir dir;
-  ASSERT_TRUE(makeDirectories(dir / "dotfiles/app", 0700));
-  ASSERT_TRUE(makeDirectories(dir / "config", 0700));
-  const std::string target = dir / "dotfiles/app/config.json";
-  ASSERT_TRUE(writeFileAtomic(target, "old key", 0644));
-  // config.json -> hop -> the target: every link is followed.
-  ASSERT_EQ(::symlink("../dotfiles/app/config.json", (dir / "config/hop").c_str()), 0);
-  ASSERT_EQ(::symlink("hop", (dir / "config/config.json").c_str()), 0);
+TEST(WriteUserFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+  for (linkWrite links : {linkWrite::through, linkWrite::throughOrReplace}) {
+    TempDir dir;
+    ASSERT_TRUE(makeDirectories(dir / "dotfiles/app", 0700));
+    ASSERT_TRUE(makeDirectories(dir / "config", 0700));
+    const std::string target = dir / "dotfiles/app/config.json";
+    ASSERT_TRUE(writeFileAtomic(target, "old key", 0644));
+    // config.json -> hop -> the target: every link is followed.
+    ASSERT_EQ(::symlink("../dotfiles/app/config.json", (dir / "config/hop").c_str()), 0);
+    ASSERT_EQ(::symlink("hop", (dir / "config/config.json").c_str()), 0);
 
-  ASSERT_TRUE(writeFileAtomicKeepingLink(dir / "config/config.json", "new key", 0600));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "config/config.json"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "config/hop"));
-  EXPECT_EQ(*readWholeFile(target), "new key");
-  EXPECT_EQ(modeOf(target), 0600u);
-  EXPECT_EQ(namesIn(dir / "dotfiles/app"), std::vector<std::string>{"config.json"});
-  EXPECT_EQ(namesIn(dir / "config"), (std::vector<std::string>{"config.json", "hop"}));
+    ASSERT_TRUE(writeUserFile(dir / "config/config.json", "new key", {0600, 0, links}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "config/config.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "config/hop"));
+    EXPECT_EQ(*readWholeFile(target), "new key");
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_EQ(namesIn(dir / "dotfiles/app"), std::vector<std::string>{"config.json"});
+    EXPECT_EQ(namesIn(dir / "config"), (std::vector<std::string>{"config.json", "hop"}));
+  }
 }
 
-TEST(WriteFileAtomicKeepingLink, ReplacesLinksThatLeadToNoFileOfTheUser) {
+// A link at the path under each rule: what is written, and where.
+TEST(WriteUserFile, LinksThatLeadToNoRegularFile) {
   TempDir dir;
+  ASSERT_TRUE(writeFileAtomic(dir / "file", "old", 0644));
+  ASSERT_TRUE(makeDirectories(dir / "folder", 0755));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // never opened: no reader hangs
   struct Case {
     const char* name;
     std::string target;
+    const char* refusal;  // of linkWrite::through, after "write <link>: "
   } cases[] = {
-      {"dangling", dir / "nowhere/config.json"},
-      {"device", "/dev/null"},
-      {"directory", dir.path()},
-      {"loop", dir / "loop"},  // a link to itself does not resolve
+      {"dangling", dir / "nowhere/config.json", "the symbolic link's target does not exist"},
+      {"loop", dir / "loop", "cannot resolve the symbolic link: Too many levels of symbolic links"},
+      {"directory", dir / "folder",
+       "the symbolic link leads to {dir}/folder, which is not a regular file"},
+      {"fifo", dir / "pipe", "the symbolic link leads to {dir}/pipe, which is not a regular file"},
+      {"device", "/dev/null", "the symbolic link leads to /dev/null, which is not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string link = dir / c.name;
+    std::string refusal = "write " + link + ": " + c.refusal;
+    if (std::size_t at = refusal.find("{dir}"); at != std::string::npos) {
+      refusal.replace(at, 5, dir.path());
+    }
     ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
-    ASSERT_TRUE(writeFileAtomicKeepingLink(link, "key", 0600));
+
+    Status through = writeUserFile(link, "key", {0600, 0, linkWrite::through});
+    ASSERT_FALSE(through);
+    EXPECT_EQ(through.error().message(), refusal);
+    Status refused = writeUserFile(link, "key", {0600, 0, linkWrite::refuse});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "refusing to write through the symbolic link " + link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    // The configuration file's rule: the link itself is replaced.
+    ASSERT_TRUE(writeUserFile(link, "key", {0600, 0, linkWrite::throughOrReplace}));
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)));
     EXPECT_EQ(*readWholeFile(link), "key");
     EXPECT_EQ(modeOf(link), 0600u);
   }
-  ASSERT_TRUE(writeFileAtomicKeepingLink(dir / "plain", "file", 0600));  // no link at all
-  EXPECT_EQ(*readWholeFile(dir / "plain"), "file");
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  EXPECT_TRUE(namesIn(dir / "folder").empty());
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+  // A link to a regular file is refused by `refuse` alone, and nothing changes.
+  ASSERT_EQ(::symlink((dir / "file").c_str(), (dir / "to-file").c_str()), 0);
+  EXPECT_FALSE(writeUserFile(dir / "to-file", "new", {0600, 0, linkWrite::refuse}));
+  EXPECT_EQ(*readWholeFile(dir / "file"), "old");
+  EXPECT_EQ(modeOf(dir / "file"), 0644u);
+}
+
+TEST(WriteUserFile, PlainPathsGetTheirParentsAndExactModes) {
+  TempDir dir;
+  {
+    UmaskGuard guard(0077);
+    ASSERT_TRUE(writeUserFile(dir / "a/b/file.json", "one", {0644, 0755}));
+  }
+  EXPECT_EQ(*readWholeFile(dir / "a/b/file.json"), "one");
+  EXPECT_EQ(modeOf(dir / "a/b/file.json"), 0644u);
+  EXPECT_EQ(modeOf(dir / "a"), 0755u);
+  EXPECT_EQ(modeOf(dir / "a/b"), 0755u);
+  ASSERT_EQ(::chmod((dir / "a/b/file.json").c_str(), 0666), 0);
+  ASSERT_TRUE(writeUserFile(dir / "a/b/file.json", "two", {0600, 0700}));
+  EXPECT_EQ(*readWholeFile(dir / "a/b/file.json"), "two");
+  EXPECT_EQ(modeOf(dir / "a/b/file.json"), 0600u);
+  EXPECT_EQ(modeOf(dir / "a/b"), 0755u);  // existing folders stay as they are
+  // Without a directory mode no folder is made.
+  EXPECT_FALSE(writeUserFile(dir / "c/file.json", "x", {0644}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "c"));
 }
 
 }  // namespace

@@ -373,6 +373,11 @@ bool isHttpToken(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
 }
 
+bool isMessageFramingHeader(std::string_view name) {
+  return equalFoldAscii(name, "Host") || equalFoldAscii(name, "Content-Length") ||
+         equalFoldAscii(name, "Transfer-Encoding");
+}
+
 std::string canonicalHeaderName(std::string_view name) {
   std::string out(name);
   bool upper = true;

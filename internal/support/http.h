@@ -78,6 +78,11 @@ std::string canonicalHeaderName(std::string_view name);
 // An HTTP token (RFC 9110): a method or a header name.
 bool isHttpToken(std::string_view text);
 
+// Host, Content-Length and Transfer-Encoding, in any letter case: the
+// library sets them itself from the URL and the body, so a value given for
+// them could only contradict what is sent.
+bool isMessageFramingHeader(std::string_view name);
+
 // localhost, 127.0.0.0/8 and ::1: never reached through a proxy.
 bool isLoopbackHost(std::string_view host);
 

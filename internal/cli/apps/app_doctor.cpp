@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -11,17 +10,12 @@
 #include "internal/cli/frame/output.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
-#include "internal/support/walk.h"
 
 namespace orvanta::cli {
 namespace {
 
-// package.json and .env files are small; anything larger is not read.
+// package.json is small; a larger one is not read.
 constexpr std::size_t packageMaxBytes = 4 * 1024 * 1024;
-constexpr std::size_t envFileMaxBytes = 1024 * 1024;
-
-constexpr std::array<std::string_view, 3> secretNames{
-    "KELBRIN_PROJECT_SERVER_KEY", "KELBRIN_APP_API_KEY", "ORVANTA_MERCHANT_API_KEY"};
 
 const std::vector<std::string>& nextHints() {
   static const std::vector<std::string> hints = {
@@ -135,17 +129,6 @@ void settleStatus(appDoctorReport& report) {
   }
 }
 
-bool isEnvFileName(std::string_view name) { return name == ".env" || name.starts_with(".env."); }
-
-// A regular file, or a link to one: a FIFO or a device (even behind a link)
-// is never opened, since opening one can block or act on the device.
-bool leadsToRegularFile(const WalkEntry& entry) {
-  if (entry.isRegular()) return true;
-  if (!entry.isLink()) return false;
-  struct stat target {};
-  return ::stat(std::string(entry.path).c_str(), &target) == 0 && S_ISREG(target.st_mode);
-}
-
 }  // namespace
 
 // "--fix", like every other flag outside takesValueFlag, is passed over alone.
@@ -203,32 +186,6 @@ appPackageInfo inspectAppPackage(const std::string& absoluteDir, appDoctorReport
   }
   report.Framework = info.Framework;
   return info;
-}
-
-void checkEnvSecretFiles(const std::string& absoluteDir, appDoctorReport& report) {
-  // Only the directory's own entries; a listing that fails adds nothing.
-  (void)walkTree(absoluteDir, [&](const WalkEntry& entry) -> Result<WalkStep> {
-    if (entry.relativePath == ".") return WalkStep::proceed;
-    if (entry.isDirectory()) return WalkStep::skipDirectory;
-    if (!isEnvFileName(entry.name)) return WalkStep::proceed;
-    if (!leadsToRegularFile(entry)) return WalkStep::proceed;
-    // An oversized file, or one swapped for something else since, is passed
-    // over like an unreadable one.
-    auto text = readRegularFile(std::string(entry.path), envFileMaxBytes);
-    if (!text) return WalkStep::proceed;
-    for (std::string_view secret : secretNames) {
-      if (text->find(secret) == std::string::npos) continue;
-      std::string file(entry.name);
-      addFinding(report, "env.secret." + file, "error",
-                 file + " contains " + std::string(secret) +
-                     ", which should be injected by Orvanta deployment secrets instead of "
-                     "committed or copied locally.",
-                 "Remove Orvanta server/runtime/payment secrets from " + file +
-                     " and deploy with orvanta deploy --full-stack.");
-      break;
-    }
-    return WalkStep::proceed;
-  });
 }
 
 Result<appDoctorReport> buildAppDoctorReport(const std::string& dir, bool fix) {

@@ -6,6 +6,8 @@
 // symbolic link.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -111,7 +113,16 @@ Status writeAppDoctorHelper(const std::string& absoluteDir, const std::string& p
 std::string appDoctorHelperSource();
 
 // Adds a finding per top-level .env file that names a platform secret.
+// Regular files only (or links to one): a FIFO or a device is never opened.
 void checkEnvSecretFiles(const std::string& absoluteDir, appDoctorReport& report);
+
+// The first of the platform's secret names, in their order, that the next
+// `length` bytes of the descriptor hold anywhere, or nothing. Read line by
+// line through a buffer of maxLineBytes (at least the longest name): a
+// longer line is scanned in pieces that overlap by one byte less than the
+// longest name, so a name across a piece boundary is still found.
+Result<std::optional<std::string_view>> firstEnvSecret(int fd, std::uint64_t length,
+                                                       std::size_t maxLineBytes);
 
 std::string formatAppDoctorReport(const appDoctorReport& report);
 

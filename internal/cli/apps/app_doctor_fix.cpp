@@ -119,7 +119,8 @@ Result<appDoctorManifestFix> ensureAppDoctorManifest(const std::string& absolute
   ORV_TRY(checkDirectoriesBelow(absoluteDir, std::filesystem::path(relative).parent_path(), false));
   ORV_ASSIGN_OR_RETURN(mode_t mode, manifestFileMode(path));
   ORV_ASSIGN_OR_RETURN(std::string text, manifestText(fix.Manifest));
-  ORV_TRY(writeFileAtomic(path, text, mode));
+  // The project may come from anyone: a link at the manifest is refused.
+  ORV_TRY(writeUserFile(path, text, {mode, 0, linkWrite::refuse}));
   fix.Path = path;
   return fix;
 }

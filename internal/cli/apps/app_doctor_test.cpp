@@ -1,15 +1,18 @@
 #include "internal/cli/apps/app_doctor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/support/files.h"
+#include "internal/support/unique_fd.h"
 #include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/golden.h"
 
@@ -315,14 +318,91 @@ TEST_F(AppDoctorTest, SecretScanReadsTopLevelRegularEnvFilesOnly) {
 
   appDoctorReport report;
   checkEnvSecretFiles(project, report);
-  ASSERT_EQ(report.Findings.size(), 2u);
+  ASSERT_EQ(report.Findings.size(), 3u);
   EXPECT_EQ(report.Findings[0].ID, "env.secret..env");
   EXPECT_EQ(report.Findings[0].Severity, "error");
   EXPECT_EQ(report.Findings[0].Message,
             ".env contains KELBRIN_PROJECT_SERVER_KEY, which should be injected by Orvanta "
             "deployment secrets instead of committed or copied locally.");
-  EXPECT_EQ(report.Findings[1].ID, "env.secret..env.shared");
-  EXPECT_NE(report.Findings[1].Message.find("ORVANTA_MERCHANT_API_KEY"), std::string::npos);
+  EXPECT_EQ(report.Findings[1].ID, "env.secret..env.big");
+  EXPECT_EQ(report.Findings[2].ID, "env.secret..env.shared");
+  EXPECT_NE(report.Findings[2].Message.find("ORVANTA_MERCHANT_API_KEY"), std::string::npos);
+}
+
+TEST_F(AppDoctorTest, EnvFilesOfAnySizeAreScannedToTheirEnd) {
+  const std::string filler = std::string(100, 'x') + "\n";
+  std::string manyLines;
+  while (manyLines.size() < 2 * 1024 * 1024) manyLines += filler;
+  writeFile(project + "/.env", manyLines + "KELBRIN_APP_API_KEY=secret\n");
+  // One line of 2 MiB, the secret at its very end without a line feed.
+  writeFile(project + "/.env.one-line", std::string(2 * 1024 * 1024, 'y') + "KELBRIN_APP_API_KEY");
+
+  appDoctorReport report;
+  checkEnvSecretFiles(project, report);
+  EXPECT_EQ(ids(report), (std::vector<std::string>{"env.secret..env", "env.secret..env.one-line"}));
+  for (const appDoctorFinding& finding : report.Findings) {
+    EXPECT_NE(finding.Message.find("KELBRIN_APP_API_KEY"), std::string::npos) << finding.ID;
+  }
+}
+
+TEST_F(AppDoctorTest, EnvEntriesThatAreNoRegularFilesAreNeverRead) {
+  // Nobody ever opens the other end of the FIFO: opening it for reading in
+  // blocking mode, or reading it, would hang the test. /dev/zero never ends.
+  ASSERT_EQ(::mkfifo((project + "/.env").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((project + "/.env").c_str(), (project + "/.env.fifo-link").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (project + "/.env.zero").c_str()), 0);
+  writeFile(project + "/.env.real", "ORVANTA_MERCHANT_API_KEY=1\n");
+
+  appDoctorReport report;
+  checkEnvSecretFiles(project, report);
+  EXPECT_EQ(ids(report), std::vector<std::string>{"env.secret..env.real"});
+}
+
+// firstEnvSecret of a file's bytes, read through a line buffer of `maxLine`.
+std::optional<std::string> secretIn(const testing::TempDir& dir, const std::string& bytes,
+                                    std::size_t maxLine) {
+  const std::string path = dir / "scanned.env";
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+  EXPECT_EQ(::write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(::lseek(fd.get(), 0, SEEK_SET), 0);
+  auto found = firstEnvSecret(fd.get(), bytes.size(), maxLine);
+  EXPECT_TRUE(found);
+  if (!found || !*found) return std::nullopt;
+  return std::string(**found);
+}
+
+TEST(FirstEnvSecret, FindsANameAcrossEveryPieceBoundaryOfALongLine) {
+  testing::TempDir dir;
+  const std::string name = "KELBRIN_PROJECT_SERVER_KEY";  // the longest name
+  for (std::size_t maxLine : {26u, 27u, 32u, 61u}) {
+    for (std::size_t at = 0; at < 4 * maxLine; ++at) {
+      std::string line = std::string(at, 'x') + name + std::string(3 * maxLine, 'x');
+      EXPECT_EQ(secretIn(dir, line, maxLine), name) << "line buffer " << maxLine << ", at " << at;
+      EXPECT_EQ(secretIn(dir, "a=1\n" + line + "\nb=2\n", maxLine), name)
+          << "line buffer " << maxLine << ", at " << at;
+    }
+  }
+}
+
+TEST(FirstEnvSecret, AnswersTheFirstNameInItsOrderAnywhereInTheFile) {
+  testing::TempDir dir;
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> secret;
+  } cases[] = {
+      {"", std::nullopt},
+      {"A=1\nB=2\n", std::nullopt},
+      {"ORVANTA_MERCHANT_API_KEY=1\nKELBRIN_APP_API_KEY=2\n", "KELBRIN_APP_API_KEY"},
+      {"KELBRIN_APP_API_KEY=2\n" + std::string(500, '#') + "\nKELBRIN_PROJECT_SERVER_KEY=1",
+       "KELBRIN_PROJECT_SERVER_KEY"},
+      {"# ORVANTA_MERCHANT_API_KEY in a comment", "ORVANTA_MERCHANT_API_KEY"},
+      // A line feed inside a name breaks it, as in the whole text.
+      {"KELBRIN_APP_\nAPI_KEY=1\n", std::nullopt},
+      {std::string(100, '\n') + "KELBRIN_APP_API_KEY", "KELBRIN_APP_API_KEY"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(secretIn(dir, c.bytes, 32), c.secret) << c.bytes.substr(0, 60);
+  }
 }
 
 // The doctor --fix never writes through a link, wherever the link stands.

@@ -663,8 +663,8 @@ TEST_F(DeployTest, UploadFailuresLeaveNoArchiveBehind) {
        "source upload failed with status 500: storage down"},
       {R"("url":"ftp://platform.test/storage/src_1?sig=abc")", 0,
        "source upload url must use http or https"},
-      {R"("url":"http://platform.test/storage/src_1?sig=abc","headers":{"Content-Length":"1"})", 0,
-       R"(source upload header "Content-Length" is not allowed)"},
+      {R"("url":"http://platform.test/storage/src_1?sig=abc","headers":{"x-meta":"a\r\nb"})", 0,
+       R"(source upload header "X-Meta" has an invalid value)"},
   };
   for (const Case& c : cases) {
     platform.clearRequests();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "internal/cli/frame/client.h"
 #include "internal/support/http.h"
@@ -31,12 +33,21 @@ std::string uploadMethod(const deployUploadTarget& upload) {
   return method.empty() ? "PUT" : method;
 }
 
-// The session's headers that are sent: non-blank values, canonical names.
-std::vector<std::pair<std::string, std::string>> uploadHeaders(const deployUploadTarget& upload) {
+// The session's headers with a value: non-blank values, canonical names.
+std::vector<std::pair<std::string, std::string>> sessionHeaders(const deployUploadTarget& upload) {
   std::vector<std::pair<std::string, std::string>> headers;
   for (const auto& [name, value] : upload.headers) {
     if (!trimSpace(value).empty()) headers.emplace_back(canonicalHeaderName(name), value);
   }
+  return headers;
+}
+
+// The session's headers that are sent. Storage services that sign their
+// requests may list Host or the length among them; the HTTP library sets
+// those from the URL and the streamed body instead.
+std::vector<std::pair<std::string, std::string>> uploadHeaders(const deployUploadTarget& upload) {
+  std::vector<std::pair<std::string, std::string>> headers = sessionHeaders(upload);
+  std::erase_if(headers, [](const auto& header) { return isMessageFramingHeader(header.first); });
   return headers;
 }
 
@@ -45,11 +56,6 @@ Status checkUploadHeader(const std::string& name, const std::string& value) {
     return Error("source upload header " + quote(name) + " has an invalid name");
   if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     return Error("source upload header " + quote(name) + " has an invalid value");
-  }
-  for (std::string_view framing : {"Content-Length", "Transfer-Encoding", "Host"}) {
-    if (equalFoldAscii(name, framing)) {
-      return Error("source upload header " + quote(name) + " is not allowed");
-    }
   }
   return okStatus();
 }
@@ -95,7 +101,7 @@ Status checkUploadTarget(const deployUploadTarget& upload) {
   if (!isHttpToken(method)) {
     return Error("source upload method " + quote(method) + " is not a valid HTTP method");
   }
-  for (const auto& [name, value] : uploadHeaders(upload)) ORV_TRY(checkUploadHeader(name, value));
+  for (const auto& [name, value] : sessionHeaders(upload)) ORV_TRY(checkUploadHeader(name, value));
   return okStatus();
 }
 

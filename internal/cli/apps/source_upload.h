@@ -79,13 +79,16 @@ Result<deployUploadResponse> createDeploySource(Context& ctx, std::string_view n
                                                 const appdeploy::archiveSummary& archive);
 
 // Refuses an upload target that would reach the HTTP library unchecked: a
-// URL that is not http or https, a method that is not a plain token, header
-// names that are not tokens, values holding CR, LF or NUL, and the framing
-// headers Content-Length, Transfer-Encoding and Host.
+// URL that is not http or https, a method that is not a plain token, and a
+// header with a value whose name is not a token or whose value holds CR, LF
+// or NUL (Host, Content-Length and Transfer-Encoding included, though those
+// are never sent as the session gives them).
 Status checkUploadTarget(const deployUploadTarget& upload);
 
 // Sends the archive file to the storage URL, streamed without a declared
-// length, under uploadTimeoutForFile; a status outside 200-299 fails with
+// length, with the session's headers but Host, Content-Length and
+// Transfer-Encoding (set from the URL and the body), under
+// uploadTimeoutForFile; a status outside 200-299 fails with
 // "source upload failed with status %d: %s".
 Status uploadArchive(Context& ctx, const deployUploadTarget& upload,
                      const std::string& archivePath);

@@ -169,11 +169,11 @@ TEST_F(SourceUploadTest, RefusesSessionsThatWouldReachTheHTTPLibraryUnchecked) {
        R"(source upload header "X-A" has an invalid value)"},
       {{"", origin, {{"x-a", std::string("v\0w", 3)}}},
        R"(source upload header "X-A" has an invalid value)"},
-      {{"", origin, {{"content-length", "1"}}},
-       R"(source upload header "Content-Length" is not allowed)"},
-      {{"", origin, {{"TRANSFER-ENCODING", "identity"}}},
-       R"(source upload header "Transfer-Encoding" is not allowed)"},
-      {{"", origin, {{"host", "evil.test"}}}, R"(source upload header "Host" is not allowed)"},
+      // Checked like the others even though the library sets them itself.
+      {{"", origin, {{"host", "storage.test\r\nX-Evil: 1"}}},
+       R"(source upload header "Host" has an invalid value)"},
+      {{"", origin, {{"content-length", std::string("3\0", 2)}}},
+       R"(source upload header "Content-Length" has an invalid value)"},
   };
   std::string file = archiveFile("abc");
   for (const Case& c : cases) {
@@ -209,6 +209,28 @@ TEST_F(SourceUploadLoopbackTest, SendsChunkedWithoutExpectAndBoundsTheReply) {
   auto huge = uploadArchive(ctx, {"", platform.baseURL() + "/huge", {}}, path);
   ASSERT_FALSE(huge);
   EXPECT_THAT(huge.error().message(), ::testing::HasSubstr("reply larger than"));
+}
+
+TEST_F(SourceUploadLoopbackTest, FramingHeadersOfTheSessionComeFromTheURLAndTheBody) {
+  platform.on("PUT", "/signed", FakeReply(200));
+  std::string path = dir / "archive.tar.gz";
+  std::string bytes(70000, 'q');
+  ASSERT_TRUE(writeFileAtomic(path, bytes, 0600));
+  deployUploadTarget upload{"",
+                            platform.baseURL() + "/signed",
+                            {{"Host", "storage.test"},
+                             {"content-length", "12"},
+                             {"TRANSFER-ENCODING", "identity"},
+                             {"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}}};
+  Status sent = uploadArchive(ctx, upload, path);
+  ASSERT_TRUE(sent) << sent.error().message();
+  ASSERT_EQ(platform.requestCount(), 1u);
+  auto request = platform.requests().at(0);
+  EXPECT_EQ(request.header("host"), "127.0.0.1:" + std::to_string(platform.port()));
+  EXPECT_EQ(request.header("transfer-encoding"), "chunked");
+  EXPECT_FALSE(request.hasHeader("content-length"));
+  EXPECT_EQ(request.header("x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
+  EXPECT_EQ(request.body, bytes);
 }
 
 }  // namespace

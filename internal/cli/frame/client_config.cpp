@@ -21,10 +21,6 @@ bool readJson(const Json& value, LoginMoment& moment) {
   return true;
 }
 
-std::string configDirectory(const std::string& path) {
-  return path.substr(0, path.find_last_of('/'));
-}
-
 }  // namespace
 
 void writeJson(JsonWriter& w, const cliConfig& config) {
@@ -76,11 +72,12 @@ Result<cliConfig> loadCLIConfig(const Environment& env) {
 Status saveCLIConfig(const Environment& env, const cliConfig& config) {
   auto path = configPath(env);
   if (!path) return path.error();
-  ORV_TRY(makeDirectories(configDirectory(*path), 0700));
   auto encoded = encodeJson(config, JsonWriter::Style::indented);
   if (!encoded) return encoded.error();
-  // A configuration file kept elsewhere behind a link is updated there.
-  return writeFileAtomicKeepingLink(*path, *encoded, 0600);
+  // A configuration file kept elsewhere behind a link is updated there; a
+  // stale link must not stand in the way of a login, so one that leads to no
+  // file of this user is replaced.
+  return writeUserFile(*path, *encoded, {0600, 0700, linkWrite::throughOrReplace});
 }
 
 }  // namespace orvanta::cli

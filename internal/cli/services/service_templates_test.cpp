@@ -1,8 +1,10 @@
 // The template words of the services group.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "internal/cli/services/services.h"
@@ -137,6 +139,45 @@ TEST_F(ServiceTemplatesTest, WriteIntoAnExistingFolderOrANamedFile) {
   EXPECT_TRUE(
       out().ends_with("  upload: orvanta services upload '" + dir.path() + "/it'\"'\"'s.json'\n"))
       << out();
+}
+
+// --out naming a symbolic link, with --force.
+TEST_F(ServiceTemplatesTest, WriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  const std::string manifest = manifestOf("csv.cleaner") + "\n";
+  ASSERT_TRUE(writeFileCreatingParents(dir / "kept/service.json", "old", 0600, 0755));
+  ASSERT_TRUE(makeDirectories(dir / "folder", 0755));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody opens its other end
+  struct Case {
+    const char* link;
+    std::string target;
+    std::string written;  // the file that gets the manifest; empty: the write fails
+    std::string error;
+  } cases[] = {
+      {"file.json", dir / "kept/service.json", dir / "kept/service.json", ""},
+      {"folder-link", dir / "folder", dir / "folder/service.json", ""},
+      {"dangling.json", dir / "gone/service.json", "",
+       "write " + (dir / "dangling.json") + ": the symbolic link's target does not exist"},
+      {"fifo.json", dir / "fifo", "",
+       "write " + (dir / "fifo.json") + ": the symbolic link leads to " + (dir / "fifo") +
+           ", which is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = dir / c.link;
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+    Status status = run({"write", "csv.cleaner", "--out", link, "--force"});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    if (c.written.empty()) {
+      ASSERT_FALSE(status);
+      EXPECT_EQ(status.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(status) << status.error().message();
+    EXPECT_EQ(*readWholeFile(c.written), manifest);
+    EXPECT_EQ(modeOf(c.written), 0644u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
 }
 
 TEST_F(ServiceTemplatesTest, UploadSendsTheIndentedManifest) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -128,6 +130,35 @@ TEST_F(SitesTest, InitRerunsAndForce) {
             testing::golden("internal/cli/services/testdata/starter_site_manifest.json"));
   EXPECT_NE(secretIn(secretPath()), secret);
   EXPECT_EQ(modeOf(secretPath()), 0600u);
+}
+
+TEST_F(SitesTest, InitForceWritesThroughLinksAndKeepsThem) {
+  ASSERT_TRUE(init());
+  const std::string secret = secretIn(secretPath());
+  // Both files moved to a dotfiles folder and linked back.
+  const std::string kept = dir / "dotfiles";
+  ASSERT_TRUE(writeFileCreatingParents(kept + "/kelbrin.json", "edited", 0644, 0700));
+  ASSERT_TRUE(
+      writeFileCreatingParents(kept + "/site.env", "TARVEL_SITE_SIGNING_SECRET=x\n", 0644, 0700));
+  ASSERT_TRUE(removeTree(manifestPath()));
+  ASSERT_TRUE(removeTree(secretPath()));
+  ASSERT_EQ(::symlink((kept + "/kelbrin.json").c_str(), manifestPath().c_str()), 0);
+  ASSERT_EQ(::symlink((kept + "/site.env").c_str(), secretPath().c_str()), 0);
+
+  ASSERT_TRUE(init({"--force"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(manifestPath()));
+  EXPECT_TRUE(std::filesystem::is_symlink(secretPath()));
+  EXPECT_EQ(contentOf(kept + "/kelbrin.json"),
+            testing::golden("internal/cli/services/testdata/starter_site_manifest.json"));
+  EXPECT_EQ(modeOf(kept + "/kelbrin.json"), 0644u);
+  EXPECT_NE(secretIn(kept + "/site.env"), secret);
+  EXPECT_EQ(modeOf(kept + "/site.env"), 0600u);
+
+  // A dangling manifest link is refused by name; nothing is made where it pointed.
+  ASSERT_TRUE(removeTree(kept));
+  expectError({"init", site(), "--force"},
+              "write " + manifestPath() + ": the symbolic link's target does not exist");
+  EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 TEST_F(SitesTest, InitKeepsAnExistingSecretWhenOnlyTheManifestIsMissing) {
