@@ -54,26 +54,54 @@ quietly() {
   fi
 }
 
-# configure <dir> <cmake args...>: runs cmake only when the build folder is new.
+# configure <dir> <cmake args...>: runs cmake when the build folder is new or
+# was configured with other arguments (kept in <dir>/dev.sh.configure). A
+# changed folder starts from a fresh cache, so an option no longer given does
+# not linger; its objects stay and only what the change touches rebuilds.
 configure() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    say "configuring $dir"
-    local launcher=()
-    # ccache, when the machine has it, only speeds up rebuilds; nothing needs it.
-    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    quietly "$dir.configure.log" cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
+  local launcher=()
+  # ccache, when the machine has it, only speeds up rebuilds; nothing needs it.
+  command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  local args=(-S . -B "$dir" -G Ninja "${launcher[@]}" "$@")
+  local stamp="$dir/dev.sh.configure"
+  if [ -f "$dir/build.ninja" ] && [ "$(cat "$stamp" 2>/dev/null)" = "${args[*]}" ]; then
+    return 0
+  fi
+  say "configuring $dir"
+  rm -f "$stamp" "$dir/CMakeCache.txt"
+  quietly "$dir.configure.log" cmake "${args[@]}"
+  printf '%s\n' "${args[*]}" >"$stamp"
+}
+
+# show_warnings <log>: prints a build log that holds compiler warnings.
+show_warnings() {
+  if grep -q 'warning:' "$1"; then
+    cat "$1" >&2
+    say "the build above has warnings (they are errors under CI)"
   fi
 }
 
+# The release binary is a unity build like the test build; CI (CI=true) makes
+# its warnings errors. build_release [<targets...>]: default the binary.
 build_release() {
-  configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF -DORVANTA_WERROR=OFF
-  quietly build/release.build.log cmake --build build/release --target orvanta ${DEV_JOBS:+-j "$DEV_JOBS"}
+  local werror=OFF
+  [ "${CI:-}" = true ] && werror=ON
+  configure build/release -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF -DORVANTA_UNITY=ON \
+    -DORVANTA_WERROR="$werror"
+  local targets=("$@")
+  [ ${#targets[@]} -gt 0 ] || targets=(orvanta)
+  quietly build/release.build.log cmake --build build/release --target "${targets[@]}" \
+    ${DEV_JOBS:+-j "$DEV_JOBS"}
+  show_warnings build/release.build.log
 }
 
+# The sanitizer build keeps line tables only (-g1): its stack traces still name
+# files and lines, and the objects and the link are much smaller.
 build_test() {
-  configure build/test -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_TESTS=ON -DORVANTA_UNITY=ON
+  configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANTA_SANITIZE=ON \
+    -DORVANTA_TESTS=ON -DORVANTA_UNITY=ON -DORVANTA_RELEASE_BINARY="$PWD/build/release/orvanta"
   say "building build/test"
   quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
@@ -121,11 +149,12 @@ case "$cmd" in
   test)
     ensure_packages
     build_test
-    # The release binary is what `run` starts; it is built file by file (the
-    # test build is a unity build), so a file that leans on another's
-    # includes fails here and not in a user's first run.
+    # The release binary is what `run` starts; a test runs it. Both builds
+    # batch the library sources, so orvanta_each_file compiles each source on
+    # its own (syntax only, with the release flags): a file that leans on
+    # another's includes fails here and not in a user's first run.
     say "building build/release"
-    build_release
+    build_release orvanta orvanta_each_file
     realbuild_probe
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"

@@ -3,6 +3,7 @@
 # tests to the one test binary, and the executables link every library.
 
 set(ORVANTA_LIBRARIES "" CACHE INTERNAL "")
+set(ORVANTA_LIBRARY_SOURCES "" CACHE INTERNAL "")
 set(ORVANTA_TEST_SOURCES "" CACHE INTERNAL "")
 
 # orvanta_library(<name> SOURCES <files...> [DEPENDS <libraries or targets...>])
@@ -15,6 +16,22 @@ function(orvanta_library name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   endif()
   set(ORVANTA_LIBRARIES ${ORVANTA_LIBRARIES} ${name} CACHE INTERNAL "")
+  set(files "")
+  foreach(file ${ARG_SOURCES})
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND files ${file})
+  endforeach()
+  set(ORVANTA_LIBRARY_SOURCES ${ORVANTA_LIBRARY_SOURCES} ${files} CACHE INTERNAL "")
+endfunction()
+
+# orvanta_each_file: every library source compiled on its own as a syntax-only
+# pass (no code generation), so a file that leans on the includes of another
+# in its unity batch fails here. Nothing links it; it is built on request.
+function(orvanta_each_file_check)
+  add_library(orvanta_each_file OBJECT EXCLUDE_FROM_ALL ${ORVANTA_LIBRARY_SOURCES})
+  target_link_libraries(orvanta_each_file PRIVATE ${ORVANTA_LIBRARIES})
+  set_target_properties(orvanta_each_file PROPERTIES UNITY_BUILD OFF
+    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh")
 endfunction()
 
 # orvanta_tests(<files...>): test sources of the calling folder.
@@ -24,6 +41,36 @@ function(orvanta_tests)
     list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
   set(ORVANTA_TEST_SOURCES ${ORVANTA_TEST_SOURCES} ${files} CACHE INTERNAL "")
+endfunction()
+
+# Test files that stay out of the batches: they define helpers under the
+# same names as a neighbour, or take long enough to compile alone.
+set(ORVANTA_TEST_UNITY_SKIP
+  internal/support/json_record_test.cpp
+  internal/cli/services/services_test.cpp
+  internal/cli/apps/local_build_test.cpp internal/cli/apps/project_manifest_test.cpp
+  internal/cli/agents/agents_deploy_test.cpp internal/cli/agents/agents_test.cpp
+  internal/cli/agents/supabase_output_test.cpp internal/cli/agents/worker_signal_test.cpp
+  internal/appdeploy/runner_test.cpp)
+
+function(orvanta_test_unity_groups)
+  set(folder "")
+  set(count 0)
+  set(group 0)
+  foreach(file ${ORVANTA_TEST_SOURCES})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${file})
+    if(relative IN_LIST ORVANTA_TEST_UNITY_SKIP)
+      continue()
+    endif()
+    get_filename_component(dir ${relative} DIRECTORY)
+    if(NOT dir STREQUAL folder OR count EQUAL 4)
+      set(folder ${dir})
+      set(count 0)
+      math(EXPR group "${group} + 1")
+    endif()
+    math(EXPR count "${count} + 1")
+    set_source_files_properties(${file} PROPERTIES UNITY_GROUP tests${group})
+  endforeach()
 endfunction()
 
 function(orvanta_test_binary)
@@ -36,14 +83,52 @@ function(orvanta_test_binary)
                              ORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(orvanta_tests orvanta)
   if(ORVANTA_UNITY)
-    # Test files keep small helpers of the same names in anonymous namespaces,
-    # so they are not batched; the heavy headers are compiled once instead.
+    # The heavy headers are compiled once, and the test files are batched in
+    # fours (each batch from one folder) but for those listed in
+    # ORVANTA_TEST_UNITY_SKIP.
     target_precompile_headers(orvanta_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>
                               <nlohmann/json.hpp> <string> <vector> <map> <optional>
                               <functional> <filesystem>)
+    set_target_properties(orvanta_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    orvanta_test_unity_groups()
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(orvanta_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  orvanta_test_entries()
+endfunction()
+
+# Suites that change what the whole process shares (signal dispositions) or
+# signal the real binary run in a process of their own; every other test runs
+# in one of ORVANTA_TEST_SHARDS gtest shards, so ctest starts the large test
+# program a handful of times instead of once per test.
+set(ORVANTA_OWN_PROCESS_SUITES SignalCapture WorkerSignalTest)
+set(ORVANTA_TEST_SHARDS 16 CACHE STRING "Number of ctest entries the test binary is split into")
+
+function(orvanta_test_entries)
+  set(own "")
+  foreach(suite ${ORVANTA_OWN_PROCESS_SUITES})
+    add_test(NAME ${suite} COMMAND orvanta_tests --gtest_brief=1 --gtest_filter=${suite}.*)
+    set_tests_properties(${suite} PROPERTIES TIMEOUT 600 LABELS unit)
+    list(APPEND own ${suite}.*)
+  endforeach()
+  list(JOIN own ":" excluded)
+  math(EXPR last "${ORVANTA_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(name orvanta_tests.shard${index})
+    add_test(NAME ${name} COMMAND orvanta_tests --gtest_brief=1 --gtest_filter=-${excluded})
+    # A shard that finds no test to run still passes; the gtest program
+    # fails when one of its tests fails and names each failed test last.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS unit ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=${ORVANTA_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+  if(ORVANTA_RELEASE_BINARY)
+    add_test(NAME release.VersionAndHelp COMMAND ${CMAKE_COMMAND}
+      -DBINARY=${ORVANTA_RELEASE_BINARY} -DVERSION=${PROJECT_VERSION}
+      -DGOLDEN=${PROJECT_SOURCE_DIR}/internal/cli/testdata/help.json
+      -DHOME_DIR=${CMAKE_BINARY_DIR}/release-check-home -P ${PROJECT_SOURCE_DIR}/cmake/release_check.cmake)
+    set_tests_properties(release.VersionAndHelp PROPERTIES TIMEOUT 120 LABELS release)
+  endif()
+  add_test(NAME layers.IncludesRunDownTheLayers COMMAND ${CMAKE_COMMAND}
+    -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+  set_tests_properties(layers.IncludesRunDownTheLayers PROPERTIES TIMEOUT 120 LABELS unit)
 endfunction()
 
 # One real build of internal/appdeploy/testdata/opennext-app with the real
@@ -58,7 +143,8 @@ function(orvanta_realbuild_binary)
     ORVANTA_REALBUILD_FIXTURE="${dir}/testdata/opennext-app"
     ORVANTA_REALBUILD_CACHE_DEFAULT="${CMAKE_BINARY_DIR}/realbuild-cache")
   add_test(NAME realbuild.OpenNextFixture COMMAND orvanta_realbuild_test)
+  # The longest entry: a high cost has ctest start it first, beside the shards.
   set_tests_properties(realbuild.OpenNextFixture PROPERTIES
-    LABELS realbuild TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    LABELS realbuild TIMEOUT 2400 COST 10000 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <random>
 
-#include "internal/appdeploy/archive_testing.h"
 #include "internal/appdeploy/tar.h"
+#include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

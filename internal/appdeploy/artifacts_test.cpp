@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "internal/appdeploy/archive_testing.h"
+#include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "internal/appdeploy/archive_testing.h"
 #include "internal/support/crypto.h"
+#include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

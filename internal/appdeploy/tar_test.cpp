@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "internal/appdeploy/archive_testing.h"
+#include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

@@ -210,19 +210,22 @@ TEST_F(HttpSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
   platform.on("GET", "/stalls", FakeReply::rawBytes(cutBody, std::chrono::seconds(20)));
   platform.on("GET", "/away",
               FakeReply{302, "", {{"Location", "http://127.0.0.1:" + std::to_string(closedPort)}}});
+  // Only the stalled reply meets its time-out; the others end well before theirs.
   struct Case {
     const char* path;
     bool inBody;
     bool timedOut;
+    std::chrono::milliseconds timeout;
   } cases[] = {
-      {"/short", true, false},
-      {"/stalls", true, true},
-      {"/away", false, false},  // the redirect's header block is not the reply's
+      {"/short", true, false, std::chrono::milliseconds(30000)},
+      {"/stalls", true, true, std::chrono::milliseconds(2000)},
+      // the redirect's header block is not the reply's
+      {"/away", false, false, std::chrono::milliseconds(30000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     HttpExchange e = exchange("GET", c.path);
-    e.timeout = std::chrono::milliseconds(500);
+    e.timeout = c.timeout;
     auto reply = httpSend(e);
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error().inReplyBody(), c.inBody) << reply.error().message();

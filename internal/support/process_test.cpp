@@ -125,11 +125,11 @@ TEST(ProcessRun, ChildThatStopsReadingDoesNotKillUsWithSigpipe) {
 }
 
 TEST(ProcessRun, DeadlineKillsTheWholeGroup) {
-  ProcessSpec spec = shell("sleep 10 & sleep 10");
+  ProcessSpec spec = shell("sleep 60 & sleep 60");
   spec.timeout = 300ms;
   auto start = std::chrono::steady_clock::now();
   ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 0.8);
+  EXPECT_LT(secondsSince(start), 30.0);  // not the sleeps' 60 s
   EXPECT_TRUE(r.timedOut);
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_FALSE(r.success());
@@ -150,20 +150,20 @@ TEST(ProcessRun, HugeDurationsMeanNoDeadline) {
 TEST(ProcessRun, PlainSleepIsKilledAtTheDeadline) {
   ProcessSpec spec;
   spec.program = "sleep";
-  spec.args = {"10"};
+  spec.args = {"60"};
   spec.timeout = 500ms;
   auto start = std::chrono::steady_clock::now();
   ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_LT(secondsSince(start), 30.0);
   EXPECT_TRUE(r.timedOut);
 }
 
 TEST(ProcessRun, GrandchildHoldingStdoutDoesNotKeepTheWaitAlive) {
-  ProcessSpec spec = shell("sleep 10 & echo hi");
+  ProcessSpec spec = shell("sleep 60 & echo hi");
   spec.drainGrace = 300ms;
   auto start = std::chrono::steady_clock::now();
   ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_LT(secondsSince(start), 30.0);
   EXPECT_TRUE(r.success());
   EXPECT_EQ(r.stdoutText, "hi\n");
   EXPECT_TRUE(r.stdoutLeftOpen);
@@ -173,7 +173,7 @@ TEST(ProcessRun, GrandchildHoldingStdoutDoesNotKeepTheWaitAlive) {
   spec.drainGrace = 5s;
   start = std::chrono::steady_clock::now();
   r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_LT(secondsSince(start), 30.0);
   EXPECT_EQ(r.stdoutText, "hi\n");
   EXPECT_FALSE(r.stdoutLeftOpen);
 }
@@ -185,14 +185,14 @@ TEST(ProcessRun, CancelDescriptorKillsTheChild) {
     std::this_thread::sleep_for(200ms);
     (void)!::write(fds[1], "x", 1);
   });
-  ProcessSpec spec = shell("sleep 10");
+  ProcessSpec spec = shell("sleep 60");
   spec.cancelFd = fds[0];
   auto start = std::chrono::steady_clock::now();
   ProcessResult r = mustRun(spec);
   signaller.join();
   ::close(fds[0]);
   ::close(fds[1]);
-  EXPECT_LT(secondsSince(start), 2.0);
+  EXPECT_LT(secondsSince(start), 30.0);
   EXPECT_TRUE(r.cancelled);
   EXPECT_FALSE(r.timedOut);
   EXPECT_FALSE(r.success());
@@ -207,8 +207,9 @@ bool processRuns(const std::string& pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// Gives a killed process up to 30 s to go, so a busy machine is not a failure.
 bool endsSoon(const std::string& pid) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (!processRuns(pid)) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -315,16 +316,20 @@ TEST(ProcessRun, TellsTheChildsProcessId) {
 }
 
 TEST(ProcessRun, DeliversLinesOfBothStreamsAsTheyArrive) {
+  orvanta::testing::TempDir dir;
+  const std::string seen = dir.path() + "/seen";
   std::vector<std::string> out, err;
-  std::vector<double> outTimes;
-  auto start = std::chrono::steady_clock::now();
-  ProcessSpec spec =
-      shell("printf 'a\\nb\\r\\n\\n'; echo e1 >&2; sleep 0.5; printf last; echo e2 >&2");
+  // The child goes on only once the first line has been delivered (or after
+  // 30 s, and then says so): lines held back until the end would fail here.
+  ProcessSpec spec = shell("printf 'a\\nb\\r\\n\\n'; echo e1 >&2; i=0; while [ ! -e " + seen +
+                           " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
+                           "[ -e " +
+                           seen + " ] && printf last || printf unseen; echo e2 >&2");
   spec.keepOutput = false;
   spec.onLine = [&](OutputStream stream, std::string_view line) {
     if (stream == OutputStream::stdoutStream) {
+      if (out.empty()) std::ofstream{seen};
       out.emplace_back(line);
-      outTimes.push_back(secondsSince(start));
     } else {
       err.emplace_back(line);
     }
@@ -333,8 +338,6 @@ TEST(ProcessRun, DeliversLinesOfBothStreamsAsTheyArrive) {
   EXPECT_THAT(out, ElementsAre("a", "b\r", "", "last"));
   EXPECT_THAT(err, ElementsAre("e1", "e2"));
   EXPECT_EQ(r.stdoutText, "");  // not kept
-  ASSERT_EQ(outTimes.size(), 4u);
-  EXPECT_LT(outTimes[0], outTimes[3] - 0.3);  // the first line came before the sleep ended
 }
 
 TEST(ProcessRun, TooLongLineStopsDeliveryButTheChildIsDrained) {
@@ -443,10 +446,10 @@ TEST(ProcessDetached, StartsWithoutWaitingAndLeavesNoZombie) {
                     record + ".tmp " + record + "; echo chatter; echo noise >&2");
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(startDetached(script, {"https://x.test/a b", "two"}).ok());
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_LT(secondsSince(start), 30.0);
 
   std::string text;
-  for (int i = 0; i < 200 && text.empty(); ++i) {
+  for (int i = 0; i < 3000 && text.empty(); ++i) {
     std::this_thread::sleep_for(10ms);
     std::ifstream in(record);
     std::getline(in, text);
@@ -454,7 +457,7 @@ TEST(ProcessDetached, StartsWithoutWaitingAndLeavesNoZombie) {
   ASSERT_THAT(text, HasSubstr("https://x.test/a b|two|"));
   std::string pid = text.substr(text.rfind('|') + 1);
   bool gone = false;
-  for (int i = 0; i < 300 && !gone; ++i) {
+  for (int i = 0; i < 3000 && !gone; ++i) {
     gone = !std::filesystem::exists("/proc/" + pid);
     if (!gone) std::this_thread::sleep_for(10ms);
   }

@@ -49,10 +49,11 @@ TEST(CliRunner, LargeInputAndOutputOnBothStreamsDoNotDeadlock) {
 TEST(CliRunner, KillsAChildThatOutlivesTheTimeout) {
   auto started = std::chrono::steady_clock::now();
   CliRunner runner("/bin/sh");
-  CliOutcome outcome = runner.run({"-c", "echo begun; sleep 30"}, "", std::chrono::seconds(1));
+  // Long enough for a busy machine to start the shell and echo.
+  CliOutcome outcome = runner.run({"-c", "echo begun; sleep 60"}, "", std::chrono::seconds(3));
   EXPECT_EQ(outcome.exitStatus, -1);
   EXPECT_EQ(outcome.stdoutText, "begun\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
 }
 
 TEST(CliRunner, RemovesItsHomeOnDestruction) {

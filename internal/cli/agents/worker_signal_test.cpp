@@ -9,10 +9,10 @@
 #include <functional>
 #include <thread>
 
-#include "internal/cli/agents/worker_test_support.h"
 #include "internal/support/text.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/worker_support.h"
 
 namespace orvanta::cli {
 namespace {

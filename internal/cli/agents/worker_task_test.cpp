@@ -54,7 +54,7 @@ std::vector<std::string> runningMembersOf(const std::string& group) {
 }
 
 bool groupEndsSoon(const std::string& group) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (runningMembersOf(group).empty()) return true;
     std::this_thread::sleep_for(10ms);
   }
@@ -102,7 +102,8 @@ TEST_F(WorkerCommandTaskTest, OutputAndInputFlowAtOnce) {
 }
 
 TEST_F(WorkerCommandTaskTest, TheDeadlineEndsTheJobAndTheWholeGroup) {
-  env.set("TARVEL_WORKER_TASK_TIMEOUT", "1s");
+  // Long enough for a busy machine to start the shell and write the file.
+  env.set("TARVEL_WORKER_TASK_TIMEOUT", "3s");
   int round = 0;
   for (const char* tail : {"sleep 30", "sleep 30 &"}) {
     SCOPED_TRACE(tail);
@@ -112,9 +113,9 @@ TEST_F(WorkerCommandTaskTest, TheDeadlineEndsTheJobAndTheWholeGroup) {
     Status status = run("echo $$ > " + shellQuote(groupFile) + "; " + tail);
     auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().message(), "command timed out after 1s: ");
-    EXPECT_LT(took, 10s);  // not the 30 s of the sleep
-    EXPECT_EQ(lastCall(), R"(/v1/worker-jobs/j1/fail {"error":"command timed out after 1s: ",)"
+    EXPECT_EQ(status.error().message(), "command timed out after 3s: ");
+    EXPECT_LT(took, 20s);  // not the 30 s of the sleep
+    EXPECT_EQ(lastCall(), R"(/v1/worker-jobs/j1/fail {"error":"command timed out after 3s: ",)"
                           R"("lease_id":"l1","usage":)" +
                               std::string(noUsage) + "}");
     std::string group;

@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "internal/cli/agents/worker_test_support.h"
 #include "internal/support/build_settings.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/worker_support.h"
 
 namespace orvanta::cli {
 namespace {

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <regex>
 
-#include "internal/appdeploy/archive_testing.h"
 #include "internal/support/crypto.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
+#include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "internal/appdeploy/archive_testing.h"
 #include "internal/appdeploy/source_archive.h"
 #include "internal/cli/apps/deploy.h"
 #include "internal/support/files.h"
+#include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {

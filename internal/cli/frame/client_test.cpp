@@ -442,9 +442,10 @@ TEST_F(ClientTest, AReplyCutInItsHeaderBlockFailsTheExchangeAndABrokenBodyIsItsO
       {"a body shorter than its length", FakeReply::rawBytes(shortBody), false},
       {"a body that stalls", FakeReply::rawBytes(shortBody, std::chrono::seconds(20)), false},
   };
-  env.set("TARVEL_REQUEST_TIMEOUT", "500ms");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Only the stalled body meets its time-out; the others end well before theirs.
+    env.set("TARVEL_REQUEST_TIMEOUT", c.reply.holdOpen > Duration(0) ? "2s" : "30s");
     platform.on("GET", "/v1/auth/whoami", c.reply);
     auto result = request(ctx, "GET", "/v1/auth/whoami");
     ASSERT_FALSE(result) << *result;

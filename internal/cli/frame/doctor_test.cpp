@@ -330,12 +330,15 @@ std::pair<long, long> sampledPeaks(const std::string& file) {
 }
 
 TEST_F(DoctorNPMTest, AnNPMThatFloodsItsOutputStaysSmall) {
+  // 8 MiB is far past the 64 KiB the doctor keeps, yet a busy machine still
+  // writes it well inside the 3 s deadline.
+  constexpr long floodKiB = 8 * 1024;
   struct Case {
-    const char* flood;
+    std::string flood;
     const char* latest;
   } cases[] = {
       {"yes 9.9.9", ""},  // never ends: killed at the deadline
-      {"yes 9.9.9 | head -c 200000000", "9.9.9"},
+      {"yes 9.9.9 | head -c " + std::to_string(floodKiB * 1024), "9.9.9"},
   };
   const std::string peaksFile = runner.home() + "/doctor-peaks";
   for (const auto& c : cases) {
@@ -343,15 +346,21 @@ TEST_F(DoctorNPMTest, AnNPMThatFloodsItsOutputStaysSmall) {
     std::filesystem::remove(peaksFile);
     // The doctor's own peak is read from beside it: the resident set of a
     // child reported to this test would include this (large) test program.
+    // It is sampled before the flood, while it runs, and once it has been
+    // written: by then the doctor has read all of it but a pipe's worth.
     fakeNPM(
         "doctor=$PPID\n"
-        "( while grep VmHWM /proc/$doctor/status >> " +
-        peaksFile + " 2>/dev/null; do sleep 0.05; done ) </dev/null >/dev/null 2>&1 &\n" + c.flood);
+        "sample() { grep VmHWM /proc/$doctor/status >> " +
+        peaksFile +
+        " 2>/dev/null; }\n"
+        "sample\n"
+        "( while sample; do sleep 0.05; done ) </dev/null >/dev/null 2>&1 &\n" +
+        c.flood + "\nsample");
     EXPECT_EQ(latest().first, c.latest);
     auto [first, last] = sampledPeaks(peaksFile);
     ASSERT_GT(first, 0) << "no sample of the doctor's resident set";
-    // Kept output would have grown by hundreds of megabytes.
-    EXPECT_LT(last - first, 32 * 1024) << "KiB";
+    // Kept output would have grown by the whole flood.
+    EXPECT_LT(last - first, floodKiB / 2) << "KiB";
   }
 }
 

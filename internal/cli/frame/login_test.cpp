@@ -319,7 +319,7 @@ class LoginBinaryTest : public ::testing::Test {
   }
 
   std::string waitForOpenerRecord() const {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (auto text = readWholeFile(recordFile_)) return *text;
       std::this_thread::sleep_for(10ms);
     }

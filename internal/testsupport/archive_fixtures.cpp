@@ -1,4 +1,4 @@
-#include "internal/appdeploy/archive_testing.h"
+#include "internal/testsupport/archive_fixtures.h"
 
 #include <archive.h>
 #include <archive_entry.h>
