@@ -8,6 +8,7 @@
 #include "internal/appdeploy/build_command.h"
 #include "internal/appdeploy/build_log.h"
 #include "internal/support/console.h"
+#include "internal/support/env.h"
 
 int main(int argc, char** argv) {
   using namespace orvanta;
@@ -21,10 +22,11 @@ int main(int argc, char** argv) {
     bytes.fetch_add(static_cast<long long>(message.size()), std::memory_order_relaxed);
   };
   // A budget above the file size, so every line is delivered.
-  auto env = appdeploy::processEnvironment();
+  auto env = Environment::fromProcess().entries();
   appdeploy::BuildLog log = appdeploy::limitedRedactedBuildLog(sink, 1LL << 40, env);
-  Status status = appdeploy::runBuildCommand(Context::background(), "", "cat", {argv[1]}, log,
-                                             appdeploy::buildChildEnvironment(env));
+  Status status =
+      appdeploy::runBuildCommand(Cancellation::never(), systemProcessRunner(), "", "cat", {argv[1]},
+                                 log, appdeploy::buildChildEnvironment(env));
   if (!status) {
     stdioConsole().err("orvanta_bench_buildlog: " + status.error().message() + "\n");
     return 1;

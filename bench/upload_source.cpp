@@ -36,12 +36,14 @@ int main(int argc, char** argv) {
   }
   orvanta::Environment env = orvanta::Environment::fromProcess();
   NoBrowser browser;
+  auto interrupts = orvanta::Interrupts::create().value();
   orvanta::cli::Context ctx{console,
                             orvanta::systemClock(),
                             env,
                             orvanta::curlTransport(),
                             orvanta::systemProcessRunner(),
-                            browser};
+                            browser,
+                            *interrupts};
   orvanta::cli::deployUploadTarget upload{"PUT", argv[2], {{"content-type", "application/gzip"}}};
   auto started = std::chrono::steady_clock::now();
   orvanta::Status sent = orvanta::cli::uploadArchive(ctx, upload, argv[1]);

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "internal/cli/agents/worker.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/clock.h"
 #include "internal/support/console.h"
 #include "internal/support/env.h"
 #include "internal/support/http.h"
 #include "internal/support/process.h"
 #include "internal/support/process_runner.h"
-#include "internal/support/signals.h"
 
 namespace {
 
@@ -140,8 +140,10 @@ Cost loopCost(orvanta::HttpTransport& transport, const std::string& baseURL,
   env.set("TARVEL_BASE_URL", baseURL);
   QuietConsole console;
   NoBrowser browser;
-  orvanta::cli::Context ctx{console,   orvanta::systemClock(),         env,
-                            transport, orvanta::systemProcessRunner(), browser};
+  auto interrupts = orvanta::Interrupts::create().value();
+  orvanta::cli::Context ctx{console,    orvanta::systemClock(),         env,
+                            transport,  orvanta::systemProcessRunner(), browser,
+                            *interrupts};
   orvanta::cli::cliWorker worker;
   worker.Id = "w1";
   orvanta::cli::cliWorkerOffer offer;

@@ -10,6 +10,7 @@
 #include "internal/cli/root.h"
 #include "internal/support/console.h"
 #include "internal/support/env.h"
+#include "internal/support/signals.h"
 
 namespace {
 
@@ -36,9 +37,20 @@ int main(int argc, char** argv) {
     const orvanta::Environment env = orvanta::Environment::fromProcess();
     name = cliName(env);
     orvanta::cli::SystemBrowser browser(orvanta::systemProcessRunner(), env);
-    orvanta::cli::Context ctx{orvanta::stdioConsole(),  orvanta::systemClock(),
-                              env,                      orvanta::curlTransport(),
-                              orvanta::systemProcessRunner(), browser};
+    // Installed for every command; only the commands that watch them stop
+    // on a signal instead of ending at once.
+    auto interrupts = orvanta::Interrupts::create();
+    if (!interrupts) return finish(name, interrupts.error().message());
+    if (orvanta::Status installed = (*interrupts)->install(); !installed) {
+      return finish(name, installed.error().message());
+    }
+    orvanta::cli::Context ctx{orvanta::stdioConsole(),
+                              orvanta::systemClock(),
+                              env,
+                              orvanta::curlTransport(),
+                              orvanta::systemProcessRunner(),
+                              browser,
+                              **interrupts};
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     orvanta::Status status = orvanta::cli::Run(ctx, words);
     orvanta::stdioConsole().flush();

@@ -10,11 +10,6 @@
 namespace orvanta::appdeploy {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-// How often a wait without a deadline looks whether its context was cancelled.
-constexpr auto cancelPollInterval = std::chrono::milliseconds(100);
-
 constexpr std::string_view replacedNames[] = {"CI",       "NEXT_TELEMETRY_DISABLED",
                                               "NO_COLOR", "TARVEL_API_KEY",
                                               "API_KEY",  "SUPABASE_ACCESS_TOKEN"};
@@ -58,17 +53,12 @@ class LogReceiver final : public StreamReceiver {
 };
 
 // Waits for the exit; false when `ctx` ended first (or both were ready).
-bool waitForExitOrEnd(StreamedProcess& child, const Context& ctx) {
+bool waitForExitOrEnd(StreamedChild& child, const Cancellation& ctx) {
   for (;;) {
     if (ctx.done()) return false;
-    auto until = SteadyClock::now() + cancelPollInterval;
-    if (auto deadline = ctx.deadline()) until = std::min(until, *deadline);
-    if (child.waitForExit(until)) return !ctx.done();
+    Duration limit = ctx.remaining().value_or(Duration::max());
+    if (child.waitForExit(limit, ctx.fd())) return !ctx.done();
   }
-}
-
-SteadyClock::time_point after(Duration d) {
-  return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(d);
 }
 
 }  // namespace
@@ -92,21 +82,23 @@ bool isBenignClosedPipeError(std::string_view error) {
   return error.find("file already closed") != std::string_view::npos;
 }
 
-Status runBuildCommand(const Context& ctx, const std::string& dir, const std::string& name,
-                       const std::vector<std::string>& args, const BuildLog& log,
-                       const std::vector<std::string>& env, const CommandWaits& waits) {
+Status runBuildCommand(const Cancellation& ctx, ProcessRunner& processes, const std::string& dir,
+                       const std::string& name, const std::vector<std::string>& args,
+                       const BuildLog& log, const std::vector<std::string>& env,
+                       const CommandWaits& waits) {
+  if (ctx.cancelled()) return Error::wrap(name + " timed out", *ctx.err());
   auto serial = std::make_shared<SerialLog>(log);
   serial->write("command", name + " " + joinTexts(args, " "));
 
   StreamedProcessSpec spec{name, args, dir, env, maxBuildLineBytes};
   ORV_ASSIGN_OR_RETURN(auto child,
-                       StreamedProcess::start(spec, std::make_shared<LogReceiver>(serial)));
+                       processes.startStreamed(spec, std::make_shared<LogReceiver>(serial)));
 
   if (!waitForExitOrEnd(*child, ctx)) {
     // Kill before logging: a log line may wait on a slow platform request.
     if (waits.killOnTimeout) child->killGroup();
     serial->write("error", name + " timed out; killing process group");
-    if (!child->waitForExit(after(waits.killWait))) {
+    if (!child->waitForExit(waits.killWait, -1)) {
       serial->write("error", name + " did not exit after SIGKILL; returning timeout");
       return Error::wrap(name + " timed out", *ctx.err());
     }

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "internal/appdeploy/build_log.h"
-#include "internal/support/context.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
+#include "internal/support/process_runner.h"
 
 namespace orvanta::appdeploy {
 
@@ -32,16 +33,19 @@ struct CommandWaits {
   bool killOnTimeout = true;
 };
 
-// Runs `name` with `args` in `dir` under `ctx`, with exactly `env` as its
-// environment. Logs the "command" line, then every non-blank line of both
-// streams as it arrives. When `ctx` ends first the child's process group is
-// killed, and a child still there `killWait` later is left behind with the
-// error "%s timed out: %w" at once. Errors: the start's own error unchanged,
-// "%s failed: %w" with the exit, "%s timed out: %w" with the context's error.
+// Runs `name` with `args` in `dir` under `ctx`, started through `processes`
+// with exactly `env` as its environment. Logs the "command" line, then every
+// non-blank line of both streams as it arrives. When `ctx` ends first the
+// child's process group is killed, and a child still there `killWait` later
+// is left behind with the error "%s timed out: %w" at once. Errors: the
+// start's own error unchanged, "%s failed: %w" with the exit, "%s timed out:
+// %w" with the context's error. Once the switch of `ctx` is thrown nothing
+// more is started: the run answers that error at once, without a line.
 // No call into `log` comes from this run after it has returned.
-Status runBuildCommand(const Context& ctx, const std::string& dir, const std::string& name,
-                       const std::vector<std::string>& args, const BuildLog& log,
-                       const std::vector<std::string>& env, const CommandWaits& waits = {});
+Status runBuildCommand(const Cancellation& ctx, ProcessRunner& processes, const std::string& dir,
+                       const std::string& name, const std::vector<std::string>& args,
+                       const BuildLog& log, const std::vector<std::string>& env,
+                       const CommandWaits& waits = {});
 
 // True when the error text contains "file already closed".
 bool isBenignClosedPipeError(std::string_view error);

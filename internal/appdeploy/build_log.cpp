@@ -5,8 +5,6 @@
 
 #include "internal/support/text.h"
 
-extern char** environ;
-
 namespace orvanta::appdeploy {
 namespace {
 
@@ -79,12 +77,6 @@ bool looksSensitiveEnvKey(std::string_view name) {
   return false;
 }
 
-std::vector<std::string> processEnvironment() {
-  std::vector<std::string> env;
-  for (char** entry = environ; entry && *entry; ++entry) env.emplace_back(*entry);
-  return env;
-}
-
 std::vector<std::string> sensitiveEnvValues(const std::vector<std::string>& env) {
   std::vector<std::string> values;
   for (const std::string& entry : env) {
@@ -105,20 +97,11 @@ std::string redactSecretValues(std::string_view message, const std::vector<std::
   return text;
 }
 
-std::string redactBuildLogSecrets(std::string_view message) {
-  if (message.empty()) return std::string();
-  return redactSecretValues(message, sensitiveEnvValues(processEnvironment()));
-}
-
 BuildLog limitedRedactedBuildLog(BuildLog inner, std::int64_t maxBytes,
                                  const std::vector<std::string>& env) {
   if (!inner) return BuildLog();
   auto log = std::make_shared<LimitedLog>(std::move(inner), maxBytes, sensitiveEnvValues(env));
   return [log](std::string_view stream, std::string_view message) { log->write(stream, message); };
-}
-
-BuildLog limitedRedactedBuildLog(BuildLog inner, std::int64_t maxBytes) {
-  return limitedRedactedBuildLog(std::move(inner), maxBytes, processEnvironment());
 }
 
 }  // namespace orvanta::appdeploy

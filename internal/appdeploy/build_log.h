@@ -25,19 +25,12 @@ inline constexpr std::string_view buildLogTruncatedNotice =
 // PASSWORD, PRIVATE, API_KEY, ACCESS_KEY, SESSION or AUTH.
 bool looksSensitiveEnvKey(std::string_view name);
 
-// This process's environment, "NAME=value" in its order.
-std::vector<std::string> processEnvironment();
-
 // The values of at least 8 bytes of the sensitive names of `env`, in its order.
 std::vector<std::string> sensitiveEnvValues(const std::vector<std::string>& env);
 
 // Every occurrence of each value replaced by "[redacted]", one value after
 // the other in the given order.
 std::string redactSecretValues(std::string_view message, const std::vector<std::string>& values);
-
-// The message with the sensitive values of this process's environment, read
-// now, replaced.
-std::string redactBuildLogSecrets(std::string_view message);
 
 // The wrapped log: each call redacts the values of `env` (taken once, here)
 // and passes on at most `maxBytes` message bytes in all (below 1: 4194304),
@@ -46,7 +39,5 @@ std::string redactBuildLogSecrets(std::string_view message);
 // call into `inner`. An absent `inner` gives an absent log.
 BuildLog limitedRedactedBuildLog(BuildLog inner, std::int64_t maxBytes,
                                  const std::vector<std::string>& env);
-// The same with this process's environment.
-BuildLog limitedRedactedBuildLog(BuildLog inner, std::int64_t maxBytes);
 
 }  // namespace orvanta::appdeploy

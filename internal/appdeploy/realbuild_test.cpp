@@ -59,7 +59,8 @@ std::vector<std::string> cleanEnvironment(const std::string& pathDirs, const std
   };
   for (const char* proxy :
        {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"}) {
-    if (auto value = Environment::fromProcess().lookup(proxy)) env.push_back(std::string(proxy) + "=" + *value);
+    if (auto value = Environment::fromProcess().lookup(proxy))
+      env.push_back(std::string(proxy) + "=" + *value);
   }
   return env;
 }
@@ -117,7 +118,8 @@ TEST(RealBuild, OpenNextFixtureBuildsIntoAnArtifact) {
 
   orvanta::testing::TempDir project;
   fs::copy(ORVANTA_REALBUILD_FIXTURE, project.path(), fs::copy_options::recursive);
-  auto archive = createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()));
+  auto archive =
+      createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()));
   ASSERT_TRUE(archive.ok()) << archive.error().message();
 
   auto workspace = LocalBuildWorkspace::create(temporaryDirectory(Environment::fromProcess()));
@@ -134,7 +136,7 @@ TEST(RealBuild, OpenNextFixtureBuildsIntoAnArtifact) {
     if (stream == "system") system.emplace_back(message);
   };
   auto started = std::chrono::steady_clock::now();
-  auto result = runner.RunOpenNextWithOptions(Context::background().withTimeout(buildLimit), build,
+  auto result = runner.RunOpenNextWithOptions(Cancellation::never().withTimeout(buildLimit), build,
                                               archive->Path, log, {});
   fs::remove(archive->Path);
   std::cerr << "real build took " << secondsSince(started) << " s\n";

@@ -20,8 +20,6 @@
 namespace orvanta::appdeploy {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr mode_t buildDirectoryMode = 0700;
 
 void logLine(const BuildLog& log, std::string_view stream, const std::string& message) {
@@ -32,8 +30,8 @@ void logBuildStage(const BuildLog& log, std::string_view stage, const std::strin
   logLine(log, "system", "stage " + std::string(stage) + " " + message);
 }
 
-std::string completedSince(SteadyClock::time_point start) {
-  return "completed in " + formatBuildDuration(SteadyClock::now() - start);
+std::string completedSince(Clock& clock, Clock::TimePoint start) {
+  return "completed in " + formatBuildDuration(clock.now() - start);
 }
 
 Duration seconds(std::int64_t count) { return std::chrono::seconds(count); }
@@ -46,7 +44,6 @@ std::string joinPath(const std::string& dir, std::string_view name) {
 Error lookupError(const std::string& path, int code) {
   return Error("stat " + path + ": " + std::strerror(code));
 }
-
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -81,47 +78,48 @@ Result<std::vector<std::string>> dependencyNames(const Json& manifest, const cha
   return names;
 }
 
-Status installStep(const BuildRunner& runner, const Context& ctx, const BuildPolicy& policy,
+Status installStep(const BuildRunner& runner, const Cancellation& ctx, const BuildPolicy& policy,
                    const std::string& buildDir, const std::string& packageManager,
                    const BuildLog& log) {
-  auto start = SteadyClock::now();
+  auto start = runner.Time->now();
   std::vector<std::string> command = installCommand(packageManager, buildDir);
   auto check = packageJSONDependenciesInstalled(buildDir);
   if (check && check->ready) {
     logBuildStage(log, "package_install", "skipped; existing node_modules satisfies package.json");
     return okStatus();
   }
-  if (check) {
+  if (check && !check->missing.empty()) {
     logLine(log, "system",
             "package install required; missing dependencies: " + joinTexts(check->missing, ", "));
   }
   ORV_TRY(runner.runPackageInstall(ctx.withTimeout(seconds(policy.InstallTimeoutSec)), buildDir,
                                    command, log));
-  logBuildStage(log, "package_install", completedSince(start));
+  logBuildStage(log, "package_install", completedSince(*runner.Time, start));
   return okStatus();
 }
 
 }  // namespace
 
-BuildRunner NewBuildRunner(std::string_view root, Duration timeout) {
+BuildRunner NewBuildRunner(std::string_view root, Duration timeout, ProcessRunner& processes,
+                           Clock& clock, std::vector<std::string> environment) {
   BuildRunner runner;
   runner.WorkRoot = trimSpace(root).empty() ? "data/app_build_worker" : std::string(root);
   runner.Timeout = timeout.count() > 0 ? timeout : Duration(std::chrono::minutes(30));
+  runner.Processes = &processes;
+  runner.Time = &clock;
+  runner.Environment = std::move(environment);
   return runner;
 }
 
 std::string formatBuildDuration(Duration d) { return formatProgressDuration(d); }
 
-std::vector<std::string> BuildRunner::baseEnvironment() const {
-  return Environment ? *Environment : processEnvironment();
-}
-
-Status BuildRunner::run(const Context& ctx, const std::string& dir, const std::string& name,
+Status BuildRunner::run(const Cancellation& ctx, const std::string& dir, const std::string& name,
                         const std::vector<std::string>& args, const BuildLog& log) const {
-  return runBuildCommand(ctx, dir, name, args, log, buildChildEnvironment(baseEnvironment()));
+  return runBuildCommand(ctx, *Processes, dir, name, args, log, buildChildEnvironment(Environment));
 }
 
-Result<BuildRunResult> BuildRunner::RunOpenNextWithOptions(const Context& ctx, const Build& build,
+Result<BuildRunResult> BuildRunner::RunOpenNextWithOptions(const Cancellation& ctx,
+                                                           const Build& build,
                                                            const std::string& sourceArchive,
                                                            const BuildLog& log,
                                                            const BuildRunOptions& options) const {
@@ -130,7 +128,7 @@ Result<BuildRunResult> BuildRunner::RunOpenNextWithOptions(const Context& ctx, c
   auto timeoutSeconds = std::chrono::duration_cast<std::chrono::seconds>(Timeout).count();
   if (timeoutSeconds > 0) fallback.BuildTimeoutSec = timeoutSeconds;
   BuildPolicy policy = EffectiveBuildPolicy(build, fallback);
-  BuildLog buildLog = limitedRedactedBuildLog(log, policy.MaxLogBytes, baseEnvironment());
+  BuildLog buildLog = limitedRedactedBuildLog(log, policy.MaxLogBytes, Environment);
 
   ORV_ASSIGN_OR_RETURN(std::string jobName, buildDirectoryName(build.ID));
   std::string jobDir = joinPath(WorkRoot, jobName);
@@ -138,14 +136,14 @@ Result<BuildRunResult> BuildRunner::RunOpenNextWithOptions(const Context& ctx, c
   ORV_TRY(removeTree(jobDir));
   ORV_TRY(makeDirectories(buildDir, buildDirectoryMode));
 
-  auto start = SteadyClock::now();
+  auto start = Time->now();
   logBuildStage(buildLog, "source_extract", "started");
   ORV_TRY(ExtractSourceArchive(sourceArchive, buildDir, policy.ArchiveLimits()));
-  logBuildStage(buildLog, "source_extract", completedSince(start));
+  logBuildStage(buildLog, "source_extract", completedSince(*Time, start));
 
-  start = SteadyClock::now();
+  start = Time->now();
   prepareLocalBuildCache(buildDir, options.CacheSourceDir, buildLog);
-  logBuildStage(buildLog, "cache_prepare", completedSince(start));
+  logBuildStage(buildLog, "cache_prepare", completedSince(*Time, start));
 
   std::string packageManager = DetectPackageManager(buildDir);
   if (!policy.PackageManagerAllowed(packageManager)) {
@@ -160,17 +158,17 @@ Result<BuildRunResult> BuildRunner::RunOpenNextWithOptions(const Context& ctx, c
 
   ORV_TRY(installStep(*this, ctx, policy, buildDir, packageManager, buildLog));
 
-  start = SteadyClock::now();
+  start = Time->now();
   ORV_TRY(ensureOpenNextBuildDependencies(ctx.withTimeout(seconds(policy.InstallTimeoutSec)),
                                           buildDir, packageManager, buildLog));
-  logBuildStage(buildLog, "opennext_dependencies", completedSince(start));
+  logBuildStage(buildLog, "opennext_dependencies", completedSince(*Time, start));
 
   ORV_TRY(patchOpenNextConfigPermissions(buildDir, buildLog));
 
-  start = SteadyClock::now();
+  start = Time->now();
   ORV_TRY(run(ctx.withTimeout(seconds(policy.BuildTimeoutSec)), buildDir,
               "node_modules/.bin/opennextjs-cloudflare", {"build"}, buildLog));
-  logBuildStage(buildLog, "opennext_build", completedSince(start));
+  logBuildStage(buildLog, "opennext_build", completedSince(*Time, start));
 
   struct stat info {};
   std::string output = buildDir + "/.open-next";
@@ -234,13 +232,13 @@ bool isNPMCICommand(const std::vector<std::string>& words) {
   return words.size() >= 2 && words[0] == "npm" && words[1] == "ci";
 }
 
-Status BuildRunner::runPackageInstall(const Context& ctx, const std::string& buildDir,
+Status BuildRunner::runPackageInstall(const Cancellation& ctx, const std::string& buildDir,
                                       const std::vector<std::string>& command,
                                       const BuildLog& log) const {
   if (command.empty()) return okStatus();
   std::vector<std::string> args(command.begin() + 1, command.end());
   Status first = run(ctx, buildDir, command[0], args, log);
-  if (first || !isNPMCICommand(command)) return first;
+  if (first || !isNPMCICommand(command) || ctx.cancelled()) return first;
   logLine(log, "system",
           "npm ci failed; retrying with npm install because the lockfile may be missing or out of "
           "sync");
@@ -302,9 +300,6 @@ Result<bool> projectUsesTypeScript(const std::string& buildDir) {
                                         entry.name == ".open-next" || entry.name == "node_modules");
       return skipped ? WalkStep::skipDirectory : WalkStep::proceed;
     }
-    // The builder compiles its own configuration, generated or not, without
-    // the TypeScript package, so it alone does not make a TypeScript project.
-    if (entry.relativePath == "open-next.config.ts") return WalkStep::proceed;
     std::size_t dot = entry.name.rfind('.');
     std::string_view ending = dot == std::string_view::npos ? "" : entry.name.substr(dot);
     if (ending == ".ts" || ending == ".tsx") {
@@ -342,7 +337,8 @@ std::vector<std::string> devDependencyInstallCommand(const std::string& packageM
   return command;
 }
 
-Status BuildRunner::ensureOpenNextBuildDependencies(const Context& ctx, const std::string& buildDir,
+Status BuildRunner::ensureOpenNextBuildDependencies(const Cancellation& ctx,
+                                                    const std::string& buildDir,
                                                     const std::string& packageManager,
                                                     const BuildLog& log) const {
   ORV_ASSIGN_OR_RETURN(auto specs, missingOpenNextBuildDependencySpecs(buildDir));

@@ -14,9 +14,11 @@
 
 #include "internal/appdeploy/build_log.h"
 #include "internal/appdeploy/policy.h"
-#include "internal/support/context.h"
+#include "internal/support/cancellation.h"
+#include "internal/support/clock.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
+#include "internal/support/process_runner.h"
 
 namespace orvanta::appdeploy {
 
@@ -35,44 +37,48 @@ struct BuildRunResult {
 
 class BuildRunner {
  public:
-  std::string WorkRoot;  // every build gets WorkRoot/<safe build id>
-  Duration Timeout{0};   // the build time-out when the build policy sets none
+  std::string WorkRoot;                // every build gets WorkRoot/<safe build id>
+  Duration Timeout{0};                 // the build time-out when the build policy sets none
+  ProcessRunner* Processes = nullptr;  // starts the build's programs
+  Clock* Time = nullptr;               // times the stages
   // The environment the build's programs start from ("NAME=value", in
-  // order); absent: this process's environment, read when a run starts. It
-  // is also what the build log redacts.
-  std::optional<std::vector<std::string>> Environment;
+  // order). It is also what the build log redacts.
+  std::vector<std::string> Environment;
 
   std::string Name() const { return "opennext-local"; }
 
   // Runs the whole build under `ctx`. The job directory WorkRoot/<id> is
   // removed and recreated at the start and left in place at the end (the
-  // caller removes WorkRoot); the build directory is its "source".
-  Result<BuildRunResult> RunOpenNextWithOptions(const Context& ctx, const Build& build,
+  // caller removes WorkRoot); the build directory is its "source". Once the
+  // switch of `ctx` is thrown the running program is killed and nothing
+  // more is started.
+  Result<BuildRunResult> RunOpenNextWithOptions(const Cancellation& ctx, const Build& build,
                                                 const std::string& sourceArchive,
                                                 const BuildLog& log,
                                                 const BuildRunOptions& options) const;
 
   // One program of the build in `dir` (see runBuildCommand), with the
   // build's child environment.
-  Status run(const Context& ctx, const std::string& dir, const std::string& name,
+  Status run(const Cancellation& ctx, const std::string& dir, const std::string& name,
              const std::vector<std::string>& args, const BuildLog& log) const;
 
   // The install command; a failed npm ci is retried once as npm install.
-  Status runPackageInstall(const Context& ctx, const std::string& buildDir,
+  Status runPackageInstall(const Cancellation& ctx, const std::string& buildDir,
                            const std::vector<std::string>& command, const BuildLog& log) const;
 
   // Installs the missing OpenNext build tools as development dependencies.
-  Status ensureOpenNextBuildDependencies(const Context& ctx, const std::string& buildDir,
+  Status ensureOpenNextBuildDependencies(const Cancellation& ctx, const std::string& buildDir,
                                          const std::string& packageManager,
                                          const BuildLog& log) const;
-
- private:
-  std::vector<std::string> baseEnvironment() const;
 };
 
 // `root` unless blank after trimming (kept untrimmed), else
-// "data/app_build_worker"; `timeout` when positive, else 30 minutes.
-BuildRunner NewBuildRunner(std::string_view root, Duration timeout);
+// "data/app_build_worker"; `timeout` when positive, else 30 minutes; the
+// programs started through `processes` with `environment`, the stages timed
+// on `clock`.
+BuildRunner NewBuildRunner(std::string_view root, Duration timeout,
+                           ProcessRunner& processes = systemProcessRunner(),
+                           Clock& clock = systemClock(), std::vector<std::string> environment = {});
 
 // 0s, 350ms, 1.3s, 2m3.4s: rounded to 100 ms from one second on, else to 1 ms.
 std::string formatBuildDuration(Duration d);

@@ -67,6 +67,12 @@ struct Call {
   std::string tool, dir, words;
 };
 
+// Every build writes open-next.config.ts, so it installs the TypeScript
+// tools as well as the OpenNext ones.
+const std::string buildTools =
+    "@opennextjs/cloudflare@latest wrangler@latest typescript@latest @types/react@latest "
+    "@types/node@latest";
+
 class RunnerTest : public ::testing::Test {
  protected:
   RunnerTest() {
@@ -105,12 +111,13 @@ class RunnerTest : public ::testing::Test {
 
   Result<BuildRunResult> runBuild(const std::vector<std::string>& extraEnv = {},
                                   const BuildRunOptions& options = {}) {
-    auto archive = createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()));
+    auto archive =
+        createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()));
     if (!archive) return archive.error();
     archivePath = archive->Path;
     runner.Environment = env;
-    runner.Environment->insert(runner.Environment->end(), extraEnv.begin(), extraEnv.end());
-    auto result = runner.RunOpenNextWithOptions(Context::background(), build, archivePath,
+    runner.Environment.insert(runner.Environment.end(), extraEnv.begin(), extraEnv.end());
+    auto result = runner.RunOpenNextWithOptions(Cancellation::never(), build, archivePath,
                                                 log.log(), options);
     ::unlink(archivePath.c_str());
     return result;
@@ -169,19 +176,18 @@ TEST_F(RunnerTest, NpmProjectRunsEveryStageInOrder) {
                           "package install required; missing dependencies: next, react, eslint",
                           "stage package_install completed in <d>",
                           "installing OpenNext build dependencies: @opennextjs/cloudflare@latest, "
-                          "wrangler@latest",
+                          "wrangler@latest, typescript@latest, @types/react@latest, "
+                          "@types/node@latest",
                           "stage opennext_dependencies completed in <d>",
                           "stage opennext_build completed in <d>"));
   EXPECT_THAT(words(), ElementsAre("npm ci --no-audit --no-fund",
-                                   "npm install --save-dev --no-audit --no-fund "
-                                   "@opennextjs/cloudflare@latest wrangler@latest",
+                                   "npm install --save-dev --no-audit --no-fund " + buildTools,
                                    "opennextjs-cloudflare build"));
   std::string dir = fs::canonical(buildDir()).string();
   for (const auto& c : calls()) EXPECT_EQ(c.dir, dir) << c.tool;
   EXPECT_THAT(log.messages("command"),
               ElementsAre("npm ci --no-audit --no-fund",
-                          "npm install --save-dev --no-audit --no-fund "
-                          "@opennextjs/cloudflare@latest wrangler@latest",
+                          "npm install --save-dev --no-audit --no-fund " + buildTools,
                           "node_modules/.bin/opennextjs-cloudflare build"));
   // The generated configuration files are in the build copy.
   EXPECT_TRUE(fs::exists(buildDir() + "/next.config.mjs"));
@@ -218,16 +224,15 @@ TEST_F(RunnerTest, LockfilesChooseThePackageManager) {
       {{"pnpm-lock.yaml", "yarn.lock"},
        "pnpm",
        "corepack pnpm install --frozen-lockfile --ignore-scripts=false",
-       "corepack pnpm add -D @opennextjs/cloudflare@latest wrangler@latest"},
+       "corepack pnpm add -D " + buildTools},
       {{"yarn.lock"},
        "yarn",
        "corepack yarn install --immutable",
-       "corepack yarn add -D @opennextjs/cloudflare@latest wrangler@latest"},
+       "corepack yarn add -D " + buildTools},
       {{},
        "npm",
        "npm install --no-audit --no-fund",
-       "npm install --save-dev --no-audit --no-fund @opennextjs/cloudflare@latest "
-       "wrangler@latest"},
+       "npm install --save-dev --no-audit --no-fund " + buildTools},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.manager);
@@ -288,9 +293,18 @@ TEST_F(RunnerTest, SatisfiedPackageJsonSkipsTheInstall) {
   EXPECT_THAT(systemLines(),
               Contains("stage package_install skipped; existing node_modules satisfies "
                        "package.json"));
-  EXPECT_THAT(words(), ElementsAre("npm install --save-dev --no-audit --no-fund "
-                                   "@opennextjs/cloudflare@latest wrangler@latest",
+  EXPECT_THAT(words(), ElementsAre("npm install --save-dev --no-audit --no-fund " + buildTools,
                                    "opennextjs-cloudflare build"));
+}
+
+TEST_F(RunnerTest, ProjectWithoutPackageJsonInstallsWithoutANote) {
+  write("app/page.js", "export default function Page() { return null; }\n");
+  auto result = runBuild();
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  for (const auto& line : systemLines()) {
+    EXPECT_THAT(line, Not(HasSubstr("package install required"))) << line;
+  }
+  EXPECT_THAT(words(), Contains("npm install --no-audit --no-fund"));
 }
 
 TEST_F(RunnerTest, InstalledPackagesSatisfyPackageJson) {
@@ -338,14 +352,16 @@ TEST_F(RunnerTest, TypeScriptProjectsGetTheTypeScriptTools) {
 }
 
 TEST_F(RunnerTest, TypeScriptDetection) {
-  // The OpenNext configuration is compiled by the builder itself.
-  write("open-next.config.ts", "");
   write("node_modules/x/index.ts", "");
   write(".next/types/a.tsx", "");
   write("app/page.js", "");
   write("app/page.TS", "");
   EXPECT_FALSE(*projectUsesTypeScript(project.path()));
   write("lib/types.d.ts", "");
+  EXPECT_TRUE(*projectUsesTypeScript(project.path()));
+  fs::remove(project / "lib/types.d.ts");
+  // The generated OpenNext configuration is a TypeScript file like any other.
+  write("open-next.config.ts", "");
   EXPECT_TRUE(*projectUsesTypeScript(project.path()));
   auto specs = missingOpenNextBuildDependencySpecs(project.path());
   ASSERT_TRUE(specs.ok());
@@ -387,13 +403,13 @@ TEST_F(RunnerTest, InstallTimeOutKillsTheInstallerAndItsChildren) {
 }
 
 TEST_F(RunnerTest, BlankArchiveAndDotIdsAreRefusedBeforeTheDisk) {
-  auto blank = runner.RunOpenNextWithOptions(Context::background(), build, "  ", log.log(), {});
+  auto blank = runner.RunOpenNextWithOptions(Cancellation::never(), build, "  ", log.log(), {});
   ASSERT_FALSE(blank.ok());
   EXPECT_EQ(blank.error().message(), "source archive is required");
   for (const char* id : {".", "..", " . ", "/.."}) {
     build.ID = id;
     auto result =
-        runner.RunOpenNextWithOptions(Context::background(), build, "x.tar.gz", log.log(), {});
+        runner.RunOpenNextWithOptions(Cancellation::never(), build, "x.tar.gz", log.log(), {});
     EXPECT_FALSE(result.ok()) << id;
   }
   EXPECT_TRUE(fs::is_empty(work.path()));

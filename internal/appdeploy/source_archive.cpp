@@ -1,5 +1,4 @@
 #include "internal/appdeploy/source_archive.h"
-#include "internal/support/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +11,9 @@
 #include <vector>
 
 #include "internal/appdeploy/pack.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/crypto.h"
+#include "internal/support/files.h"
 #include "internal/support/walk.h"
 
 namespace orvanta::appdeploy {
@@ -49,8 +50,9 @@ Result<TemporaryFile> createTemporaryArchive(const std::string& tempDir) {
   return file;
 }
 
-Status packProject(const std::string& projectDir, TarGzFile& archive, int& files) {
+Status packProject(const std::string& projectDir, TarGzFile& archive, int& files, int cancelFd) {
   return walkTree(projectDir, [&](const WalkEntry& entry) -> Result<WalkStep> {
+    if (isReadableNow(cancelFd)) return Error("interrupted");
     if (entry.relativePath == ".") return WalkStep::proceed;
     if (shouldIgnoreDeployPath(entry.relativePath)) {
       return entry.isDirectory() ? WalkStep::skipDirectory : WalkStep::proceed;
@@ -114,7 +116,7 @@ bool shouldIgnoreDeployPath(std::string_view relativePath) {
 }
 
 Result<archiveSummary> createSourceArchive(const std::string& projectDir,
-                                           const std::string& tempDir) {
+                                           const std::string& tempDir, int cancelFd) {
   struct stat info {};
   if (::stat(projectDir.c_str(), &info) != 0) return systemError("stat", projectDir, errno);
   if (!S_ISDIR(info.st_mode)) return Error(projectDir + " is not a directory");
@@ -125,7 +127,7 @@ Result<archiveSummary> createSourceArchive(const std::string& projectDir,
   Status result;
   {
     TarGzFile archive(file.fd.get(), file.path);
-    Status walked = packProject(projectDir, archive, summary.Files);
+    Status walked = packProject(projectDir, archive, summary.Files, cancelFd);
     Status finished = archive.finish();
     result = walked ? finished : walked;
   }

@@ -33,8 +33,9 @@ bool shouldIgnoreDeployPath(std::string_view relativePath);
 // modification time rounded to the nearest second. Ignored directories are
 // not read. The archive is made in `tempDir` (the system's temporary
 // directory); on any failure no file is left behind. The caller removes the
-// archive when the command ends.
+// archive when the command ends. Once `cancelFd` (-1: none) turns readable
+// the packing stops with the error "interrupted".
 Result<archiveSummary> createSourceArchive(const std::string& projectDir,
-                                           const std::string& tempDir);
+                                           const std::string& tempDir, int cancelFd = -1);
 
 }  // namespace orvanta::appdeploy

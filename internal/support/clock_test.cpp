@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "internal/support/signals.h"
+#include "internal/support/cancellation.h"
 
 namespace orvanta {
 namespace {

@@ -2,19 +2,33 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvanta {
+
+Environment::Environment(std::map<std::string, std::string, std::less<>> variables)
+    : variables_(std::move(variables)) {
+  order_.reserve(variables_.size());
+  for (const auto& entry : variables_) order_.push_back(entry.first);
+}
 
 Environment Environment::fromProcess() {
   Environment env;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
     if (equals == nullptr) continue;
-    env.variables_.emplace(std::string(*entry, static_cast<std::size_t>(equals - *entry)),
-                           std::string(equals + 1));
+    std::string name(*entry, static_cast<std::size_t>(equals - *entry));
+    if (env.variables_.emplace(name, std::string(equals + 1)).second) {
+      env.order_.push_back(std::move(name));
+    }
   }
   return env;
+}
+
+void Environment::set(std::string name, std::string value) {
+  auto [at, added] = variables_.insert_or_assign(name, std::move(value));
+  if (added) order_.push_back(std::move(name));
 }
 
 std::string Environment::get(std::string_view name) const {
@@ -30,13 +44,15 @@ std::optional<std::string> Environment::lookup(std::string_view name) const {
 
 void Environment::unset(std::string_view name) {
   auto found = variables_.find(name);
-  if (found != variables_.end()) variables_.erase(found);
+  if (found == variables_.end()) return;
+  variables_.erase(found);
+  order_.erase(std::find(order_.begin(), order_.end(), name));
 }
 
 std::vector<std::string> Environment::entries() const {
   std::vector<std::string> out;
   out.reserve(variables_.size());
-  for (const auto& [name, value] : variables_) out.push_back(name + "=" + value);
+  for (const std::string& name : order_) out.push_back(name + "=" + variables_.find(name)->second);
   return out;
 }
 

@@ -13,8 +13,8 @@ namespace orvanta {
 class Environment {
  public:
   Environment() = default;
-  explicit Environment(std::map<std::string, std::string, std::less<>> variables)
-      : variables_(std::move(variables)) {}
+  // The variables in name order.
+  explicit Environment(std::map<std::string, std::string, std::less<>> variables);
 
   // Every variable of this process (the first entry wins when a name repeats).
   static Environment fromProcess();
@@ -24,15 +24,18 @@ class Environment {
   // The value, or nothing when unset (set-but-empty is "").
   std::optional<std::string> lookup(std::string_view name) const;
 
-  void set(std::string name, std::string value) { variables_[std::move(name)] = std::move(value); }
+  // A new name goes last; a name already set keeps its place.
+  void set(std::string name, std::string value);
   void unset(std::string_view name);
 
-  // "NAME=value" entries in name order, as a child process receives them.
+  // "NAME=value" entries in the order of the variables (this process's order
+  // for fromProcess), as a child process receives them.
   std::vector<std::string> entries() const;
   const std::map<std::string, std::string, std::less<>>& variables() const { return variables_; }
 
  private:
   std::map<std::string, std::string, std::less<>> variables_;
+  std::vector<std::string> order_;  // the names of variables_, in order
 };
 
 }  // namespace orvanta

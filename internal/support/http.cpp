@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "internal/support/build_settings.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/files.h"
-#include "internal/support/signals.h"
 #include "internal/support/text.h"
 #include "internal/support/unique_fd.h"
 #include "internal/support/urlescape.h"

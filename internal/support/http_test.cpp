@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "internal/support/build_settings.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/files.h"
-#include "internal/support/signals.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/temp_dir.h"
 

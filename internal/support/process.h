@@ -161,7 +161,23 @@ struct ChildExit {
   std::string describe() const;
 };
 
-class StreamedProcess {
+// A started streamed child, as the caller sees it.
+class StreamedChild {
+ public:
+  virtual ~StreamedChild() = default;
+  // Waits until the exit is in, `limit` has passed or `cancelFd` (-1: none)
+  // is readable; true when the exit is in.
+  virtual bool waitForExit(Duration limit, int cancelFd) = 0;
+  // The exit, once it is in.
+  virtual std::optional<ChildExit> exit() const = 0;
+  // SIGKILL to the child's process group, as long as the child has not been
+  // reaped (so the group id cannot have been reused). False when nothing was sent.
+  virtual bool killGroup() = 0;
+  // Takes one reader's completion, waiting at most `limit`; false when none came.
+  virtual bool waitForReader(Duration limit) = 0;
+};
+
+class StreamedProcess final : public StreamedChild {
  public:
   // Starts the child with standard input on /dev/null and both output
   // streams on pipes, then its two readers and its waiter. The error is a
@@ -173,21 +189,14 @@ class StreamedProcess {
   // still holds closes its own end and ends), joins the threads that have
   // ended and detaches the others; those hold only shared state and never
   // call the receiver once stopped.
-  ~StreamedProcess();
+  ~StreamedProcess() override;
   StreamedProcess(const StreamedProcess&) = delete;
   StreamedProcess& operator=(const StreamedProcess&) = delete;
 
-  // Waits until the waiter has the exit or `until` passes; true when the exit is in.
-  bool waitForExit(std::chrono::steady_clock::time_point until);
-  // The exit, once the waiter has it.
-  std::optional<ChildExit> exit() const;
-
-  // SIGKILL to the child's process group, as long as the child has not been
-  // reaped (so the group id cannot have been reused). False when nothing was sent.
-  bool killGroup();
-
-  // Takes one reader's completion, waiting at most `limit`; false when none came.
-  bool waitForReader(Duration limit);
+  bool waitForExit(Duration limit, int cancelFd) override;
+  std::optional<ChildExit> exit() const override;
+  bool killGroup() override;
+  bool waitForReader(Duration limit) override;
 
   struct Shared;
 

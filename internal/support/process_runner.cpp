@@ -10,6 +10,11 @@ class SystemProcessRunner final : public ProcessRunner {
                        const std::optional<std::vector<std::string>>& env) override {
     return orvanta::startDetached(program, args, env);
   }
+  Result<std::unique_ptr<StreamedChild>> startStreamed(
+      const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) override {
+    ORV_ASSIGN_OR_RETURN(auto child, StreamedProcess::start(spec, std::move(receiver)));
+    return std::unique_ptr<StreamedChild>(std::move(child));
+  }
 };
 
 }  // namespace

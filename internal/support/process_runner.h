@@ -2,6 +2,7 @@
 // commands the real runner; a test may hand them one that records or fakes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,13 @@ class ProcessRunner {
   virtual Result<ProcessResult> run(const ProcessSpec& spec) = 0;
   virtual Status startDetached(const std::string& program, const std::vector<std::string>& args,
                                const std::optional<std::vector<std::string>>& env) = 0;
+  // A child whose output the receiver takes line by line while the caller
+  // waits (StreamedProcess::start).
+  virtual Result<std::unique_ptr<StreamedChild>> startStreamed(
+      const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) = 0;
 };
 
-// runProcess and startDetached of process.h.
+// runProcess, startDetached and StreamedProcess::start of process.h.
 ProcessRunner& systemProcessRunner();
 
 }  // namespace orvanta

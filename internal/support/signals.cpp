@@ -1,8 +1,7 @@
 #include "internal/support/signals.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -10,19 +9,41 @@
 #include <string>
 
 namespace orvanta {
+
+struct Interrupts::State {
+  int writeFd = -1;
+  std::atomic<int> watches{0};
+  std::atomic<bool> absorb{false};
+  std::atomic<int> taken{0};  // signals that threw the switch or were absorbed
+};
+
 namespace {
 
-// The writing end the handler uses; -1 while nothing is captured.
-std::atomic<int> capturedWriteFd{-1};
+// The installed state; null while nothing is installed.
+std::atomic<Interrupts::State*> installedState{nullptr};
 struct sigaction previousInterrupt;
 struct sigaction previousTerminate;
 
-void onCapturedSignal(int) {
+// The signal's own action: the default one is restored and the signal sent
+// again, to take effect once this handler returns.
+void endAsUsual(int signal) {
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);
+}
+
+void onSignal(int signal) {
   int saved = errno;
-  int fd = capturedWriteFd.load();
-  if (fd >= 0) {
+  Interrupts::State* state = installedState.load();
+  bool watched = state != nullptr && state->watches.load() > 0;
+  if (!watched || (state->taken.load() > 0 && !state->absorb.load())) {
+    endAsUsual(signal);
+  } else {
+    state->taken.fetch_add(1);
     char byte = 's';
-    (void)!::write(fd, &byte, 1);
+    (void)!::write(state->writeFd, &byte, 1);
   }
   errno = saved;
 }
@@ -31,62 +52,60 @@ Error errnoError(const std::string& what) { return Error(what + ": " + std::stre
 
 }  // namespace
 
-Result<Cancellation> Cancellation::create() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return errnoError("cancellation pipe");
-  return Cancellation(UniqueFd(fds[0]), UniqueFd(fds[1]));
+Interrupts::Interrupts(Cancellation cancellation)
+    : cancellation_(std::move(cancellation)), state_(std::make_unique<State>()) {
+  state_->writeFd = cancellation_.writeFd();
 }
 
-void Cancellation::cancel() const {
-  // A full pipe is readable already, so a failed write loses nothing.
-  char byte = 'c';
-  (void)!::write(write_.get(), &byte, 1);
+Result<std::unique_ptr<Interrupts>> Interrupts::create(Clock& clock) {
+  ORV_ASSIGN_OR_RETURN(Cancellation cancellation, Cancellation::create(clock));
+  return std::unique_ptr<Interrupts>(new Interrupts(std::move(cancellation)));
 }
 
-bool Cancellation::cancelled() const { return isReadableNow(fd()); }
-
-bool isReadableNow(int fd) {
-  if (fd < 0) return false;
-  pollfd watched{fd, POLLIN, 0};
-  int n;
-  do {
-    n = ::poll(&watched, 1, 0);
-  } while (n < 0 && errno == EINTR);
-  return n > 0 && (watched.revents & (POLLIN | POLLHUP)) != 0;
-}
-
-SignalCapture::SignalCapture(Cancellation cancellation) : cancellation_(std::move(cancellation)) {}
-
-Result<std::unique_ptr<SignalCapture>> SignalCapture::start() {
-  ORV_ASSIGN_OR_RETURN(Cancellation cancellation, Cancellation::create());
-  std::unique_ptr<SignalCapture> capture(new SignalCapture(std::move(cancellation)));
-  int expected = -1;
-  if (!capturedWriteFd.compare_exchange_strong(expected, capture->cancellation_.write_.get())) {
+Status Interrupts::install() {
+  if (installed_) return okStatus();
+  State* expected = nullptr;
+  if (!installedState.compare_exchange_strong(expected, state_.get())) {
     return Error("signals are captured already");
   }
   struct sigaction handler = {};
-  handler.sa_handler = onCapturedSignal;
+  handler.sa_handler = onSignal;
   sigemptyset(&handler.sa_mask);
   handler.sa_flags = SA_RESTART;
   if (::sigaction(SIGINT, &handler, &previousInterrupt) != 0) {
-    capturedWriteFd.store(-1);
+    installedState.store(nullptr);
     return errnoError("capturing SIGINT");
   }
   if (::sigaction(SIGTERM, &handler, &previousTerminate) != 0) {
     Error error = errnoError("capturing SIGTERM");
     ::sigaction(SIGINT, &previousInterrupt, nullptr);
-    capturedWriteFd.store(-1);
+    installedState.store(nullptr);
     return error;
   }
-  capture->installed_ = true;
-  return capture;
+  installed_ = true;
+  return okStatus();
 }
 
-SignalCapture::~SignalCapture() {
+Interrupts::~Interrupts() {
   if (!installed_) return;
   ::sigaction(SIGINT, &previousInterrupt, nullptr);
   ::sigaction(SIGTERM, &previousTerminate, nullptr);
-  capturedWriteFd.store(-1);
+  installedState.store(nullptr);
+}
+
+Interrupts::Watch Interrupts::watch(laterSignals later) { return Watch(state_.get(), later); }
+
+Interrupts::Watch::Watch(State* state, laterSignals later)
+    : state_(state),
+      previous_(state->absorb.load() ? laterSignals::absorb : laterSignals::endProcess) {
+  state_->absorb.store(later == laterSignals::absorb);
+  state_->watches.fetch_add(1);
+}
+
+Interrupts::Watch::~Watch() {
+  if (state_ == nullptr) return;
+  state_->watches.fetch_sub(1);
+  state_->absorb.store(previous_ == laterSignals::absorb);
 }
 
 }  // namespace orvanta

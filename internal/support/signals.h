@@ -1,52 +1,65 @@
-// Cancellation as a descriptor: poll loops (child processes, HTTP transfers,
-// clock waits) watch one readable descriptor, whether the cause is a signal
-// or a caller that wants the work to stop.
+// The interrupt and terminate signals (SIGINT, SIGTERM) as a cancellation.
+// The entry point installs them once for every command. Until a command
+// watches them they end the process as if nothing were installed; while a
+// watch lives, the first one throws the cancellation's switch instead, so
+// the command can stop its children, remove what it made, report and end.
 #pragma once
 
 #include <memory>
 
+#include "internal/support/cancellation.h"
 #include "internal/support/error.h"
-#include "internal/support/unique_fd.h"
 
 namespace orvanta {
 
-// A pipe whose reading end turns readable once cancel() is called and stays
-// readable from then on.
-class Cancellation {
- public:
-  static Result<Cancellation> create();
-
-  int fd() const { return read_.get(); }
-  // Safe to call from a signal handler and from any thread, any number of times.
-  void cancel() const;
-  bool cancelled() const;
-
- private:
-  friend class SignalCapture;
-  Cancellation(UniqueFd read, UniqueFd write) : read_(std::move(read)), write_(std::move(write)) {}
-  UniqueFd read_;
-  UniqueFd write_;
+// What a signal after the first does while a command watches.
+enum class laterSignals {
+  endProcess,  // ends the process at once
+  absorb,      // is taken like the first and changes nothing
 };
 
-// True when the descriptor is readable now (-1: never).
-bool isReadableNow(int fd);
-
-// While it lives, the interrupt and terminate signals (SIGINT, SIGTERM) no
-// longer end the process: every one of them cancels the capture's
-// Cancellation, so the first one cancels and later ones are absorbed. The
-// previous handlers come back when it is destroyed. One capture at a time.
-class SignalCapture {
+class Interrupts {
  public:
-  static Result<std::unique_ptr<SignalCapture>> start();
-  ~SignalCapture();
-  SignalCapture(const SignalCapture&) = delete;
-  SignalCapture& operator=(const SignalCapture&) = delete;
+  // Not installed: only cancellation().cancel() ends it (tests use this).
+  // Deadlines derived from the cancellation are read on `clock`.
+  static Result<std::unique_ptr<Interrupts>> create(Clock& clock = systemClock());
+  // Restores the handlers it replaced when it is installed.
+  ~Interrupts();
+  Interrupts(const Interrupts&) = delete;
+  Interrupts& operator=(const Interrupts&) = delete;
+
+  // Makes this the process's handler of SIGINT and SIGTERM; one installed at
+  // a time.
+  Status install();
 
   const Cancellation& cancellation() const { return cancellation_; }
 
+  // Seen by the signal handler.
+  struct State;
+
+  // While it lives, a signal throws the switch instead of ending the process.
+  class Watch {
+   public:
+    ~Watch();
+    Watch(Watch&& other) noexcept : state_(other.state_), previous_(other.previous_) {
+      other.state_ = nullptr;
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    Watch& operator=(Watch&&) = delete;
+
+   private:
+    friend class Interrupts;
+    Watch(State* state, laterSignals later);
+    State* state_;
+    laterSignals previous_;
+  };
+  [[nodiscard]] Watch watch(laterSignals later = laterSignals::endProcess);
+
  private:
-  explicit SignalCapture(Cancellation cancellation);
+  explicit Interrupts(Cancellation cancellation);
   Cancellation cancellation_;
+  std::unique_ptr<State> state_;
   bool installed_ = false;
 };
 

@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <optional>
+
 namespace orvanta {
 namespace {
-
-TEST(Cancellation, TurnsReadableOnceCancelledAndStaysSo) {
-  auto cancellation = Cancellation::create();
-  ASSERT_TRUE(cancellation);
-  EXPECT_FALSE(cancellation->cancelled());
-  EXPECT_FALSE(isReadableNow(cancellation->fd()));
-  for (int i = 0; i < 100000; ++i) cancellation->cancel();  // past the pipe's capacity
-  EXPECT_TRUE(cancellation->cancelled());
-  EXPECT_TRUE(cancellation->cancelled());
-  EXPECT_FALSE(isReadableNow(-1));
-}
 
 sighandler_t currentHandler(int signal) {
   struct sigaction now = {};
@@ -23,33 +15,58 @@ sighandler_t currentHandler(int signal) {
   return now.sa_handler;
 }
 
-TEST(SignalCapture, InterruptAndTerminateCancelInsteadOfEndingTheProcess) {
+TEST(Interrupts, WatchedSignalsCancelInsteadOfEndingTheProcess) {
   sighandler_t interruptBefore = currentHandler(SIGINT);
   sighandler_t terminateBefore = currentHandler(SIGTERM);
   {
-    auto capture = SignalCapture::start();
-    ASSERT_TRUE(capture) << capture.error().message();
-    EXPECT_FALSE((*capture)->cancellation().cancelled());
+    auto interrupts = Interrupts::create();
+    ASSERT_TRUE(interrupts) << interrupts.error().message();
+    ASSERT_TRUE((*interrupts)->install().ok());
+    auto watch = (*interrupts)->watch(laterSignals::absorb);
+    const Cancellation& cancellation = (*interrupts)->cancellation();
+    EXPECT_FALSE(cancellation.cancelled());
     ASSERT_EQ(::raise(SIGINT), 0);
-    EXPECT_TRUE((*capture)->cancellation().cancelled());
-    // Later signals are absorbed.
+    EXPECT_TRUE(cancellation.cancelled());
+    // With absorb, later signals change nothing.
     ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_EQ(::raise(SIGINT), 0);
-    EXPECT_TRUE((*capture)->cancellation().cancelled());
+    EXPECT_TRUE(cancellation.cancelled());
 
-    auto second = SignalCapture::start();
-    ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().message(), "signals are captured already");
+    auto second = Interrupts::create();
+    ASSERT_TRUE(second);
+    Status taken = (*second)->install();
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().message(), "signals are captured already");
   }
   EXPECT_EQ(currentHandler(SIGINT), interruptBefore);
   EXPECT_EQ(currentHandler(SIGTERM), terminateBefore);
+}
 
-  // Released, it can be taken again, with a fresh cancellation.
-  auto again = SignalCapture::start();
-  ASSERT_TRUE(again);
-  EXPECT_FALSE((*again)->cancellation().cancelled());
-  ASSERT_EQ(::raise(SIGTERM), 0);
-  EXPECT_TRUE((*again)->cancellation().cancelled());
+// Installs the interrupts, watches them or not, raises `signals` of SIGTERM
+// and exits with 3 when the switch was thrown, else 4.
+void raiseTerminate(bool watched, int signals) {
+  auto interrupts = Interrupts::create();
+  if (!interrupts || !(*interrupts)->install()) std::_Exit(90);
+  std::optional<Interrupts::Watch> watch;
+  if (watched) watch.emplace((*interrupts)->watch(laterSignals::endProcess));
+  for (int i = 0; i < signals; ++i) ::raise(SIGTERM);
+  std::_Exit((*interrupts)->cancellation().cancelled() ? 3 : 4);
+}
+
+TEST(InterruptsDeathTest, UnwatchedOrSecondSignalsEndTheProcessAsUsual) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(raiseTerminate(false, 1), ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EXIT(raiseTerminate(true, 1), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(raiseTerminate(true, 2), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(Interrupts, UninstalledOnlyCancelsByHand) {
+  auto interrupts = Interrupts::create();
+  ASSERT_TRUE(interrupts);
+  auto watch = (*interrupts)->watch();
+  EXPECT_FALSE((*interrupts)->cancellation().cancelled());
+  (*interrupts)->cancellation().cancel();
+  EXPECT_TRUE((*interrupts)->cancellation().cancelled());
 }
 
 }  // namespace

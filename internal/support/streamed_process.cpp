@@ -37,6 +37,8 @@ struct StreamedProcess::Shared {
 
   // Readable once the handle is gone: wakes readers blocked on a pipe.
   UniqueFd stopRead, stopWrite;
+  // Readable once the exit is in.
+  UniqueFd exitRead, exitWrite;
 
   // Set as the last thing each thread does (waiter, stdout, stderr).
   std::atomic<bool> finished[3] = {false, false, false};
@@ -90,6 +92,19 @@ void waitForChild(const std::shared_ptr<Shared>& shared) {
   shared->reaped = true;
   shared->exit = exit;
   shared->changed.notify_all();
+  char byte = 'x';
+  while (::write(shared->exitWrite.get(), &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+// The poll time-out for what is left of a wait, in whole milliseconds
+// rounded up; -1 for a wait without end.
+int pollTimeout(std::chrono::steady_clock::time_point until) {
+  if (until == std::chrono::steady_clock::time_point::max()) return -1;
+  auto left = until - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 1000000000 ? 1000000000 : static_cast<int>(ms);
 }
 
 // Splits one stream into lines and hands them to the receiver.
@@ -220,6 +235,7 @@ Result<std::unique_ptr<StreamedProcess>> StreamedProcess::start(
     const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) {
   ORV_ASSIGN_OR_RETURN(std::string path, lookPathIn(spec.program, pathOf(spec.env)));
   ORV_ASSIGN_OR_RETURN(PipePair stop, makePipe());
+  ORV_ASSIGN_OR_RETURN(PipePair exited, makePipe());
   SpawnPlan plan;
   ORV_ASSIGN_OR_RETURN(plan.out, makePipe());
   ORV_ASSIGN_OR_RETURN(plan.err, makePipe());
@@ -235,6 +251,8 @@ Result<std::unique_ptr<StreamedProcess>> StreamedProcess::start(
   shared->maxLineBytes = spec.maxLineBytes;
   shared->stopRead = std::move(stop.read);
   shared->stopWrite = std::move(stop.write);
+  shared->exitRead = std::move(exited.read);
+  shared->exitWrite = std::move(exited.write);
 
   std::unique_ptr<StreamedProcess> process(new StreamedProcess(shared));
   auto threads = process->startThreads(std::move(plan.out->read), std::move(plan.err->read));
@@ -297,9 +315,20 @@ StreamedProcess::~StreamedProcess() {
   }
 }
 
-bool StreamedProcess::waitForExit(std::chrono::steady_clock::time_point until) {
-  std::unique_lock<std::mutex> lock(shared_->mutex);
-  return shared_->changed.wait_until(lock, until, [&] { return shared_->exit.has_value(); });
+bool StreamedProcess::waitForExit(Duration limit, int cancelFd) {
+  using SteadyClock = std::chrono::steady_clock;
+  auto now = SteadyClock::now();
+  auto until = limit >= std::chrono::duration_cast<Duration>(SteadyClock::time_point::max() - now)
+                   ? SteadyClock::time_point::max()
+                   : now + std::chrono::duration_cast<SteadyClock::duration>(limit);
+  for (;;) {
+    if (exit()) return true;
+    pollfd fds[2] = {{shared_->exitRead.get(), POLLIN, 0}, {cancelFd, POLLIN, 0}};
+    int n = ::poll(fds, cancelFd >= 0 ? 2 : 1, pollTimeout(until));
+    if (n < 0 && errno == EINTR) continue;
+    if (exit()) return true;
+    if (n <= 0 || fds[1].revents != 0) return false;
+  }
 }
 
 std::optional<ChildExit> StreamedProcess::exit() const {

@@ -48,6 +48,9 @@ class ContextParts {
   CapturedConsole console;
   FakeClock clock;
   RecordingBrowser browser;
+  // Never installed: a test interrupts by throwing its switch.
+  std::unique_ptr<Interrupts> interruptsOwner = Interrupts::create(clock).value();
+  Interrupts& interrupts = *interruptsOwner;
 };
 
 // A whole context with the in-memory platform, for use outside a fixture.
@@ -61,7 +64,7 @@ class TestContext : public ContextParts {
   CliOutcome runCommand(const std::vector<std::string>& words);
 
   FakeTransport platform;
-  cli::Context ctx{console, clock, env, platform, systemProcessRunner(), browser};
+  cli::Context ctx{console, clock, env, platform, systemProcessRunner(), browser, interrupts};
 };
 
 class CommandTest : public ::testing::Test, public TestContext {};
@@ -78,7 +81,8 @@ class LoopbackCommandTest : public ::testing::Test, public ContextParts {
 
  protected:
   FakePlatform& platform = *started_;
-  cli::Context ctx{console, clock, env, curlTransport(), systemProcessRunner(), browser};
+  cli::Context ctx{console, clock,     env, curlTransport(), systemProcessRunner(),
+                   browser, interrupts};
 };
 
 }  // namespace orvanta::testing

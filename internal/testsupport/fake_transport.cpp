@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "internal/support/signals.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/text.h"
 
 namespace orvanta::testing {

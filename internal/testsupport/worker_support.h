@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/support/cancellation.h"
 #include "internal/support/clock.h"
-#include "internal/support/signals.h"
 #include "internal/testsupport/reply_table.h"
 
 namespace orvanta::cli::workertest {

@@ -223,12 +223,9 @@ commandSpec workerOffersInvokeCommandSpec() {
 
 Status workerStart(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(startedWorker started, registerAndPublish(ctx, args));
-  auto capture = SignalCapture::start();
-  if (!capture) {
-    (void)sendWorkerHeartbeat(ctx, started.Worker.Id, "offline");
-    return capture.error();
-  }
-  runWorkerLoop(ctx, (*capture)->cancellation().fd(), started.Worker, started.Offer,
+  // Every signal is absorbed until the loop has returned.
+  auto watch = ctx.interrupts.watch(laterSignals::absorb);
+  runWorkerLoop(ctx, ctx.interrupts.cancellation().fd(), started.Worker, started.Offer,
                 started.Plan.Run);
   return okStatus();
 }

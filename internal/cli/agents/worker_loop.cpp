@@ -7,8 +7,8 @@
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
 #include "internal/support/build_settings.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/clock.h"
-#include "internal/support/signals.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 

@@ -50,7 +50,7 @@ class WorkerLoopTest : public testing::CommandTest {
     auto cancellation = Cancellation::create();
     ASSERT_TRUE(cancellation);
     CancellingClock loopClock(*cancellation, waitsBeforeCancel);
-    Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser};
+    Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser, interrupts};
     cliWorker worker;
     worker.Id = "w1";
     cliWorkerOffer offer;
@@ -134,6 +134,10 @@ class AdvancingRunner final : public ProcessRunner {
                        const std::optional<std::vector<std::string>>&) override {
     return okStatus();
   }
+  Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
+                                                       std::shared_ptr<StreamReceiver>) override {
+    return Error("not used");
+  }
 
  private:
   FakeClock& clock_;
@@ -142,7 +146,7 @@ class AdvancingRunner final : public ProcessRunner {
 
 TEST_F(WorkerLoopTest, TheUsageObjectIsSharedWithTheOutput) {
   AdvancingRunner runner(clock, 1500ms);
-  Context timed{console, clock, env, platform, runner, browser};
+  Context timed{console, clock, env, platform, runner, browser, interrupts};
   ASSERT_TRUE(
       execute(timed, commandConfig(R"(printf '{"result":"ok","usage":{"tokens":3}}')"), job()));
   const std::string usage = R"({"pricing_unit":"compute_second","runtime_seconds":1.5,"tokens":3})";
@@ -229,6 +233,10 @@ class ThrowingRunner final : public ProcessRunner {
                        const std::optional<std::vector<std::string>>&) override {
     return okStatus();
   }
+  Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
+                                                       std::shared_ptr<StreamReceiver>) override {
+    return Error("not used");
+  }
 };
 
 TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
@@ -237,7 +245,7 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   ASSERT_TRUE(cancellation);
   CancellingClock loopClock(*cancellation, 1);
   ThrowingRunner runner;
-  Context throwing{console, loopClock, env, platform, runner, browser};
+  Context throwing{console, loopClock, env, platform, runner, browser, interrupts};
   cliWorker worker;
   worker.Id = "w1";
   runWorkerLoop(throwing, cancellation->fd(), worker, cliWorkerOffer{}, commandConfig("cat"));

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "internal/cli/agents/worker.h"
-#include "internal/support/signals.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/text.h"
 #include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/fake_platform.h"

@@ -29,7 +29,8 @@ class WorkerStartTest : public testing::CommandTest {
     cancellation = std::make_unique<Cancellation>(Cancellation::create().value());
     if (waitsBeforeCancel == 0) cancellation->cancel();
     loopClock = std::make_unique<CancellingClock>(*cancellation, waitsBeforeCancel);
-    Context cancellable{console, *loopClock, env, platform, systemProcessRunner(), browser};
+    Context cancellable{console, *loopClock, env, platform, systemProcessRunner(),
+                        browser, interrupts};
     return workerStartUntil(cancellable, words, cancellation->fd());
   }
   std::string bodyOf(const std::string& target) const {

@@ -89,6 +89,11 @@ class removeWhenDone {
   std::string path_;
 };
 
+Status stopIfInterrupted(Context& ctx) {
+  if (!ctx.interrupts.cancellation().cancelled()) return okStatus();
+  return Error(std::string(kDeployInterrupted));
+}
+
 Result<std::string> deployBuildBody(const deployPlan& plan, std::string_view sourceID,
                                     const appdeploy::archiveSummary& archive) {
   JsonWriter w;
@@ -170,12 +175,15 @@ Status deployStages(Context& ctx, Args args, const deployOptions& options, deplo
 
   deployTimingStage stage = timings.start("package_source");
   ORV_ASSIGN_OR_RETURN(appdeploy::archiveSummary archive,
-                       appdeploy::createSourceArchive(plan.dir, temporaryDirectory(ctx.env)));
+                       appdeploy::createSourceArchive(plan.dir, temporaryDirectory(ctx.env),
+                                                      ctx.interrupts.cancellation().fd()));
   removeWhenDone archiveCleanup(archive.Path);
   stage.done("files=" + std::to_string(archive.Files) +
              " bytes=" + std::to_string(archive.SizeBytes));
 
+  ORV_TRY(stopIfInterrupted(ctx));
   ORV_ASSIGN_OR_RETURN(std::string sourceID, deploySource(ctx, plan, archive, timings));
+  ORV_TRY(stopIfInterrupted(ctx));
 
   stage = timings.start("create_build");
   ORV_ASSIGN_OR_RETURN(std::string body, deployBuildBody(plan, sourceID, archive));
@@ -205,8 +213,17 @@ Status deploy(Context& ctx, Args args) {
 
 Status deployWithOptions(Context& ctx, Args args, const deployOptions& options) {
   if (args.empty()) return printRecordHelp(ctx.console, deployCommandSpec(), false);
+  // A signal stops the stage under way (its children killed, its files
+  // removed, a local build marked failed) and ends the command with an error.
+  auto watch = ctx.interrupts.watch();
   deployTimings timings(ctx);
   Status result = deployStages(ctx, args, options, timings);
+  // A stage cut off by the signal fails with its own text ("request
+  // cancelled", say); the command's error says what happened instead.
+  if (!result && ctx.interrupts.cancellation().cancelled() &&
+      !std::string_view(result.error().message()).ends_with("interrupted")) {
+    result = Error(std::string(kDeployInterrupted));
+  }
   timings.print();
   return result;
 }

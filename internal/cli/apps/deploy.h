@@ -25,6 +25,9 @@ using localBuildFunction = std::function<Result<std::string>(
     Context& ctx, std::string_view buildReply, const std::string& archivePath,
     const std::string& projectDir)>;
 
+// The error of a deploy that a signal stopped.
+inline constexpr std::string_view kDeployInterrupted = "deploy interrupted";
+
 struct deployOptions {
   localBuildFunction localBuild;  // the local build mode's hand-off
 };

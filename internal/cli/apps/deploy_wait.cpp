@@ -100,6 +100,10 @@ Result<std::string> awaitBuild(Context& ctx, const deployBuildIDs& ids, bool str
   std::string ended;
   std::optional<Error> failure;
   pollEnd end = pollUntil(ctx.clock, kDeployPolling, [&] {
+    if (ctx.interrupts.cancellation().cancelled()) {
+      failure = Error(std::string(kDeployInterrupted));
+      return pollState::done;
+    }
     if (streamLogs) sequence = streamBuildLogs(ctx, ids.buildID, sequence);
     auto reply = request(ctx, "GET", "/v1/app-builds/" + escapePathSegment(ids.buildID));
     if (!reply) {
@@ -187,6 +191,10 @@ Result<std::string> waitForDeployment(Context& ctx, std::string_view createdRepl
   std::optional<Error> failure;
   std::optional<std::string> active;
   pollEnd end = pollUntil(ctx.clock, kDeployPolling, [&] {
+    if (ctx.interrupts.cancellation().cancelled()) {
+      failure = Error(std::string(kDeployInterrupted));
+      return pollState::done;
+    }
     auto reply = request(ctx, "GET", "/v1/app-deployments/" + escapePathSegment(id));
     if (!reply) {
       failure = reply.error();

@@ -12,7 +12,6 @@
 #include "internal/cli/apps/source_upload.h"
 #include "internal/cli/frame/client.h"
 #include "internal/cli/frame/output.h"
-#include "internal/support/context.h"
 #include "internal/support/files.h"
 #include "internal/support/json.h"
 #include "internal/support/json_record.h"
@@ -26,6 +25,8 @@ using namespace std::chrono_literals;
 
 // The build time-out when the build's policy sets none.
 constexpr Duration kLocalBuildTimeout = 45min;
+
+constexpr std::string_view kLocalBuildInterrupted = "local build interrupted";
 
 // The `data` of the reply of POST /v1/app-builds, as far as the hand-off
 // reads it.
@@ -54,10 +55,19 @@ Result<std::string> completionBody(const appdeploy::BuildRunResult& result) {
 }
 
 // Marks the build failed (a refusal of that is not reported) and answers the
-// error of the step that failed.
+// error of the step that failed; after an interrupt, both the reason and the
+// answer say so.
 Error failedStep(Context& ctx, std::string_view buildID, Error error) {
+  if (ctx.interrupts.cancellation().cancelled()) error = Error(std::string(kLocalBuildInterrupted));
   (void)failLocalBuild(ctx, buildID, error.message());
   return error;
+}
+
+// A step that ended well but after an interrupt: the build is marked failed
+// before anything more is done.
+Status failIfInterrupted(Context& ctx, std::string_view buildID) {
+  if (!ctx.interrupts.cancellation().cancelled()) return okStatus();
+  return failedStep(ctx, buildID, Error(std::string(kLocalBuildInterrupted)));
 }
 
 std::string elapsedSince(Context& ctx, Clock::TimePoint start) {
@@ -68,11 +78,12 @@ Result<appdeploy::BuildRunResult> buildInWorkspace(Context& ctx, const appdeploy
                                                    const std::string& workRoot,
                                                    const std::string& archivePath,
                                                    const std::string& projectDir) {
-  appdeploy::BuildRunner runner = appdeploy::NewBuildRunner(workRoot, kLocalBuildTimeout);
   // The runner keeps the platform credentials away from the build's programs
   // and redacts every sensitive value of this environment from the log.
-  runner.Environment = ctx.env.entries();
-  return runner.RunOpenNextWithOptions(orvanta::Context::background(), build, archivePath,
+  appdeploy::BuildRunner runner = appdeploy::NewBuildRunner(
+      workRoot, kLocalBuildTimeout, ctx.processes, ctx.clock, ctx.env.entries());
+  // An interrupt kills the running program and starts no other.
+  return runner.RunOpenNextWithOptions(ctx.interrupts.cancellation(), build, archivePath,
                                        localBuildLogSink(ctx, build.ID),
                                        appdeploy::BuildRunOptions{projectDir});
 }
@@ -82,20 +93,24 @@ Result<appdeploy::BuildRunResult> buildInWorkspace(Context& ctx, const appdeploy
 Result<std::string> handOff(Context& ctx, const appdeploy::Build& build,
                             const appdeploy::LocalBuildWorkspace& workspace,
                             const std::string& archivePath, const std::string& projectDir) {
+  ORV_TRY(failIfInterrupted(ctx, build.ID));
   auto result = buildInWorkspace(ctx, build, workspace.path(), archivePath, projectDir);
   if (!result) return failedStep(ctx, build.ID, result.error());
+  ORV_TRY(failIfInterrupted(ctx, build.ID));
 
   printDeployProgress(ctx, "local build completed; archiving output");
   Clock::TimePoint start = ctx.clock.now();
   const std::string artifact = workspace.artifactPath();
   Status packed = appdeploy::ArchiveOpenNextOutput(result->OutputArtifactPath, artifact);
   if (!packed) return failedStep(ctx, build.ID, packed.error());
+  ORV_TRY(failIfInterrupted(ctx, build.ID));
   printDeployProgress(ctx, "timing local_archive_output=" + elapsedSince(ctx, start));
 
   printDeployProgress(ctx, "uploading local build artifact");
   start = ctx.clock.now();
   Status uploaded = uploadBuildOutput(ctx, build.ID, result->OutputKind, artifact);
   if (!uploaded) return failedStep(ctx, build.ID, uploaded.error());
+  ORV_TRY(failIfInterrupted(ctx, build.ID));
   printDeployProgress(ctx, "timing local_upload_output=" + elapsedSince(ctx, start));
 
   ORV_ASSIGN_OR_RETURN(std::string body, completionBody(*result));

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -65,6 +66,64 @@ constexpr const char* kComplete = "/v1/app-builds/bld_1/complete";
 constexpr const char* kFail = "/v1/app-builds/bld_1/fail";
 constexpr const char* kCompleted = R"({"data":{"id":"bld_1","status":"succeeded"}})";
 
+// Starts no program: records each start and hands back a child that either
+// exits at once with success or, as with a Ctrl-C during the first program,
+// throws the interrupt's switch while it is awaited and runs until killed.
+class FakeBuildProcesses final : public ProcessRunner {
+ public:
+  FakeBuildProcesses(const Cancellation& interrupt, bool interruptFirst)
+      : interrupt_(interrupt), interruptFirst_(interruptFirst) {}
+
+  Result<ProcessResult> run(const ProcessSpec&) override { return Error("not used"); }
+  Status startDetached(const std::string&, const std::vector<std::string>&,
+                       const std::optional<std::vector<std::string>>&) override {
+    return Error("not used");
+  }
+  Result<std::unique_ptr<StreamedChild>> startStreamed(
+      const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) override {
+    starts.push_back(spec);
+    receiver->line(OutputStream::stdoutStream, "working");
+    bool interrupts = interruptFirst_ && starts.size() == 1;
+    return std::unique_ptr<StreamedChild>(new Child(*this, interrupts));
+  }
+
+  std::vector<StreamedProcessSpec> starts;
+  int kills = 0;
+
+ private:
+  class Child final : public StreamedChild {
+   public:
+    Child(FakeBuildProcesses& owner, bool interrupts) : owner_(owner), running_(interrupts) {}
+    bool waitForExit(Duration, int cancelFd) override {
+      if (!running_) return true;
+      owner_.interrupt_.cancel();
+      return !isReadableNow(cancelFd) && !running_;
+    }
+    std::optional<ChildExit> exit() const override {
+      if (running_) return std::nullopt;
+      ChildExit ended;
+      ended.exitCode = killed_ ? -1 : 0;
+      ended.signal = killed_ ? SIGKILL : 0;
+      return ended;
+    }
+    bool killGroup() override {
+      ++owner_.kills;
+      killed_ = true;
+      running_ = false;
+      return true;
+    }
+    bool waitForReader(Duration) override { return true; }
+
+   private:
+    FakeBuildProcesses& owner_;
+    bool running_;
+    bool killed_ = false;
+  };
+
+  Cancellation interrupt_;
+  bool interruptFirst_;
+};
+
 class LocalBuildTest : public testing::CommandTest {
  protected:
   LocalBuildTest() {
@@ -93,9 +152,12 @@ class LocalBuildTest : public testing::CommandTest {
   }
 
   Result<std::string> runHandOff(std::string_view reply = kBuildReply) {
+    return runHandOffIn(ctx, reply);
+  }
+  Result<std::string> runHandOffIn(Context& in, std::string_view reply = kBuildReply) {
     auto archive = appdeploy::createSourceArchive(project, archives);
     if (!archive) return archive.error();
-    return runLocalAppBuild(ctx, reply, archive->Path, project);
+    return runLocalAppBuild(in, reply, archive->Path, project);
   }
 
   // "METHOD target" of every request, a run of log lines written once as "logs".
@@ -420,6 +482,43 @@ TEST_F(LocalBuildTest, DeployEndsWhenTheLocalBuildFails) {
   EXPECT_EQ(calls().back(), kFailCall);
   EXPECT_THAT(err(), HasSubstr("create_build=0s total=0s\n"));
   EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+TEST_F(LocalBuildTest, AnInterruptKillsTheProgramRemovesTheDirectoryAndFailsTheBuild) {
+  FakeBuildProcesses processes(interrupts.cancellation(), true);
+  Context fake{console, clock, env, platform, processes, browser, interrupts};
+  auto result = runHandOffIn(fake);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "local build interrupted");
+  // The first program (the build tools' install) was killed; nothing started after it.
+  ASSERT_EQ(processes.starts.size(), 1u);
+  EXPECT_EQ(processes.starts[0].program, "npm");
+  EXPECT_EQ(processes.kills, 1);
+  EXPECT_THAT(progress(), Contains("[error] npm timed out; killing process group"));
+  EXPECT_THAT(leftovers(), IsEmpty());
+  ASSERT_EQ(sent(kFail).size(), 1u);
+  EXPECT_EQ(sent(kFail)[0].body, R"({"reason":"local build interrupted"})");
+  EXPECT_EQ(calls().back(), kFailCall);
+  EXPECT_THAT(sent(kOutput), IsEmpty());
+  EXPECT_THAT(sent(kComplete), IsEmpty());
+}
+
+TEST_F(LocalBuildTest, BuildChildrenGetTheEnvironmentInItsOwnOrder) {
+  env.set("ZZ_SET_FIRST", "1");
+  env.set("CI", "true");
+  env.set("AA_SET_LAST", "2");
+  env.set("API_KEY", "api-key-0123456789");
+  FakeBuildProcesses processes(interrupts.cancellation(), false);
+  Context fake{console, clock, env, platform, processes, browser, interrupts};
+  (void)runHandOffIn(fake);  // the fake builder leaves no output behind
+  ASSERT_FALSE(processes.starts.empty());
+  std::vector<std::string> expected;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TARVEL_BASE_URL", "PATH", "TMPDIR",
+                           "FAKE_RECORD", "SERVICE_TOKEN", "ZZ_SET_FIRST", "AA_SET_LAST"}) {
+    expected.push_back(std::string(name) + "=" + env.get(name));
+  }
+  expected.insert(expected.end(), {"CI=1", "NEXT_TELEMETRY_DISABLED=1", "NO_COLOR=1"});
+  for (const auto& start : processes.starts) EXPECT_EQ(start.env, expected) << start.program;
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ Status uploadArchive(Context& ctx, const deployUploadTarget& upload,
   exchange.timeout = uploadTimeoutForFile(ctx.env, archivePath);
   exchange.maxReplyBytes = storageReplyMaxBytes;
   exchange.proxyEnvironment = &ctx.env;
+  exchange.cancelFd = ctx.interrupts.cancellation().fd();
   auto reply = ctx.transport.send(exchange);
   if (!reply) return Error::wrap("source upload failed", reply.error());
   if (reply->status < 200 || reply->status > 299) {

@@ -11,6 +11,7 @@
 #include "internal/support/error.h"
 #include "internal/support/http.h"
 #include "internal/support/process_runner.h"
+#include "internal/support/signals.h"
 
 namespace orvanta::cli {
 
@@ -28,6 +29,10 @@ struct Context {
   HttpTransport& transport;
   ProcessRunner& processes;
   Browser& browser;
+  // SIGINT and SIGTERM: a command that runs children or holds temporary
+  // files watches them, and on the first one stops its children, removes
+  // what it made and ends with an error.
+  Interrupts& interrupts;
 
   void out(std::string_view bytes) const { console.out(bytes); }
   void err(std::string_view bytes) const { console.err(bytes); }

@@ -53,6 +53,7 @@ std::string latestNPMVersion(Context& ctx) {
   // Only the first field is ever read: an npm that prints without end must
   // not fill the memory before its deadline.
   npm.maxStdoutBytes = maxNPMOutputBytes;
+  npm.cancelFd = ctx.interrupts.cancellation().fd();
   try {
     auto result = ctx.processes.run(npm);
     if (!result || !result->success()) return "";
@@ -159,7 +160,10 @@ std::string formatDoctorReport(const doctorReport& report) {
 }
 
 Status doctor(Context& ctx, Args args) {
+  // A signal kills npm's process group and ends the command without a report.
+  auto watch = ctx.interrupts.watch();
   doctorReport report = buildDoctorReport(ctx);
+  if (ctx.interrupts.cancellation().cancelled()) return Error("doctor interrupted");
   bool failed = hasFlag(args, "--require-latest") && !report.OK;
   if (hasFlag(args, "--json")) {
     ORV_TRY(printLocalResult(

@@ -12,6 +12,7 @@
 #include "internal/cli/frame/client.h"
 #include "internal/support/files.h"
 #include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
@@ -367,6 +368,46 @@ TEST_F(DoctorNPMTest, AnNPMThatFloodsItsOutputStaysSmall) {
 TEST_F(DoctorNPMTest, MissingNPMLeavesTheLatestVersionEmpty) {
   runner.setEnv("PATH", bin_);  // holds no npm, so no real one can be reached
   EXPECT_EQ(latest().first, "");
+}
+
+// Stands in for the npm lookup: the user interrupts while it runs, and the
+// run ends as a cancelled one does.
+class InterruptedLookup final : public ProcessRunner {
+ public:
+  explicit InterruptedLookup(const Cancellation& interrupt) : interrupt_(interrupt) {}
+  Result<ProcessResult> run(const ProcessSpec& spec) override {
+    watched = spec.cancelFd == interrupt_.fd();
+    interrupt_.cancel();
+    ProcessResult result;
+    result.exited = true;
+    result.signal = 9;
+    result.cancelled = true;
+    return result;
+  }
+  Status startDetached(const std::string&, const std::vector<std::string>&,
+                       const std::optional<std::vector<std::string>>&) override {
+    return Error("not used");
+  }
+  Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
+                                                       std::shared_ptr<StreamReceiver>) override {
+    return Error("not used");
+  }
+  bool watched = false;
+
+ private:
+  Cancellation interrupt_;
+};
+
+TEST(Doctor, AnInterruptDuringTheNpmLookupEndsTheCommand) {
+  testing::TestContext test;
+  InterruptedLookup npm(test.interrupts.cancellation());
+  Context ctx{test.console, test.clock,   test.env,       test.platform,
+              npm,          test.browser, test.interrupts};
+  Status status = doctor(ctx, {});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message(), "doctor interrupted");
+  EXPECT_TRUE(npm.watched);
+  EXPECT_EQ(test.out(), "");
 }
 
 }  // namespace

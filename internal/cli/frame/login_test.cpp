@@ -72,7 +72,7 @@ class LoginTest : public testing::CommandTest {
   }
 
   RecordingClock recording;
-  Context loginCtx{console, recording, env, platform, systemProcessRunner(), browser};
+  Context loginCtx{console, recording, env, platform, systemProcessRunner(), browser, interrupts};
 };
 
 TEST_F(LoginTest, StartRequestCarriesNoCredentialsAndNoBody) {
