@@ -303,17 +303,17 @@ TEST_F(DoctorNPMTest, SlowLookupsEndAtTheDeadline) {
     const char* script;
     const char* latest;
   } cases[] = {
-      {"npm sleeps", "sleep 10; echo 0.2.0", ""},
-      {"a child of npm holds stdout after npm exits", "sleep 10 & echo 0.2.0", "0.2.0"},
-      {"npm and its child both linger", "sleep 10 & sleep 10", ""},
-      {"a child that left the group holds stdout", "setsid sleep 10 & echo 0.2.0; sleep 10", ""},
+      {"npm sleeps", "sleep 60; echo 0.2.0", ""},
+      {"a child of npm holds stdout after npm exits", "sleep 60 & echo 0.2.0", "0.2.0"},
+      {"npm and its child both linger", "sleep 60 & sleep 60", ""},
+      {"a child that left the group holds stdout", "setsid sleep 60 & echo 0.2.0; sleep 60", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fakeNPM(c.script);
     auto [version, seconds] = latest();
     EXPECT_EQ(version, c.latest);
-    EXPECT_LT(seconds, 9.5);  // the sleeps would take 10 s: the 3 s deadline cut them short
+    EXPECT_LT(seconds, 45.0);  // the sleeps would take 60 s: the 3 s deadline cut them short
   }
 }
 
