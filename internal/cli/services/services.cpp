@@ -9,6 +9,7 @@
 #include "internal/dynamicservice/validate.h"
 #include "internal/support/files.h"
 #include "internal/support/json.h"
+#include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
 namespace orvanta::cli {
