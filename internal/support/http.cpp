@@ -72,6 +72,7 @@ struct Transfer {
   std::optional<Error> bodyError;
   std::string reply;
   std::size_t maxReplyBytes = 0;
+  bool cutLongReply = false;
   bool replyTooLarge = false;
   // libcurl takes a reply that ends inside its header block for a whole
   // one with an empty body, so the header lines are followed here.
@@ -163,13 +164,16 @@ bool failedInReplyBody(const Transfer& transfer) {
 
 size_t receive(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
-  if (transfer->maxReplyBytes > 0 &&
-      size * count > transfer->maxReplyBytes - transfer->reply.size()) {
-    transfer->replyTooLarge = true;
-    return 0;
+  std::size_t kept = size * count;
+  if (transfer->maxReplyBytes > 0 && kept > transfer->maxReplyBytes - transfer->reply.size()) {
+    if (!transfer->cutLongReply) {
+      transfer->replyTooLarge = true;
+      return 0;
+    }
+    kept = transfer->maxReplyBytes - transfer->reply.size();
   }
   try {
-    transfer->reply.append(data, size * count);
+    transfer->reply.append(data, kept);
   } catch (...) {
     return 0;  // curl ends the transfer with a write error
   }
@@ -466,6 +470,7 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
   Transfer transfer;
   transfer.curl = curl.get();
   transfer.maxReplyBytes = exchange.maxReplyBytes;
+  transfer.cutLongReply = exchange.cutLongReply;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
   if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {

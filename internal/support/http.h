@@ -45,8 +45,10 @@ struct HttpExchange {
   std::optional<BodyReader> body;
   Duration timeout{0};  // the whole exchange; 0: none
   // The largest reply body kept; a longer one ends the exchange with an
-  // error. 0: no limit.
+  // error, or with cutLongReply is cut there (the rest is read and dropped).
+  // 0: no limit.
   std::size_t maxReplyBytes = 0;
+  bool cutLongReply = false;
   // Where proxy settings come from (http_proxy, https_proxy, all_proxy,
   // no_proxy and their upper-case forms, as curl reads them); nullptr: this
   // process's environment. Loopback destinations never use a proxy.

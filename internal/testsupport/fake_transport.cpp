@@ -53,6 +53,8 @@ Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
   if (!reply) return HttpReply{404, "not scripted: " + exchange.method + " " + exchange.url};
   if (!reply->transportError.empty()) return Error(reply->transportError);
   if (exchange.maxReplyBytes > 0 && reply->body.size() > exchange.maxReplyBytes) {
+    if (exchange.cutLongReply)
+      return HttpReply{reply->status, reply->body.substr(0, exchange.maxReplyBytes)};
     return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
   }
   return HttpReply{reply->status, reply->body};

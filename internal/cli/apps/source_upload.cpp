@@ -116,10 +116,11 @@ Status uploadArchive(Context& ctx, const deployUploadTarget& upload,
   exchange.body = std::move(body);
   exchange.timeout = uploadTimeoutForFile(ctx.env, archivePath);
   exchange.maxReplyBytes = storageReplyMaxBytes;
+  exchange.cutLongReply = true;
   exchange.proxyEnvironment = &ctx.env;
   exchange.cancelFd = ctx.interrupts.cancellation().fd();
   auto reply = ctx.transport.send(exchange);
-  if (!reply) return Error::wrap("source upload failed", reply.error());
+  if (!reply) return reply.error();
   if (reply->status < 200 || reply->status > 299) {
     return Error("source upload failed with status " + std::to_string(reply->status) + ": " +
                  trimSpace(reply->body));

@@ -17,7 +17,9 @@
 
 namespace orvanta::cli {
 
-// The largest storage reply kept (its text goes into the error of a refused upload).
+// The largest part of a storage reply kept (its text goes into the error of a
+// refused upload); the rest is read and dropped, so a long reply to an upload
+// that succeeded is still a success.
 inline constexpr std::size_t storageReplyMaxBytes = 1024 * 1024;
 
 struct deployUploadTarget {

@@ -143,7 +143,7 @@ TEST_F(SourceUploadTest, StorageRefusalsAndTransportFailures) {
   platform.on("PUT", "/s", broken);
   auto failed = uploadArchive(ctx, {"", url, {}}, file);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "source upload failed: Timeout was reached");
+  EXPECT_EQ(failed.error().message(), "Timeout was reached");
 
   auto missing = uploadArchive(ctx, {"", url, {}}, dir / "missing.tar.gz");
   ASSERT_FALSE(missing);
@@ -191,6 +191,7 @@ class SourceUploadLoopbackTest : public testing::LoopbackCommandTest {};
 TEST_F(SourceUploadLoopbackTest, SendsChunkedWithoutExpectAndBoundsTheReply) {
   platform.on("PUT", "/storage", FakeReply(200, "stored"));
   platform.on("PUT", "/huge", FakeReply(500, std::string(storageReplyMaxBytes + 1, 'x')));
+  platform.on("PUT", "/huge-ok", FakeReply(200, std::string(4 * storageReplyMaxBytes, 'y')));
   std::string path = dir / "archive.tar.gz";
   std::string bytes(2 * 1024 * 1024 + 17, 'z');
   ASSERT_TRUE(writeFileAtomic(path, bytes, 0600));
@@ -206,9 +207,13 @@ TEST_F(SourceUploadLoopbackTest, SendsChunkedWithoutExpectAndBoundsTheReply) {
   EXPECT_FALSE(sent.hasHeader("idempotency-key"));
   EXPECT_EQ(sent.header("content-type"), "application/gzip");
 
+  // A long reply is cut for the error text, and never turns a stored upload
+  // into a failure.
   auto huge = uploadArchive(ctx, {"", platform.baseURL() + "/huge", {}}, path);
   ASSERT_FALSE(huge);
-  EXPECT_THAT(huge.error().message(), ::testing::HasSubstr("reply larger than"));
+  EXPECT_EQ(huge.error().message(),
+            "source upload failed with status 500: " + std::string(storageReplyMaxBytes, 'x'));
+  EXPECT_TRUE(uploadArchive(ctx, {"", platform.baseURL() + "/huge-ok", {}}, path));
 }
 
 TEST_F(SourceUploadLoopbackTest, FramingHeadersOfTheSessionComeFromTheURLAndTheBody) {
