@@ -51,6 +51,7 @@ set(ORVANTA_TEST_UNITY_SKIP
   internal/cli/apps/local_build_test.cpp internal/cli/apps/project_manifest_test.cpp
   internal/cli/agents/agents_deploy_test.cpp internal/cli/agents/agents_test.cpp
   internal/cli/agents/supabase_output_test.cpp internal/cli/agents/worker_signal_test.cpp
+  internal/cli/agents/worker_task_test.cpp internal/cli/apps/deploy_signal_test.cpp
   internal/appdeploy/runner_test.cpp)
 
 function(orvanta_test_unity_groups)
