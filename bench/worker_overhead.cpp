@@ -32,8 +32,8 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-using orvanta::HttpExchange;
-using orvanta::HttpReply;
+using orvanta::HTTPExchange;
+using orvanta::HTTPReply;
 using orvanta::Result;
 
 constexpr const char* jobReply =
@@ -68,10 +68,10 @@ std::string endingOf(const std::string& url, std::string_view suffix) {
 }
 
 // The platform in memory: every lease gets a job.
-class MemoryPlatform final : public orvanta::HttpTransport {
+class MemoryPlatform final : public orvanta::HTTPTransport {
  public:
   explicit MemoryPlatform(JobCounter& counter) : counter_(counter) {}
-  Result<HttpReply> send(const HttpExchange& exchange) override {
+  Result<HTTPReply> send(const HTTPExchange& exchange) override {
     if (exchange.body) {  // read the body as a transfer would
       char buffer[4096];
       while (true) {
@@ -79,9 +79,9 @@ class MemoryPlatform final : public orvanta::HttpTransport {
         if (!got || *got == 0) break;
       }
     }
-    if (endingOf(exchange.url, "/jobs/lease") == "/jobs/lease") return HttpReply{200, jobReply};
+    if (endingOf(exchange.url, "/jobs/lease") == "/jobs/lease") return HTTPReply{200, jobReply};
     if (endingOf(exchange.url, "/complete") == "/complete") counter_.complete();
-    return HttpReply{200, "{}"};
+    return HTTPReply{200, "{}"};
   }
 
  private:
@@ -133,7 +133,7 @@ Cost bareShell(int runs) {
   return watch.per(runs);
 }
 
-Cost loopCost(orvanta::HttpTransport& transport, const std::string& baseURL,
+Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
               const orvanta::Cancellation& stop, int jobs) {
   orvanta::Environment env = orvanta::Environment::fromProcess();
   env.set("TARVEL_API_KEY", "bench-key");
@@ -145,7 +145,7 @@ Cost loopCost(orvanta::HttpTransport& transport, const std::string& baseURL,
                             transport,  orvanta::systemProcessRunner(), browser,
                             *interrupts};
   orvanta::cli::cliWorker worker;
-  worker.Id = "w1";
+  worker.ID = "w1";
   orvanta::cli::cliWorkerOffer offer;
   offer.Kind = "command";
   orvanta::cli::workerRunConfig config;

@@ -71,7 +71,7 @@ TEST(SanitizePathID, KeepsOnlySafeCharacters) {
   for (const Case& c : cases) EXPECT_EQ(sanitizePathID(c.id), c.want) << c.id;
 }
 
-TEST(BuildDirectoryName, RefusesIdsThatNameTheRootOrItsParent) {
+TEST(BuildDirectoryName, RefusesIDsThatNameTheRootOrItsParent) {
   for (const char* id : {"", "  ", ".", "..", " .. ", "./", "/..", "\xc3\xa9.."}) {
     auto name = buildDirectoryName(id);
     ASSERT_FALSE(name) << id;

@@ -21,7 +21,7 @@ Error escapes(std::string_view name) {
   return Error("source archive path " + quote(name) + " escapes the project root");
 }
 
-bool isSafeIdCharacter(char c) {
+bool isSafeIDCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || c == '.';
 }
@@ -173,7 +173,7 @@ struct ResolvedLimits {
 std::string sanitizePathID(std::string_view id) {
   std::string out;
   for (char c : trimSpace(id)) {
-    if (isSafeIdCharacter(c)) out += c;
+    if (isSafeIDCharacter(c)) out += c;
   }
   return out.empty() ? "artifact" : out;
 }

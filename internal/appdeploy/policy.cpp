@@ -25,8 +25,8 @@ std::int64_t overridden(std::int64_t base, std::int64_t override) {
 }
 
 // The member of an object named exactly `name`; the last one when it repeats.
-const Json* memberNamed(const Json& object, const char* name) {
-  const Json* found = nullptr;
+const JSON* memberNamed(const JSON& object, const char* name) {
+  const JSON* found = nullptr;
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (it.key() == name) found = &it.value();
   }
@@ -35,7 +35,7 @@ const Json* memberNamed(const Json& object, const char* name) {
 
 }  // namespace
 
-bool readJson(const Json& value, BuildTime& time) {
+bool readJSON(const JSON& value, BuildTime& time) {
   if (!value.is_string()) return false;
   auto parsed = parseRFC3339(value.get_ref<const std::string&>());
   if (!parsed) return false;
@@ -44,7 +44,7 @@ bool readJson(const Json& value, BuildTime& time) {
   return true;
 }
 
-void writeJson(JsonWriter& w, const BuildTime& time) {
+void writeJSON(JSONWriter& w, const BuildTime& time) {
   if (time.set) {
     w.string(formatRFC3339UTC(time.moment));
   } else {
@@ -113,14 +113,14 @@ BuildPolicy mergeBuildPolicy(const BuildPolicy& base, const BuildPolicy& overrid
 BuildPolicy EffectiveBuildPolicy(const Build& build, const BuildPolicy& fallback) {
   BuildPolicy policy = mergeBuildPolicy(DefaultBuildPolicy(), fallback);
   if (build.Metadata.is_object()) {
-    if (const Json* perBuild = memberNamed(build.Metadata, "build_policy")) {
+    if (const JSON* perBuild = memberNamed(build.Metadata, "build_policy")) {
       policy = mergeBuildPolicy(policy, buildPolicyFromAny(*perBuild));
     }
   }
   return policy.normalized();
 }
 
-std::int64_t int64FromAny(const Json& value) {
+std::int64_t int64FromAny(const JSON& value) {
   constexpr std::int64_t outOfRange = std::numeric_limits<std::int64_t>::min();
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
   if (value.is_number_unsigned()) {
@@ -138,23 +138,23 @@ std::int64_t int64FromAny(const Json& value) {
   return 0;
 }
 
-std::int64_t intFromAny(const Json& value) { return int64FromAny(value); }
+std::int64_t intFromAny(const JSON& value) { return int64FromAny(value); }
 
-std::vector<std::string> stringSliceFromAny(const Json& value) {
+std::vector<std::string> stringSliceFromAny(const JSON& value) {
   std::vector<std::string> out;
   if (!value.is_array()) return out;
-  for (const Json& element : value) {
+  for (const JSON& element : value) {
     std::string text = trimSpace(plainValue(element));
     if (!text.empty()) out.push_back(std::move(text));
   }
   return out;
 }
 
-BuildPolicy buildPolicyFromAny(const Json& value) {
+BuildPolicy buildPolicyFromAny(const JSON& value) {
   BuildPolicy policy;
   if (!value.is_object()) return policy;
-  auto number = [&](const char* key, std::int64_t& out, std::int64_t (*read)(const Json&)) {
-    if (const Json* member = memberNamed(value, key)) out = read(*member);
+  auto number = [&](const char* key, std::int64_t& out, std::int64_t (*read)(const JSON&)) {
+    if (const JSON* member = memberNamed(value, key)) out = read(*member);
   };
   number("max_source_bytes", policy.MaxSourceBytes, int64FromAny);
   number("max_source_file_bytes", policy.MaxSourceFileBytes, int64FromAny);
@@ -164,10 +164,10 @@ BuildPolicy buildPolicyFromAny(const Json& value) {
   number("build_timeout_seconds", policy.BuildTimeoutSec, intFromAny);
   number("max_output_bytes", policy.MaxOutputBytes, int64FromAny);
   number("max_log_bytes", policy.MaxLogBytes, int64FromAny);
-  if (const Json* managers = memberNamed(value, "allowed_package_managers")) {
+  if (const JSON* managers = memberNamed(value, "allowed_package_managers")) {
     policy.AllowedPackageMgrs = stringSliceFromAny(*managers);
   }
-  if (const Json* sandbox = memberNamed(value, "sandbox"); sandbox && sandbox->is_string()) {
+  if (const JSON* sandbox = memberNamed(value, "sandbox"); sandbox && sandbox->is_string()) {
     policy.Sandbox = sandbox->get<std::string>();
   }
   return policy;

@@ -24,8 +24,8 @@ struct BuildTime {
   Timestamp moment;
   bool set = false;
 };
-bool readJson(const Json& value, BuildTime& time);
-void writeJson(JsonWriter& w, const BuildTime& time);  // RFC 3339 in UTC; null when unset
+bool readJSON(const JSON& value, BuildTime& time);
+void writeJSON(JSONWriter& w, const BuildTime& time);  // RFC 3339 in UTC; null when unset
 
 // The platform's record of one app build. Only ID, Name, AppID and Metadata
 // are read here; the rest is carried for the callers.
@@ -46,7 +46,7 @@ struct Build {
   std::int64_t OutputSizeBytes = 0;  // output_size_bytes
   std::string OutputSha256;          // output_sha256
   std::string FailureReason;         // failure_reason
-  Json Metadata;                     // metadata (object); "build_policy" holds the per-build policy
+  JSON Metadata;                     // metadata (object); "build_policy" holds the per-build policy
   BuildTime CreatedAt;               // created_at
   BuildTime UpdatedAt;               // updated_at
   BuildTime StartedAt;               // started_at
@@ -128,15 +128,15 @@ BuildPolicy mergeBuildPolicy(const BuildPolicy& base, const BuildPolicy& overrid
 
 // The members found in a decoded "build_policy" object; everything else,
 // and anything that is not an object, leaves members unset. Never fails.
-BuildPolicy buildPolicyFromAny(const Json& value);
+BuildPolicy buildPolicyFromAny(const JSON& value);
 
 // A whole number unchanged, a fraction cut toward zero, anything else 0; a
 // number outside the signed 64-bit range gives a negative value.
-std::int64_t int64FromAny(const Json& value);
-std::int64_t intFromAny(const Json& value);
+std::int64_t int64FromAny(const JSON& value);
+std::int64_t intFromAny(const JSON& value);
 
 // The elements of a JSON list in their plain text form, trimmed, blank ones
 // dropped; anything but a list gives an empty list.
-std::vector<std::string> stringSliceFromAny(const Json& value);
+std::vector<std::string> stringSliceFromAny(const JSON& value);
 
 }  // namespace orvanta::appdeploy

@@ -5,10 +5,10 @@
 namespace orvanta::appdeploy {
 namespace {
 
-Build buildWithPolicy(std::string_view policyJson) {
+Build buildWithPolicy(std::string_view policyJSON) {
   Build build;
-  auto metadata = parseJson(std::string("{\"build_policy\":") + std::string(policyJson) + "}");
-  EXPECT_TRUE(metadata) << policyJson;
+  auto metadata = parseJSON(std::string("{\"build_policy\":") + std::string(policyJSON) + "}");
+  EXPECT_TRUE(metadata) << policyJSON;
   if (metadata) build.Metadata = *metadata;
   return build;
 }
@@ -130,19 +130,19 @@ TEST(AnyValueReaders, NumbersAndLists) {
                {"18446744073709551615", INT64_MIN},
                {"1e19", INT64_MIN}};
   for (const Case& c : cases) {
-    auto value = parseJson(c.json);
+    auto value = parseJSON(c.json);
     ASSERT_TRUE(value) << c.json;
     EXPECT_EQ(int64FromAny(*value), c.want) << c.json;
     EXPECT_EQ(intFromAny(*value), c.want) << c.json;
   }
-  EXPECT_EQ(stringSliceFromAny(*parseJson(R"([" a ", 1.5, null, {"k":1}, "  "])")),
+  EXPECT_EQ(stringSliceFromAny(*parseJSON(R"([" a ", 1.5, null, {"k":1}, "  "])")),
             (std::vector<std::string>{"a", "1.5", "<nil>", "map[k:1]"}));
-  EXPECT_TRUE(stringSliceFromAny(*parseJson(R"("npm")")).empty());
+  EXPECT_TRUE(stringSliceFromAny(*parseJSON(R"("npm")")).empty());
 }
 
 TEST(BuildRecord, DecodesMembersAndTimestamps) {
   auto build =
-      decodeJsonText<Build>(R"({"ID":"b1","name":"App","app_id":"a1","output_size_bytes":12,
+      decodeJSONText<Build>(R"({"ID":"b1","name":"App","app_id":"a1","output_size_bytes":12,
       "metadata":{"build_policy":{"max_log_bytes":5}},"created_at":"2026-01-02T03:04:05.5Z",
       "completed_at":null,"unknown":true})");
   ASSERT_TRUE(build) << build.error().message();
@@ -158,7 +158,7 @@ TEST(BuildRecord, DecodesMembersAndTimestamps) {
   for (const char* bad :
        {R"({"created_at":""})", R"({"created_at":"yesterday"})", R"({"created_at":5})",
         R"({"metadata":[]})", R"({"output_size_bytes":1.5})"}) {
-    EXPECT_FALSE(decodeJsonText<Build>(bad)) << bad;
+    EXPECT_FALSE(decodeJSONText<Build>(bad)) << bad;
   }
 }
 

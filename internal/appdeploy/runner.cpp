@@ -68,7 +68,7 @@ std::string workerNameOf(const Build& build) {
 }
 
 // The members of a package.json object that name packages.
-Result<std::vector<std::string>> dependencyNames(const Json& manifest, const char* member,
+Result<std::vector<std::string>> dependencyNames(const JSON& manifest, const char* member,
                                                  const std::string& path) {
   std::vector<std::string> names;
   auto found = manifest.find(member);
@@ -270,7 +270,7 @@ Result<DependencyCheck> packageJSONDependenciesInstalled(const std::string& buil
   ORV_ASSIGN_OR_RETURN(bool present, entryExists(path));
   if (!present) return DependencyCheck{};
   ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(path, 16 << 20, linkRule::refuse));
-  ORV_ASSIGN_OR_RETURN(Json manifest, parseJson(text));
+  ORV_ASSIGN_OR_RETURN(JSON manifest, parseJSON(text));
   if (!manifest.is_object()) return Error(path + ": not a JSON object");
   ORV_ASSIGN_OR_RETURN(auto dependencies, dependencyNames(manifest, "dependencies", path));
   ORV_ASSIGN_OR_RETURN(auto devDependencies, dependencyNames(manifest, "devDependencies", path));

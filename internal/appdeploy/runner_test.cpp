@@ -252,7 +252,7 @@ TEST_F(RunnerTest, LockfilesChooseThePackageManager) {
 TEST_F(RunnerTest, PolicyRefusesThePackageManagerBeforeAnyCommand) {
   writeProject();
   write("pnpm-lock.yaml", "lock\n");
-  build.Metadata = Json::parse(R"({"build_policy":{"allowed_package_managers":["npm"]}})");
+  build.Metadata = JSON::parse(R"({"build_policy":{"allowed_package_managers":["npm"]}})");
   auto result = runBuild();
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message(),
@@ -285,7 +285,7 @@ TEST_F(RunnerTest, BothInstallsFailing) {
   EXPECT_THAT(log.messages("stderr"), ElementsAre("install failed", "install failed"));
 }
 
-TEST_F(RunnerTest, SatisfiedPackageJsonSkipsTheInstall) {
+TEST_F(RunnerTest, SatisfiedPackageJSONSkipsTheInstall) {
   // Without dependencies package.json is satisfied even before any install.
   write("package.json", R"({"name":"plain"})");
   auto result = runBuild();
@@ -297,7 +297,7 @@ TEST_F(RunnerTest, SatisfiedPackageJsonSkipsTheInstall) {
                                    "opennextjs-cloudflare build"));
 }
 
-TEST_F(RunnerTest, ProjectWithoutPackageJsonInstallsWithoutANote) {
+TEST_F(RunnerTest, ProjectWithoutPackageJSONInstallsWithoutANote) {
   write("app/page.js", "export default function Page() { return null; }\n");
   auto result = runBuild();
   ASSERT_TRUE(result.ok()) << result.error().message();
@@ -307,7 +307,7 @@ TEST_F(RunnerTest, ProjectWithoutPackageJsonInstallsWithoutANote) {
   EXPECT_THAT(words(), Contains("npm install --no-audit --no-fund"));
 }
 
-TEST_F(RunnerTest, InstalledPackagesSatisfyPackageJson) {
+TEST_F(RunnerTest, InstalledPackagesSatisfyPackageJSON) {
   writeProject();
   for (const char* name : {"next", "react", "eslint"}) {
     write("node_modules/" + std::string(name) + "/package.json", "{}");
@@ -394,7 +394,7 @@ TEST_F(RunnerTest, BuildFailureNamesTheBuilder) {
 
 TEST_F(RunnerTest, InstallTimeOutKillsTheInstallerAndItsChildren) {
   writeProject();
-  build.Metadata = Json::parse(R"({"build_policy":{"install_timeout_seconds":1}})");
+  build.Metadata = JSON::parse(R"({"build_policy":{"install_timeout_seconds":1}})");
   auto result = runBuild({"FAKE_INSTALL_SLEEP=60"});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message(), "npm timed out: context deadline exceeded");
@@ -402,7 +402,7 @@ TEST_F(RunnerTest, InstallTimeOutKillsTheInstallerAndItsChildren) {
   EXPECT_THAT(log.messages("warning"), IsEmpty());  // the sleeping grandchild died too
 }
 
-TEST_F(RunnerTest, BlankArchiveAndDotIdsAreRefusedBeforeTheDisk) {
+TEST_F(RunnerTest, BlankArchiveAndDotIDsAreRefusedBeforeTheDisk) {
   auto blank = runner.RunOpenNextWithOptions(Cancellation::never(), build, "  ", log.log(), {});
   ASSERT_FALSE(blank.ok());
   EXPECT_EQ(blank.error().message(), "source archive is required");

@@ -18,8 +18,8 @@
 namespace orvanta::cli {
 namespace {
 
-using orvanta::testing::CliOutcome;
-using orvanta::testing::CliRunner;
+using orvanta::testing::CLIOutcome;
+using orvanta::testing::CLIRunner;
 using orvanta::testing::golden;
 using Path = std::vector<std::string>;
 
@@ -48,7 +48,7 @@ std::vector<Path> catalogPaths(const commandSpec& spec) {
   return paths;
 }
 
-TEST(RootTest, HelpJsonPrintsTheWholeCatalog) {
+TEST(RootTest, HelpJSONPrintsTheWholeCatalog) {
   const std::string catalog = golden("internal/cli/testdata/help.json");
   for (const Path& words :
        {Path{"help", "--json"}, Path{"--json", "--help"}, Path{"-v", "-h", "--json"}}) {
@@ -248,13 +248,13 @@ TEST(RootTest, FinishedTreeInvariants) {
 
 // What only the binary shows: the exit status and the final error line.
 TEST(RootBinaryTest, ExitStatusAndTheErrorLine) {
-  CliRunner runner;
-  CliOutcome help = runner.run({"whoami", "--help"});
+  CLIRunner runner;
+  CLIOutcome help = runner.run({"whoami", "--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.stderrText, "");
   EXPECT_EQ(help.stdoutText, run({"help", "whoami"}).out);
 
-  CliOutcome unknown = runner.run({"deploy", ".", "--help"});
+  CLIOutcome unknown = runner.run({"deploy", ".", "--help"});
   EXPECT_EQ(unknown.exitStatus, 1);
   EXPECT_EQ(unknown.stdoutText, "");
   EXPECT_EQ(unknown.stderrText, "orvanta: unknown help topic \"deploy . --help\"\n");
@@ -272,9 +272,9 @@ TEST(RootBinaryTest, CLINameOfTheErrorLine) {
       {" my-cli", " my-cli: unknown command \"nope\"\n"},
   };
   for (const Case& c : cases) {
-    CliRunner runner;
+    CLIRunner runner;
     runner.setEnv("TARVEL_CLI_NAME", c.name);
-    CliOutcome outcome = runner.run({"nope"});
+    CLIOutcome outcome = runner.run({"nope"});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.stderrText, c.line);
     // The name changes nothing else: help still writes "orvanta".

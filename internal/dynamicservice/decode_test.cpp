@@ -19,7 +19,7 @@ std::string decodeError(std::string_view bytes, std::string_view name) {
   return manifest ? "" : manifest.error().message();
 }
 
-TEST(DecodeManifest, JsonMatchesNamesRegardlessOfCaseYamlExactly) {
+TEST(DecodeManifest, JSONMatchesNamesRegardlessOfCaseYamlExactly) {
   auto json = DecodeManifest(R"({"ID":"a","Operations":[{"Id":"op","input_schema":{"x":1}}]})",
                              "service.json");
   ASSERT_TRUE(json) << json.error().message();
@@ -54,16 +54,16 @@ metadata: {on: off}
   EXPECT_EQ(m->id, "12");
   EXPECT_EQ(m->name, "yes");
   EXPECT_EQ(m->description, "1.50");
-  EXPECT_EQ(*m->version, Json(1.5));
+  EXPECT_EQ(*m->version, JSON(1.5));
   EXPECT_EQ(m->visibility, "on");
   EXPECT_TRUE(m->env["A"].required);
-  EXPECT_EQ(*m->env["A"].default_, Json("off"));
+  EXPECT_EQ(*m->env["A"].default_, JSON("off"));
   EXPECT_EQ(m->operations[0].execution.timeout_ms, 16);
   EXPECT_EQ(m->operations[0].input_schema,
-            Json({{"flag", "yes"}, {"count", 3}, {"quoted", "true"}}));
+            JSON({{"flag", "yes"}, {"count", 3}, {"quoted", "true"}}));
   EXPECT_EQ(m->pricing.credits, 2.0);
   EXPECT_EQ(m->policy.daily_invocation_cap, -1);
-  EXPECT_EQ(m->metadata, Json({{"on", "off"}}));
+  EXPECT_EQ(m->metadata, JSON({{"on", "off"}}));
 }
 
 TEST(DecodeManifest, WrongTypesFailTheWholeFile) {
@@ -144,7 +144,7 @@ TEST(DecodeManifest, DeepAndAliasedFreeFormValues) {
       "  - {id: b, input_schema: *s}\n",
       "service.yaml");
   ASSERT_TRUE(shared) << shared.error().message();
-  EXPECT_EQ(shared->operations[1].input_schema, Json({{"type", "object"}}));
+  EXPECT_EQ(shared->operations[1].input_schema, JSON({{"type", "object"}}));
 }
 
 // Text on which the YAML parser would spin or stall never reaches it: bytes

@@ -7,11 +7,11 @@ constexpr std::string_view notFoundText = "dynamic service not found";
 
 }  // namespace
 
-Result<std::string> encodeManifest(const Manifest& manifest, JsonWriter::Style style) {
-  return encodeJson(manifest, style);
+Result<std::string> encodeManifest(const Manifest& manifest, JSONWriter::Style style) {
+  return encodeJSON(manifest, style);
 }
 
-bool readJson(const Json& value, ReplyTime& time) {
+bool readJSON(const JSON& value, ReplyTime& time) {
   if (!value.is_string()) return false;
   auto moment = parseRFC3339(value.get_ref<const std::string&>());
   if (!moment) return false;
@@ -19,7 +19,7 @@ bool readJson(const Json& value, ReplyTime& time) {
   return true;
 }
 
-void writeJson(JsonWriter& w, const ReplyTime& time) { w.string(formatRFC3339UTC(time.moment)); }
+void writeJSON(JSONWriter& w, const ReplyTime& time) { w.string(formatRFC3339UTC(time.moment)); }
 
 Error ErrNotFound() { return Error(std::string(notFoundText)); }
 

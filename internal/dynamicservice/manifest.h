@@ -22,7 +22,7 @@ namespace orvanta::dynamicservice {
 // "http://" is refused when it feeds an execution URL.
 struct EnvSpec {
   bool required = false;
-  std::optional<Json> default_;  // "default": any value
+  std::optional<JSON> default_;  // "default": any value
   std::string description;
   bool secret = false;  // must not be true: secrets go under "secrets"
   static constexpr auto jsonFields() {
@@ -58,9 +58,9 @@ struct ExecutionSpec {
   std::string type;    // "http" (also when empty)
   std::string method;  // POST when empty
   std::string url;
-  Json headers;        // map; names must be fixed texts
-  Json query;          // map
-  Json body_template;  // map
+  JSON headers;        // map; names must be fixed texts
+  JSON query;          // map
+  JSON body_template;  // map
   std::int64_t timeout_ms = 0;
   static constexpr auto jsonFields() {
     return std::tuple{field("type", &ExecutionSpec::type),
@@ -76,7 +76,7 @@ struct ExecutionSpec {
 struct ExampleSpec {
   std::string title;
   std::string description;
-  Json input;  // map
+  JSON input;  // map
   static constexpr auto jsonFields() {
     return std::tuple{omitEmpty("title", &ExampleSpec::title),
                       omitEmpty("description", &ExampleSpec::description),
@@ -105,8 +105,8 @@ struct OperationSpec {
   std::string description;
   std::string action;  // one of the action words, any case, blanks around allowed
   ExecutionSpec execution;
-  Json input_schema;  // map, required and non-empty; written as null when absent
-  Json output_schema;
+  JSON input_schema;  // map, required and non-empty; written as null when absent
+  JSON output_schema;
   std::vector<ExampleSpec> examples;
   std::vector<std::string> aliases;
   std::vector<std::string> tags;
@@ -159,7 +159,7 @@ struct Manifest {
   std::string name;
   std::string category;
   std::string description;
-  std::optional<Json> version;  // carried, never checked
+  std::optional<JSON> version;  // carried, never checked
   std::string visibility;       // private (when empty), tarvel_users or public
   std::string approval_status;  // draft (when empty), approved, restricted or disabled
   std::vector<std::string> aliases;
@@ -170,7 +170,7 @@ struct Manifest {
   std::vector<OperationSpec> operations;
   PricingSpec pricing;
   PublicServicePolicySpec policy;
-  Json metadata;  // map, carried
+  JSON metadata;  // map, carried
   static constexpr auto jsonFields() {
     return std::tuple{field("id", &Manifest::id),
                       field("name", &Manifest::name),
@@ -194,7 +194,7 @@ struct Manifest {
 // A manifest as JSON: compact, or indented by two blanks, no final newline.
 // Fails on a value JSON cannot hold (NaN, infinities).
 Result<std::string> encodeManifest(const Manifest& manifest,
-                                   JsonWriter::Style style = JsonWriter::Style::compact);
+                                   JSONWriter::Style style = JSONWriter::Style::compact);
 
 struct OperationSummary {
   std::string id;
@@ -242,8 +242,8 @@ struct ValidationReport {
 struct ReplyTime {
   Timestamp moment;
 };
-bool readJson(const Json& value, ReplyTime& time);
-void writeJson(JsonWriter& w, const ReplyTime& time);
+bool readJSON(const JSON& value, ReplyTime& time);
+void writeJSON(JSONWriter& w, const ReplyTime& time);
 
 // The platform's record of an uploaded dynamic service (read from replies).
 struct ServiceRecord {

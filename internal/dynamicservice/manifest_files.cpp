@@ -44,7 +44,7 @@ Result<std::string> ResolveManifestPath(std::string_view path) {
 
 Result<Manifest> DecodeManifest(std::string_view bytes, std::string_view name) {
   if (toLowerAscii(name).ends_with(".json")) {
-    auto manifest = decodeJsonRecord<Manifest>(bytes);
+    auto manifest = decodeJSONRecord<Manifest>(bytes);
     if (!manifest) return Error::wrap("decode JSON manifest", manifest.error());
     return manifest;
   }

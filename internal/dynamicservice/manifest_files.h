@@ -44,13 +44,13 @@ std::string firstExisting(const std::string& directory, std::initializer_list<co
 // decide (a fault, a member given twice) is parsed into a tree, which then
 // gives the answer.
 template <jsonListedRecord R>
-Result<R> decodeJsonRecord(std::string_view bytes) {
+Result<R> decodeJSONRecord(std::string_view bytes) {
   if (auto scanned = scanWholeRecord<R>(bytes)) return std::move(*scanned);
-  auto parsed = parseJson(bytes);
+  auto parsed = parseJSON(bytes);
   if (!parsed) return parsed.error();
   R record{};
   if (parsed->is_null()) return record;
-  if (!orvanta::readJson(*parsed, record))
+  if (!orvanta::readJSON(*parsed, record))
     return Error("json: a member does not have the expected type");
   return record;
 }

@@ -50,7 +50,7 @@ TEST(Normalisers, CleanStringsNormalizeDefaultAndMethods) {
   }
 }
 
-TEST(CanonicalOperationID, JoinsTrimmedIds) {
+TEST(CanonicalOperationID, JoinsTrimmedIDs) {
   EXPECT_EQ(CanonicalOperationID(" svc ", " op "), "svc.op");
   EXPECT_EQ(CanonicalOperationID("", "op"), "op");
   EXPECT_EQ(CanonicalOperationID("svc", " "), "svc");

@@ -47,11 +47,11 @@ struct SiteServiceSpec {
   std::string action;  // anything but an action word becomes "invoke"
   std::string method;  // POST when empty
   std::string path;    // required: a path under the origin, or an absolute URL
-  Json headers;        // win over the fixed context headers
-  Json query;
-  Json body_template;
-  Json input_schema;  // written as null when absent
-  Json output_schema;
+  JSON headers;        // win over the fixed context headers
+  JSON query;
+  JSON body_template;
+  JSON input_schema;  // written as null when absent
+  JSON output_schema;
   std::vector<ExampleSpec> examples;
   std::vector<std::string> aliases;
   std::vector<std::string> tags;
@@ -82,7 +82,7 @@ struct SiteManifest {
   std::string name;
   std::string category;  // "app-project-backends" when empty
   std::string description;
-  std::optional<Json> version;
+  std::optional<JSON> version;
   std::string visibility;
   std::string approval_status;
   std::vector<std::string> aliases;
@@ -92,7 +92,7 @@ struct SiteManifest {
   PricingSpec pricing;
   std::vector<SiteServiceSpec> services;
   PublicServicePolicySpec policy;
-  Json metadata;
+  JSON metadata;
   static constexpr auto jsonFields() {
     using S = SiteManifest;
     return std::tuple{field("protocol", &S::protocol),
@@ -116,7 +116,7 @@ struct SiteManifest {
 
 // A site manifest as JSON (compact, or indented by two blanks), no final newline.
 Result<std::string> encodeSiteManifest(const SiteManifest& site,
-                                       JsonWriter::Style style = JsonWriter::Style::compact);
+                                       JSONWriter::Style style = JSONWriter::Style::compact);
 
 struct SiteCompileOptions {
   std::string BaseURL;      // the site URL given by the caller

@@ -32,18 +32,18 @@ std::vector<ExampleSpec> copyExamples(const std::vector<ExampleSpec>& examples) 
   std::vector<ExampleSpec> copies;
   copies.reserve(examples.size());
   for (const ExampleSpec& example : examples) {
-    copies.push_back(ExampleSpec{example.title, example.description, copyJson(example.input)});
+    copies.push_back(ExampleSpec{example.title, example.description, copyJSON(example.input)});
   }
   return copies;
 }
 
-Json copySchema(const Json& schema) {
-  if (schema.is_null() || schema.empty()) return Json();
-  return copyJson(schema);
+JSON copySchema(const JSON& schema) {
+  if (schema.is_null() || schema.empty()) return JSON();
+  return copyJSON(schema);
 }
 
-Json contextHeaders() {
-  Json headers = Json::object();
+JSON contextHeaders() {
+  JSON headers = JSON::object();
   headers["X-Tarvel-Service-ID"] = "${context.service_id}";
   headers["X-Tarvel-Operation-ID"] = "${context.operation_id}";
   headers["X-Tarvel-Caller-Account-ID"] = "${context.account_id}";
@@ -72,11 +72,11 @@ Result<OperationSpec> siteServiceOperation(const SiteServiceSpec& service) {
   op.execution.headers = contextHeaders();
   if (service.headers.is_object()) {
     for (auto it = service.headers.begin(); it != service.headers.end(); ++it) {
-      op.execution.headers[it.key()] = copyJson(it.value());
+      op.execution.headers[it.key()] = copyJSON(it.value());
     }
   }
-  op.execution.query = copyJson(service.query);
-  op.execution.body_template = copyJson(service.body_template);
+  op.execution.query = copyJSON(service.query);
+  op.execution.body_template = copyJSON(service.body_template);
   op.input_schema = copySchema(service.input_schema);
   op.output_schema = copySchema(service.output_schema);
   op.examples = copyExamples(service.examples);
@@ -85,10 +85,10 @@ Result<OperationSpec> siteServiceOperation(const SiteServiceSpec& service) {
   return op;
 }
 
-Json siteMetadata(const SiteManifest& site, const std::string& baseURL,
+JSON siteMetadata(const SiteManifest& site, const std::string& baseURL,
                   const SiteCompileOptions& options, const std::string& provider,
                   const std::string& protocol) {
-  Json metadata = site.metadata.is_object() ? copyJson(site.metadata) : Json::object();
+  JSON metadata = site.metadata.is_object() ? copyJSON(site.metadata) : JSON::object();
   metadata["source_type"] = "tarvel_site";
   metadata["site_url"] = baseURL;
   metadata["manifest_url"] = trimSpace(options.ManifestURL);
@@ -193,7 +193,7 @@ EnvSpec siteBaseEnvSpec(std::string_view baseURL) {
   EnvSpec env;
   env.required = true;
   env.description = "Origin for the external Tarvel Site.";
-  if (trimSpace(baseURL).starts_with("https://")) env.default_ = Json(std::string(baseURL));
+  if (trimSpace(baseURL).starts_with("https://")) env.default_ = JSON(std::string(baseURL));
   return env;
 }
 
@@ -226,7 +226,7 @@ Result<CompiledSite> CompileSiteManifest(const SiteManifest& site,
   m.category = normalizeDefault(site.category, "app-project-backends");
   m.description = trimSpace(site.description);
   m.approval_status = normalizeDefault(site.approval_status, "draft");
-  if (site.version) m.version = copyJson(*site.version);
+  if (site.version) m.version = copyJSON(*site.version);
   m.env[siteBaseName] = siteBaseEnvSpec(baseURL);
   m.secrets[siteSecretName] = siteSigningSecretSpec();
   if (site.services.size() == 1) m.default_operation = trimSpace(site.services[0].id);

@@ -7,8 +7,8 @@
 
 namespace orvanta::dynamicservice {
 
-Result<std::string> encodeSiteManifest(const SiteManifest& site, JsonWriter::Style style) {
-  return encodeJson(site, style);
+Result<std::string> encodeSiteManifest(const SiteManifest& site, JSONWriter::Style style) {
+  return encodeJSON(site, style);
 }
 
 Result<std::string> ResolveSiteManifestPath(std::string_view path) {
@@ -32,7 +32,7 @@ Result<SiteManifest> DecodeSiteManifest(std::string_view bytes, std::string_view
     if (!site) return Error::wrap("decode YAML site manifest", site.error());
     return site;
   }
-  auto site = decodeJsonRecord<SiteManifest>(bytes);
+  auto site = decodeJSONRecord<SiteManifest>(bytes);
   if (!site) return Error::wrap("decode JSON site manifest", site.error());
   return site;
 }

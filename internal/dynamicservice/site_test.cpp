@@ -95,7 +95,7 @@ TEST(SiteServiceIDFromURL, MakesASlugOfTheHostName) {
   for (const auto& [url, id] : cases) EXPECT_EQ(SiteServiceIDFromURL(url), id) << url;
 }
 
-TEST(SiteCompilerSteps, OperationIdsAndURLs) {
+TEST(SiteCompilerSteps, OperationIDsAndURLs) {
   const std::tuple<const char*, const char*, const char*> ids[] = {
       {"POST", "/api/run", "post_api_run"},
       {"get", "/get_items", "get_items"},
@@ -169,10 +169,10 @@ TEST(CompileSiteManifest, PricingAndVisibility) {
   EXPECT_EQ(compileError(s, options("https://shop", "public")), "");
 }
 
-TEST(CompileSiteManifest, AnHttpSiteHasNoDefaultAndAnEmptyIdIsMadeFromThePath) {
+TEST(CompileSiteManifest, AnHTTPSiteHasNoDefaultAndAnEmptyIDIsMadeFromThePath) {
   SiteManifest s = site(minimalSite);
   s.services[0].id = "";
-  s.services[0].headers = Json{{"X-Key", "${TARVEL_SITE_SIGNING_SECRET}"}};
+  s.services[0].headers = JSON{{"X-Key", "${TARVEL_SITE_SIGNING_SECRET}"}};
   auto compiled = CompileSiteManifest(s, options("http://shop.local:3000"));
   ASSERT_TRUE(compiled) << compiled.error().message();
   EXPECT_FALSE(compiled->manifest.env.at("TARVEL_SITE_BASE_URL").default_);
@@ -238,7 +238,7 @@ TEST(SiteManifestFiles, ResolveAndDecodeByName) {
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(SiteManifestJson, TheStarterShapeWritesNestedRecordsAsObjects) {
+TEST(SiteManifestJSON, TheStarterShapeWritesNestedRecordsAsObjects) {
   SiteManifest s;
   s.protocol = "tarvel-site.v1";
   s.name = "n";

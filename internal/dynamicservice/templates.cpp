@@ -283,7 +283,7 @@ const std::vector<TemplateDef>& templateDefs() {
   return defs;
 }
 
-Json exampleValue(const Property& p) {
+JSON exampleValue(const Property& p) {
   const std::string_view type = p.type;
   const std::string_view key = p.key;
   if (type == "integer") return 3;
@@ -296,8 +296,8 @@ Json exampleValue(const Property& p) {
 
 // The required properties with their example values; a template without
 // required properties shows its first property.
-Json exampleInput(const TemplateDef& def) {
-  Json input = Json::object();
+JSON exampleInput(const TemplateDef& def) {
+  JSON input = JSON::object();
   for (const Property& p : def.properties) {
     if (p.required) input[p.key] = exampleValue(p);
   }
@@ -307,20 +307,20 @@ Json exampleInput(const TemplateDef& def) {
   return input;
 }
 
-Json inputSchema(const TemplateDef& def) {
-  Json properties = Json::object();
-  Json required = Json::array();
+JSON inputSchema(const TemplateDef& def) {
+  JSON properties = JSON::object();
+  JSON required = JSON::array();
   for (const Property& p : def.properties) {
-    properties[p.key] = Json{{"type", p.type}, {"description", p.description}};
+    properties[p.key] = JSON{{"type", p.type}, {"description", p.description}};
     if (p.required) required.push_back(p.key);
   }
-  Json schema = Json{{"type", "object"}, {"properties", std::move(properties)}};
+  JSON schema = JSON{{"type", "object"}, {"properties", std::move(properties)}};
   if (!required.empty()) schema["required"] = std::move(required);
   return schema;
 }
 
-Json outputSchema() {
-  return Json{
+JSON outputSchema() {
+  return JSON{
       {"type", "object"},
       {"properties",
        {{"artifact_url", {{"type", "string"}, {"description", "Primary result artifact URL."}}},
@@ -338,7 +338,7 @@ OperationSpec templateOperation(const TemplateDef& def) {
   op.execution.method = "POST";
   op.execution.url = std::string("${SERVICE_BASE_URL}") + def.endpointPath;
   op.execution.headers =
-      Json{{"Authorization", "Bearer ${SERVICE_API_KEY}"}, {"Content-Type", "application/json"}};
+      JSON{{"Authorization", "Bearer ${SERVICE_API_KEY}"}, {"Content-Type", "application/json"}};
   op.input_schema = inputSchema(def);
   op.output_schema = outputSchema();
   op.examples.push_back(ExampleSpec{std::string("Run ") + def.name, "", exampleInput(def)});
@@ -352,7 +352,7 @@ Manifest templateManifest(const TemplateDef& def) {
   m.name = def.name;
   m.category = def.category;
   m.description = def.description;
-  m.version = Json(1);
+  m.version = JSON(1);
   m.visibility = "private";
   m.approval_status = "draft";
   std::string spacedID = def.id;
@@ -374,7 +374,7 @@ Manifest templateManifest(const TemplateDef& def) {
   m.pricing = PricingSpec{"per_request", def.credits};
   m.policy.per_caller_rate_limit = "20/minute";
   m.policy.daily_invocation_cap = 1000;
-  m.metadata = Json{{"template", true}, {"template_source", "kelbrin_ecosystem"}};
+  m.metadata = JSON{{"template", true}, {"template_source", "kelbrin_ecosystem"}};
   return m;
 }
 
@@ -402,7 +402,7 @@ std::optional<ServiceTemplate> ServiceTemplateByID(std::string_view id) {
 Result<std::string> ServiceTemplateManifestBytes(std::string_view id) {
   auto found = ServiceTemplateByID(id);
   if (!found) return ErrNotFound();
-  return encodeManifest(found->manifest, JsonWriter::Style::indented);
+  return encodeManifest(found->manifest, JSONWriter::Style::indented);
 }
 
 }  // namespace orvanta::dynamicservice

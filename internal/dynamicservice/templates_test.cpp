@@ -13,7 +13,7 @@ constexpr const char* ownerWarning =
     "owner-managed upstream secrets should set pricing, quota, and owner cost acceptance before "
     "public publish";
 
-TEST(BuiltInServiceTemplates, TwentyInIdOrder) {
+TEST(BuiltInServiceTemplates, TwentyInIDOrder) {
   std::vector<ServiceTemplate> templates = BuiltInServiceTemplates();
   ASSERT_EQ(templates.size(), 20u);
   EXPECT_EQ(templates.front().id, "api_docs.to_service_manifest");
@@ -53,11 +53,11 @@ TEST(BuiltInServiceTemplates, EachValidatesWithOnlyTheOwnerManagedWarning) {
 }
 
 TEST(BuiltInServiceTemplates, ExampleInputs) {
-  const std::pair<const char*, Json> cases[] = {
-      {"podcast.to_notes", Json{{"audio_url", "https://example.com/input"}}},
-      {"video.to_clips", Json{{"video_url", "https://example.com/input"}}},
-      {"article.summarize", Json{{"url", "https://example.com/input"}}},
-      {"api_docs.to_service_manifest", Json{{"docs_url", "https://example.com/input"}}},
+  const std::pair<const char*, JSON> cases[] = {
+      {"podcast.to_notes", JSON{{"audio_url", "https://example.com/input"}}},
+      {"video.to_clips", JSON{{"video_url", "https://example.com/input"}}},
+      {"article.summarize", JSON{{"url", "https://example.com/input"}}},
+      {"api_docs.to_service_manifest", JSON{{"docs_url", "https://example.com/input"}}},
   };
   for (const auto& [id, input] : cases) {
     auto t = ServiceTemplateByID(id);
@@ -80,7 +80,7 @@ TEST(ServiceTemplateByID, TrimsButKeepsLetterCase) {
   EXPECT_FALSE(ServiceTemplateByID(""));
 }
 
-TEST(ServiceTemplateManifestBytes, IndentedJsonMatchingTheGolden) {
+TEST(ServiceTemplateManifestBytes, IndentedJSONMatchingTheGolden) {
   auto bytes = ServiceTemplateManifestBytes("docx.to_pdf");
   ASSERT_TRUE(bytes) << bytes.error().message();
   EXPECT_EQ(*bytes, *readWholeFile(testdataPath("template_docx_to_pdf.json")));

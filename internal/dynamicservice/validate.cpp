@@ -110,9 +110,9 @@ void validateExecutionURL(const std::string& field, const std::string& url, cons
 // The trimmed references of a value, in order: texts by their matches, maps
 // by ascending key (the key, then its value), lists element by element.
 // Walks with an explicit stack, however deep the value.
-void gatherReferences(const Json& value, std::vector<std::string>& out) {
+void gatherReferences(const JSON& value, std::vector<std::string>& out) {
   struct Item {
-    const Json* value;
+    const JSON* value;
     const std::string* key;  // set for a map key
   };
   std::vector<Item> stack{{&value, nullptr}};
@@ -128,8 +128,8 @@ void gatherReferences(const Json& value, std::vector<std::string>& out) {
         stack.push_back({&*it, nullptr});
       }
     } else if (item.value->is_object()) {
-      const auto& members = item.value->get_ref<const Json::object_t&>();
-      std::vector<const Json::object_t::value_type*> sorted;
+      const auto& members = item.value->get_ref<const JSON::object_t&>();
+      std::vector<const JSON::object_t::value_type*> sorted;
       sorted.reserve(members.size());
       for (const auto& member : members) sorted.push_back(&member);
       std::sort(sorted.begin(), sorted.end(),
@@ -162,23 +162,23 @@ void judgeReference(const std::string& path, const std::string& ref, const Manif
   }
 }
 
-std::vector<std::string> sortedKeys(const Json& map) {
+std::vector<std::string> sortedKeys(const JSON& map) {
   std::vector<std::string> keys;
   if (!map.is_object()) return keys;
-  for (const auto& member : map.get_ref<const Json::object_t&>()) keys.push_back(member.first);
+  for (const auto& member : map.get_ref<const JSON::object_t&>()) keys.push_back(member.first);
   std::sort(keys.begin(), keys.end());
   return keys;
 }
 
 void validateTemplates(const std::string& prefix, const ExecutionSpec& execution, const Manifest& m,
                        Messages& out) {
-  const std::pair<std::string, const Json*> places[] = {
+  const std::pair<std::string, const JSON*> places[] = {
       {prefix + ".headers", &execution.headers},
       {prefix + ".query", &execution.query},
       {prefix + ".body_template", &execution.body_template},
   };
   std::vector<std::string> refs;
-  gatherReferences(Json(execution.url), refs);
+  gatherReferences(JSON(execution.url), refs);
   for (const std::string& ref : refs) judgeReference(prefix + ".url", ref, m, out);
   for (const auto& [path, value] : places) {
     refs.clear();

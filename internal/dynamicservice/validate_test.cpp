@@ -137,9 +137,9 @@ TEST(ValidateManifest, EachBrokenRuleGivesItsMessage) {
        "operations[0].execution.method \"OPTIONS\" is not allowed"},
       {"no url", [](Manifest& m) { op0(m).execution.url = " "; },
        "operations[0].execution.url is required"},
-      {"empty input schema", [](Manifest& m) { op0(m).input_schema = Json::object(); },
+      {"empty input schema", [](Manifest& m) { op0(m).input_schema = JSON::object(); },
        "operations[0].input_schema is required"},
-      {"no input schema", [](Manifest& m) { op0(m).input_schema = Json(); },
+      {"no input schema", [](Manifest& m) { op0(m).input_schema = JSON(); },
        "operations[0].input_schema is required"},
       {"host header", [](Manifest& m) { op0(m).execution.headers["host"] = "x"; },
        "operations[0].execution.headers contains forbidden header \"host\""},
@@ -195,7 +195,7 @@ TEST(ValidateManifest, ReportDefaultsAndNormalisedFields) {
   EXPECT_EQ(result.report.operations[1].tool_id, "weather");
 }
 
-TEST(ValidateManifest, UrlRules) {
+TEST(ValidateManifest, URLRules) {
   struct Case {
     const char* url;
     const char* envDefault;  // default of env BASE, nullptr for none
@@ -226,7 +226,7 @@ TEST(ValidateManifest, UrlRules) {
     Manifest m = validManifest();
     op0(m).execution.url = c.url;
     m.env["BASE"] = EnvSpec{};
-    if (c.envDefault) m.env["BASE"].default_ = Json(c.envDefault);
+    if (c.envDefault) m.env["BASE"].default_ = JSON(c.envDefault);
     EXPECT_EQ(errorText(ValidateManifest(m)), c.message) << c.url;
   }
 }
@@ -265,7 +265,7 @@ TEST(ValidateManifest, ReferenceRules) {
 TEST(ValidateManifest, ReferencesAreGatheredFromKeysAndNestedValuesInKeyOrder) {
   Manifest m = validManifest();
   op0(m).execution.body_template =
-      *parseJson(R"({"z":"${z}","a":{"${k}":[1,true,null,"${v1}",{"deep":"${v2}"}]},"n":5})");
+      *parseJSON(R"({"z":"${z}","a":{"${k}":[1,true,null,"${v1}",{"deep":"${v2}"}]},"n":5})");
   EXPECT_EQ(errorText(ValidateManifest(m)),
             "operations[0].execution.body_template references undeclared template variable \"k\"\n"
             "operations[0].execution.body_template references undeclared template variable \"v1\"\n"
@@ -275,9 +275,9 @@ TEST(ValidateManifest, ReferencesAreGatheredFromKeysAndNestedValuesInKeyOrder) {
 
 TEST(ValidateManifest, AReferenceInADeeplyNestedBodyIsFound) {
   Manifest m = validManifest();
-  Json body = "${deep}";
-  for (int i = 0; i < 9000; ++i) body = Json::array({std::move(body)});
-  op0(m).execution.body_template = Json::object();
+  JSON body = "${deep}";
+  for (int i = 0; i < 9000; ++i) body = JSON::array({std::move(body)});
+  op0(m).execution.body_template = JSON::object();
   op0(m).execution.body_template["x"] = std::move(body);
   EXPECT_EQ(errorText(ValidateManifest(m)),
             "operations[0].execution.body_template references undeclared template variable "
@@ -321,7 +321,7 @@ TEST(ValidateManifest, PublicPolicyCombinations) {
     Manifest m = validManifest();
     m.visibility = "public";
     m.secrets.clear();
-    op0(m).execution.headers = Json();
+    op0(m).execution.headers = JSON();
     if (c.scope) m.secrets["TOKEN"].scope = c.scope;
     m.pricing.credits = c.credits;
     m.policy.owner_accepted_upstream_cost = c.accepted;

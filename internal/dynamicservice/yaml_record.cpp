@@ -63,14 +63,14 @@ void YamlRecordReader::texts(YamlIndex index, std::vector<std::string>& out) {
   if (!failed()) out = std::move(read);
 }
 
-void YamlRecordReader::object(YamlIndex index, Json& out) {
+void YamlRecordReader::object(YamlIndex index, JSON& out) {
   if (isYamlNull(doc_, index) || !expect(index, YamlKind::mapping, "a mapping")) return;
-  out = yamlToJson(doc_, index);
+  out = yamlToJSON(doc_, index);
 }
 
-void YamlRecordReader::any(YamlIndex index, std::optional<Json>& out) {
+void YamlRecordReader::any(YamlIndex index, std::optional<JSON>& out) {
   if (isYamlNull(doc_, index)) return;
-  out = yamlToJson(doc_, index, TopKeys::byKind);
+  out = yamlToJSON(doc_, index, TopKeys::byKind);
 }
 
 }  // namespace orvanta::dynamicservice

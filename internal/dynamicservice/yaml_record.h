@@ -40,8 +40,8 @@ class YamlRecordReader {
   void number(YamlIndex index, double& out);
   void optionalNumber(YamlIndex index, std::optional<double>& out);
   void texts(YamlIndex index, std::vector<std::string>& out);
-  void object(YamlIndex index, Json& out);
-  void any(YamlIndex index, std::optional<Json>& out);
+  void object(YamlIndex index, JSON& out);
+  void any(YamlIndex index, std::optional<JSON>& out);
 
   template <class R>
   void records(YamlIndex index, std::vector<R>& out) {
@@ -90,9 +90,9 @@ class YamlRecordReader {
       optionalNumber(index, out);
     } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
       texts(index, out);
-    } else if constexpr (std::is_same_v<M, Json>) {
+    } else if constexpr (std::is_same_v<M, JSON>) {
       object(index, out);
-    } else if constexpr (std::is_same_v<M, std::optional<Json>>) {
+    } else if constexpr (std::is_same_v<M, std::optional<JSON>>) {
       any(index, out);
     } else if constexpr (jsonrecord::isOptional<M>::value) {
       if (isYamlNull(doc_, index)) return;

@@ -8,11 +8,11 @@
 namespace orvanta::dynamicservice {
 namespace {
 
-Json toJson(std::string_view yaml) {
+JSON toJSON(std::string_view yaml) {
   auto doc = parseYamlDocument(yaml);
   EXPECT_TRUE(doc) << yaml << ": " << doc.error().message();
-  if (!doc || doc->empty()) return Json();
-  return yamlToJson(*doc, doc->root());
+  if (!doc || doc->empty()) return JSON();
+  return yamlToJSON(*doc, doc->root());
 }
 
 std::string failure(std::string_view yaml) {
@@ -28,21 +28,21 @@ TEST(YamlValues, PlainScalarsFollowTheCoreSchema) {
       "1e400", "!!str 5", "! 6"};
   std::string yaml;
   for (const char* item : items) yaml += std::string("- ") + item + "\n";
-  Json list = toJson(yaml);
+  JSON list = toJSON(yaml);
   ASSERT_TRUE(list.is_array());
-  const Json expected =
-      Json::array({"yes",   "on",    "off", true, true,      false,   nullptr,
+  const JSON expected =
+      JSON::array({"yes",   "on",    "off", true, true,      false,   nullptr,
                    nullptr, nullptr, "",    "1",  12,        15,      31,
                    -5,      1000.0,  1.5,   0.5,  -INFINITY, "1_000", 9223372036854775808ull,
                    "1e400", "5",     "6"});
   ASSERT_EQ(list.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(list[i], expected[i]) << i;
-  EXPECT_TRUE(std::isnan(toJson(".nan").get<double>()));
-  EXPECT_EQ(toJson("a: |\n  12\nb: >\n  true\n"), Json({{"a", "12\n"}, {"b", "true\n"}}));
+  EXPECT_TRUE(std::isnan(toJSON(".nan").get<double>()));
+  EXPECT_EQ(toJSON("a: |\n  12\nb: >\n  true\n"), JSON({{"a", "12\n"}, {"b", "true\n"}}));
 }
 
 TEST(YamlValues, MappingsKeepTheirOrderAndTakeKeySourceTexts) {
-  Json map = toJson("b: 1\na: {on: off}\n200: ok\n");
+  JSON map = toJSON("b: 1\na: {on: off}\n200: ok\n");
   ASSERT_TRUE(map.is_object());
   std::vector<std::string> keys;
   for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it.key());
@@ -51,7 +51,7 @@ TEST(YamlValues, MappingsKeepTheirOrderAndTakeKeySourceTexts) {
 }
 
 TEST(YamlValues, AliasesShareTheirAnchor) {
-  Json doc = toJson("base: &b {type: object}\nuse: [*b, *b]\n");
+  JSON doc = toJSON("base: &b {type: object}\nuse: [*b, *b]\n");
   EXPECT_EQ(doc["use"][1]["type"], "object");
 }
 
@@ -90,7 +90,7 @@ TEST(YamlDocument, NestingIsBoundedAlsoThroughAliases) {
 }
 
 TEST(YamlDocument, KeepsTheFirstDocumentAndChecksTheRest) {
-  EXPECT_EQ(toJson("a: 1\n---\nb: 2\n"), Json({{"a", 1}}));
+  EXPECT_EQ(toJSON("a: 1\n---\nb: 2\n"), JSON({{"a", 1}}));
   EXPECT_NE(failure("a: 1\n---\nb: \"x\n"), "");
   EXPECT_TRUE(parseYamlDocument("")->empty());
   EXPECT_TRUE(parseYamlDocument("# only a comment\n")->empty());

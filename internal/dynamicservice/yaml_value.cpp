@@ -58,9 +58,9 @@ std::optional<std::uint64_t> unsignedValue(std::string_view digits, int base) {
   return value;
 }
 
-// A plain integer text as a Json number: signed when it fits, unsigned when
+// A plain integer text as a JSON number: signed when it fits, unsigned when
 // that fits, else a floating value.
-Json integerJson(std::string_view t) {
+JSON integerJSON(std::string_view t) {
   const bool negative = !t.empty() && t.front() == '-';
   std::string_view body = withoutSign(t);
   int base = 10;
@@ -106,7 +106,7 @@ std::optional<std::int64_t> yamlInteger(const YamlDocument& doc, const YamlNode&
   if (node.kind != YamlKind::scalar || scalarType(doc, node) != YamlScalarType::integer) {
     return std::nullopt;
   }
-  Json value = integerJson(doc.text(node));
+  JSON value = integerJSON(doc.text(node));
   if (!value.is_number_integer() || value.is_number_unsigned()) return std::nullopt;
   return value.get<std::int64_t>();
 }
@@ -115,7 +115,7 @@ std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node) 
   if (node.kind != YamlKind::scalar) return std::nullopt;
   const YamlScalarType type = scalarType(doc, node);
   const std::string_view t = doc.text(node);
-  if (type == YamlScalarType::integer) return integerJson(t).get<double>();
+  if (type == YamlScalarType::integer) return integerJSON(t).get<double>();
   if (type != YamlScalarType::floating) return std::nullopt;
   if (isNaNText(t)) return std::numeric_limits<double>::quiet_NaN();
   if (isInfinityText(t)) {
@@ -127,14 +127,14 @@ std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node) 
 
 namespace {
 
-Json scalarJson(const YamlDocument& doc, const YamlNode& node) {
+JSON scalarJSON(const YamlDocument& doc, const YamlNode& node) {
   switch (scalarType(doc, node)) {
     case YamlScalarType::null:
       return nullptr;
     case YamlScalarType::boolean:
       return *yamlBoolean(doc, node);
     case YamlScalarType::integer:
-      return integerJson(doc.text(node));
+      return integerJSON(doc.text(node));
     case YamlScalarType::floating:
       return *yamlNumber(doc, node);
     case YamlScalarType::text:
@@ -143,9 +143,9 @@ Json scalarJson(const YamlDocument& doc, const YamlNode& node) {
   return std::string(doc.text(node));
 }
 
-Json emptyContainer(const YamlNode& node) {
-  if (node.kind == YamlKind::mapping) return Json::object();
-  return Json::array();
+JSON emptyContainer(const YamlNode& node) {
+  if (node.kind == YamlKind::mapping) return JSON::object();
+  return JSON::array();
 }
 
 bool keysAreTexts(const YamlDocument& doc, std::span<const YamlIndex> children) {
@@ -157,26 +157,26 @@ bool keysAreTexts(const YamlDocument& doc, std::span<const YamlIndex> children) 
 
 }  // namespace
 
-Json yamlToJson(const YamlDocument& doc, YamlIndex index, TopKeys topKeys) {
+JSON yamlToJSON(const YamlDocument& doc, YamlIndex index, TopKeys topKeys) {
   const YamlNode& top = doc.node(index);
-  if (top.kind == YamlKind::scalar) return scalarJson(doc, top);
+  if (top.kind == YamlKind::scalar) return scalarJSON(doc, top);
   if (top.kind == YamlKind::mapping && topKeys == TopKeys::byKind &&
       !keysAreTexts(doc, doc.children(top))) {
     return nonTextKeyMap();
   }
-  Json root = emptyContainer(top);
-  // Pairs of a container node and the Json value that receives its children.
-  std::vector<std::pair<const YamlNode*, Json*>> pending{{&top, &root}};
+  JSON root = emptyContainer(top);
+  // Pairs of a container node and the JSON value that receives its children.
+  std::vector<std::pair<const YamlNode*, JSON*>> pending{{&top, &root}};
   while (!pending.empty()) {
     auto [from, to] = pending.back();
     pending.pop_back();
     const auto children = doc.children(*from);
     if (from->kind == YamlKind::sequence) {
-      auto& items = to->get_ref<Json::array_t&>();
+      auto& items = to->get_ref<JSON::array_t&>();
       items.reserve(children.size());
       for (YamlIndex child : children) {
         const YamlNode& n = doc.node(child);
-        items.push_back(n.kind == YamlKind::scalar ? scalarJson(doc, n) : emptyContainer(n));
+        items.push_back(n.kind == YamlKind::scalar ? scalarJSON(doc, n) : emptyContainer(n));
       }
       for (std::size_t i = 0; i < children.size(); ++i) {
         const YamlNode& n = doc.node(children[i]);
@@ -185,13 +185,13 @@ Json yamlToJson(const YamlDocument& doc, YamlIndex index, TopKeys topKeys) {
     } else if (from != &top && !keysAreTexts(doc, children)) {
       *to = nonTextKeyMap();
     } else {
-      auto& members = to->get_ref<Json::object_t&>();
+      auto& members = to->get_ref<JSON::object_t&>();
       members.reserve(children.size() / 2);
       for (std::size_t i = 0; i + 1 < children.size(); i += 2) {
         const YamlNode& value = doc.node(children[i + 1]);
         members.emplace_back(
             std::string(doc.text(doc.node(children[i]))),
-            value.kind == YamlKind::scalar ? scalarJson(doc, value) : emptyContainer(value));
+            value.kind == YamlKind::scalar ? scalarJSON(doc, value) : emptyContainer(value));
       }
       for (std::size_t i = 0; i + 1 < children.size(); i += 2) {
         const YamlNode& value = doc.node(children[i + 1]);

@@ -1,6 +1,6 @@
 // Values of a YAML document as the manifest reader sees them: plain scalars
 // typed by the YAML 1.2 core schema (so yes, on and off are texts), every
-// other scalar a text, and free-form values converted into Json.
+// other scalar a text, and free-form values converted into JSON.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,11 @@ inline bool isYamlText(const YamlNode& node) {
 // member typed as a map from text), or by their kind like every nested one.
 enum class TopKeys : std::uint8_t { asTexts, byKind };
 
-// The node as a Json value, aliases expanded, without recursion. A mapping
-// whose keys are all texts is a Json object; one with any other key is
+// The node as a JSON value, aliases expanded, without recursion. A mapping
+// whose keys are all texts is a JSON object; one with any other key is
 // nonTextKeyMap() (JSON cannot hold it). Integers past 64 bits become
 // floating values.
-Json yamlToJson(const YamlDocument& doc, YamlIndex index, TopKeys topKeys = TopKeys::asTexts);
+JSON yamlToJSON(const YamlDocument& doc, YamlIndex index, TopKeys topKeys = TopKeys::asTexts);
 
 // "!!str `abc`", "!!int `5`", "!!seq", "!!map": how a failure names a node.
 std::string describeYamlNode(const YamlDocument& doc, YamlIndex index);

@@ -24,12 +24,12 @@ Action NormalizeAction(std::string_view text) {
   return ValidAction(normalized) ? normalized : Action();
 }
 
-void writeJson(JsonWriter& w, const ResourceEffect& effect) {
-  orvanta::writeJson<ResourceEffect>(w, effect);
+void writeJSON(JSONWriter& w, const ResourceEffect& effect) {
+  orvanta::writeJSON<ResourceEffect>(w, effect);
 }
 
-bool readJson(const Json& value, ResourceEffect& effect) {
-  return orvanta::readJson<ResourceEffect>(value, effect);
+bool readJSON(const JSON& value, ResourceEffect& effect) {
+  return orvanta::readJSON<ResourceEffect>(value, effect);
 }
 
 }  // namespace orvanta::foundation

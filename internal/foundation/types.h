@@ -45,7 +45,7 @@ struct ResourceEffect {
                       omitEmpty("destructive", &R::Destructive)};
   }
 };
-void writeJson(JsonWriter& w, const ResourceEffect& effect);
-bool readJson(const Json& value, ResourceEffect& effect);
+void writeJSON(JSONWriter& w, const ResourceEffect& effect);
+bool readJSON(const JSON& value, ResourceEffect& effect);
 
 }  // namespace orvanta::foundation

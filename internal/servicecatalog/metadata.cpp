@@ -5,10 +5,10 @@ namespace {
 
 template <class R>
 Result<R> decodeReply(std::string_view body, std::string_view what) {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   if (!parsed) return Error::wrap("decode " + std::string(what), parsed.error());
   R record{};
-  if (!orvanta::readJson(*parsed, record)) {
+  if (!orvanta::readJSON(*parsed, record)) {
     return Error("decode " + std::string(what) + ": a member has the wrong type");
   }
   return record;
@@ -16,7 +16,7 @@ Result<R> decodeReply(std::string_view body, std::string_view what) {
 
 }  // namespace
 
-bool readJson(const Json& value, Time& time) {
+bool readJSON(const JSON& value, Time& time) {
   if (!value.is_string()) return false;
   auto moment = parseRFC3339(value.get_ref<const std::string&>());
   if (!moment) return false;
@@ -24,7 +24,7 @@ bool readJson(const Json& value, Time& time) {
   return true;
 }
 
-void writeJson(JsonWriter& w, const Time& time) { w.string(formatRFC3339UTC(time.moment)); }
+void writeJSON(JSONWriter& w, const Time& time) { w.string(formatRFC3339UTC(time.moment)); }
 
 std::string defaultOperation(const ServiceCard& card) {
   if (!card.diagnostics.is_object()) return "";

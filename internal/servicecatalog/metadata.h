@@ -23,8 +23,8 @@ namespace orvanta::servicecatalog {
 struct Time {
   Timestamp moment;
 };
-bool readJson(const Json& value, Time& time);
-void writeJson(JsonWriter& w, const Time& time);
+bool readJSON(const JSON& value, Time& time);
+void writeJSON(JSONWriter& w, const Time& time);
 
 struct SafetyGateResult {
   std::string status;
@@ -162,7 +162,7 @@ struct ServiceCard {
   std::string visibility;
   std::string provider;
   std::optional<SafetyGateResult> safety;
-  Json diagnostics;
+  JSON diagnostics;
   std::vector<EntrypointRef> entrypoints;
   std::vector<OperationRef> operations;
   std::vector<ServiceExample> examples;
@@ -211,7 +211,7 @@ struct SearchResult {
   std::string safety_status;
   std::vector<std::string> safety_reasons;
   std::string availability_reason;
-  Json diagnostics;
+  JSON diagnostics;
   static constexpr auto jsonFields() {
     return std::tuple{field("id", &SearchResult::id),
                       field("name", &SearchResult::name),

@@ -9,7 +9,7 @@ namespace orvanta {
 namespace {
 
 constexpr char kStdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kUrlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr char kURLAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string base64(std::string_view data, const char* alphabet, bool pad) {
   std::string out;
@@ -94,6 +94,6 @@ Result<std::string> randomBytes(std::size_t count) {
 
 std::string base64Std(std::string_view data) { return base64(data, kStdAlphabet, true); }
 
-std::string base64UrlRaw(std::string_view data) { return base64(data, kUrlAlphabet, false); }
+std::string base64URLRaw(std::string_view data) { return base64(data, kURLAlphabet, false); }
 
 }  // namespace orvanta

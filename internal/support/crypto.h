@@ -31,6 +31,6 @@ class Sha256Stream {
 Result<std::string> randomBytes(std::size_t count);
 
 std::string base64Std(std::string_view data);     // padded
-std::string base64UrlRaw(std::string_view data);  // URL-safe, unpadded
+std::string base64URLRaw(std::string_view data);  // URL-safe, unpadded
 
 }  // namespace orvanta

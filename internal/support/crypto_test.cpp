@@ -39,7 +39,7 @@ TEST(Crypto, Base64Forms) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(base64Std(c.data), c.standard) << c.standard;
-    EXPECT_EQ(base64UrlRaw(c.data), c.urlRaw) << c.standard;
+    EXPECT_EQ(base64URLRaw(c.data), c.urlRaw) << c.standard;
   }
 }
 

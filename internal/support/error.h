@@ -29,7 +29,7 @@ class Error {
 
   // Status code of a platform reply outside 200-299, 0 otherwise; survives wrapping.
   int httpStatus() const { return httpStatus_; }
-  Error& withHttpStatus(int status) {
+  Error& withHTTPStatus(int status) {
     httpStatus_ = status;
     return *this;
   }

@@ -29,7 +29,7 @@ struct CurlDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, CurlDeleter>;
-using UrlHandle = std::unique_ptr<CURLU, CurlDeleter>;
+using URLHandle = std::unique_ptr<CURLU, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, CurlDeleter>;
 
 bool isTokenChar(char c) {
@@ -37,7 +37,7 @@ bool isTokenChar(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool isToken(std::string_view text) { return isHttpToken(text); }
+bool isToken(std::string_view text) { return isHTTPToken(text); }
 
 // Control bytes other than the horizontal tab could end the header line or
 // confuse whatever reads it on the way.
@@ -54,7 +54,7 @@ Status checkHeader(const std::string& name, const std::string& value) {
   return okStatus();
 }
 
-bool hasHeader(const HttpExchange& exchange, std::string_view name) {
+bool hasHeader(const HTTPExchange& exchange, std::string_view name) {
   for (const auto& header : exchange.headers) {
     if (equalFoldAscii(header.first, name)) return true;
   }
@@ -242,7 +242,7 @@ void setBody(CURL* curl, const std::string& method, const std::optional<BodyRead
   }
 }
 
-Result<HeaderList> buildHeaders(const HttpExchange& exchange) {
+Result<HeaderList> buildHeaders(const HTTPExchange& exchange) {
   HeaderList list;
   auto add = [&list](const std::string& line) -> Status {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -373,7 +373,7 @@ CURLcode perform(CURL* curl, int cancelFd, bool& cancelled) {
 
 }  // namespace
 
-bool isHttpToken(std::string_view text) {
+bool isHTTPToken(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
 }
 
@@ -403,7 +403,7 @@ bool isLoopbackHost(std::string_view host) {
 
 Result<RequestURL> formRequestURL(std::string_view url) {
   RequestURL formed{escapeRequestTarget(url), {}};
-  UrlHandle parsed(curl_url());
+  URLHandle parsed(curl_url());
   if (!parsed) return Error("out of memory");
   CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, formed.text.c_str(), CURLU_PATH_AS_IS);
   char* host = nullptr;
@@ -457,7 +457,7 @@ Result<BodyReader> bodyFromFile(const std::string& path) {
   return reader;
 }
 
-Result<HttpReply> httpSend(const HttpExchange& exchange) {
+Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
   auto url = formRequestURL(exchange.url);
   if (!url) return url.error();
@@ -502,19 +502,19 @@ Result<HttpReply> httpSend(const HttpExchange& exchange) {
     return Error("the reply ended before its header block was complete");
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  return HttpReply{static_cast<int>(status), std::move(transfer.reply)};
+  return HTTPReply{static_cast<int>(status), std::move(transfer.reply)};
 }
 
 namespace {
 
-class CurlTransport final : public HttpTransport {
+class CurlTransport final : public HTTPTransport {
  public:
-  Result<HttpReply> send(const HttpExchange& exchange) override { return httpSend(exchange); }
+  Result<HTTPReply> send(const HTTPExchange& exchange) override { return httpSend(exchange); }
 };
 
 }  // namespace
 
-HttpTransport& curlTransport() {
+HTTPTransport& curlTransport() {
   static CurlTransport transport;
   return transport;
 }

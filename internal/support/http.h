@@ -38,7 +38,7 @@ BodyReader bodyFromBytes(std::string bytes);
 // FIFO, and closed when the last copy of the reader goes away.
 Result<BodyReader> bodyFromFile(const std::string& path);
 
-struct HttpExchange {
+struct HTTPExchange {
   std::string method;
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
@@ -59,7 +59,7 @@ struct HttpExchange {
   int cancelFd = -1;
 };
 
-struct HttpReply {
+struct HTTPReply {
   int status = 0;
   std::string body;
 };
@@ -78,7 +78,7 @@ Result<RequestURL> formRequestURL(std::string_view url);
 std::string canonicalHeaderName(std::string_view name);
 
 // An HTTP token (RFC 9110): a method or a header name.
-bool isHttpToken(std::string_view text);
+bool isHTTPToken(std::string_view text);
 
 // Host, Content-Length and Transfer-Encoding, in any letter case: the
 // library sets them itself from the URL and the body, so a value given for
@@ -97,17 +97,17 @@ bool isLoopbackHost(std::string_view host);
 // cancelled". A failure while reading the body of a reply whose header block
 // had arrived (a body shorter than its Content-Length, a time-out mid-body)
 // is marked inReplyBody().
-Result<HttpReply> httpSend(const HttpExchange& exchange);
+Result<HTTPReply> httpSend(const HTTPExchange& exchange);
 
 // Where commands send their HTTP exchanges: libcurl in the tool, a table of
 // canned replies in most tests.
-class HttpTransport {
+class HTTPTransport {
  public:
-  virtual ~HttpTransport() = default;
-  virtual Result<HttpReply> send(const HttpExchange& exchange) = 0;
+  virtual ~HTTPTransport() = default;
+  virtual Result<HTTPReply> send(const HTTPExchange& exchange) = 0;
 };
 
 // httpSend.
-HttpTransport& curlTransport();
+HTTPTransport& curlTransport();
 
 }  // namespace orvanta

@@ -47,10 +47,10 @@ TEST(FormRequestURL, EscapesOnlyWhatHTTPCannotCarry) {
   EXPECT_FALSE(formRequestURL("/v1/x"));
 }
 
-class HttpSendTest : public ::testing::Test {
+class HTTPSendTest : public ::testing::Test {
  protected:
-  HttpExchange exchange(std::string method, const std::string& path) const {
-    HttpExchange e;
+  HTTPExchange exchange(std::string method, const std::string& path) const {
+    HTTPExchange e;
     e.method = std::move(method);
     e.url = platform.baseURL() + path;
     e.timeout = std::chrono::seconds(20);
@@ -59,7 +59,7 @@ class HttpSendTest : public ::testing::Test {
   FakePlatform platform;
 };
 
-TEST_F(HttpSendTest, StreamsABodyOfUnknownLengthChunked) {
+TEST_F(HTTPSendTest, StreamsABodyOfUnknownLengthChunked) {
   platform.on("PUT", "/upload", FakeReply{200, "stored"});
   int pieces = 0;
   BodyReader body;
@@ -71,7 +71,7 @@ TEST_F(HttpSendTest, StreamsABodyOfUnknownLengthChunked) {
     piece.copy(buffer, piece.size());
     return piece.size();
   };
-  HttpExchange e = exchange("PUT", "/upload");
+  HTTPExchange e = exchange("PUT", "/upload");
   e.body = body;
   auto reply = httpSend(e);
   ASSERT_TRUE(reply) << reply.error().message();
@@ -84,8 +84,8 @@ TEST_F(HttpSendTest, StreamsABodyOfUnknownLengthChunked) {
   EXPECT_EQ(sent.header("user-agent"), std::string("orvanta/") + build::version);
 }
 
-TEST_F(HttpSendTest, AFailingBodyReaderEndsTheExchangeWithItsError) {
-  HttpExchange e = exchange("POST", "/upload");
+TEST_F(HTTPSendTest, AFailingBodyReaderEndsTheExchangeWithItsError) {
+  HTTPExchange e = exchange("POST", "/upload");
   BodyReader body;
   body.read = [](char*, std::size_t) -> Result<std::size_t> { return Error("disk on fire"); };
   body.length = 10;
@@ -95,7 +95,7 @@ TEST_F(HttpSendTest, AFailingBodyReaderEndsTheExchangeWithItsError) {
   EXPECT_EQ(reply.error().message(), "disk on fire");
 }
 
-TEST_F(HttpSendTest, RefusesBadHeadersBeforeSending) {
+TEST_F(HTTPSendTest, RefusesBadHeadersBeforeSending) {
   std::vector<std::pair<std::string, std::string>> refused = {{"Bad Name", "v"}, {"", "v"}};
   // Every control byte but the horizontal tab, and DEL.
   for (int byte = 0; byte < 0x20; ++byte) {
@@ -104,7 +104,7 @@ TEST_F(HttpSendTest, RefusesBadHeadersBeforeSending) {
   }
   refused.emplace_back("X-Ok", "del\x7f");
   for (const auto& header : refused) {
-    HttpExchange e = exchange("GET", "/x");
+    HTTPExchange e = exchange("GET", "/x");
     e.headers.push_back(header);
     auto reply = httpSend(e);
     ASSERT_FALSE(reply) << ::testing::PrintToString(header.second);
@@ -118,7 +118,7 @@ TEST_F(HttpSendTest, RefusesBadHeadersBeforeSending) {
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
-TEST_F(HttpSendTest, RedirectsResendTheBodyButNotTheKeyToAnotherHost) {
+TEST_F(HTTPSendTest, RedirectsResendTheBodyButNotTheKeyToAnotherHost) {
   FakePlatform other;
   other.on("POST", "/landed", FakeReply{200, "there"});
   other.on("GET", "/landed", FakeReply{200, "there"});
@@ -128,7 +128,7 @@ TEST_F(HttpSendTest, RedirectsResendTheBodyButNotTheKeyToAnotherHost) {
   platform.on("GET", "/ftp", FakeReply{302, "", {{"Location", "ftp://127.0.0.1/x"}}});
 
   auto send = [&](const std::string& method, const std::string& path) {
-    HttpExchange e = exchange(method, path);
+    HTTPExchange e = exchange(method, path);
     e.headers = {{"Authorization", "Bearer secret"}, {"Content-Type", "application/json"}};
     e.body = bodyFromBytes("{\"n\":1}");
     return httpSend(e);
@@ -151,16 +151,16 @@ TEST_F(HttpSendTest, RedirectsResendTheBodyButNotTheKeyToAnotherHost) {
   EXPECT_FALSE(httpSend(exchange("GET", "/ftp")));
 }
 
-TEST_F(HttpSendTest, TabsAndBytesAboveASCIIAreSentInHeaderValues) {
+TEST_F(HTTPSendTest, TabsAndBytesAboveASCIIAreSentInHeaderValues) {
   platform.on("GET", "/x", FakeReply{200, "ok"});
-  HttpExchange e = exchange("GET", "/x");
+  HTTPExchange e = exchange("GET", "/x");
   e.headers = {{"X-Tab", "a\tb"}, {"X-High", "caf\xc3\xa9"}};
   auto reply = httpSend(e);
   ASSERT_TRUE(reply) << reply.error().message();
   EXPECT_EQ(platform.requests().at(0).header("x-tab"), "a\tb");
 }
 
-TEST_F(HttpSendTest, BodiesOfAnnouncedLengthArriveWhole) {
+TEST_F(HTTPSendTest, BodiesOfAnnouncedLengthArriveWhole) {
   std::string large(5 << 20, 'x');
   for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>('a' + i % 26);
   platform.on("GET", "/large", FakeReply{200, large});
@@ -178,7 +178,7 @@ TEST_F(HttpSendTest, BodiesOfAnnouncedLengthArriveWhole) {
   EXPECT_EQ(lowercase->body, "hello");
 }
 
-TEST_F(HttpSendTest, AReplyEndingInsideItsHeaderBlockFails) {
+TEST_F(HTTPSendTest, AReplyEndingInsideItsHeaderBlockFails) {
   const char* replies[] = {
       "HTTP/1.1 200 OK\r\nContent-Ty",
       "HTTP/1.1 200 OK\r\n",
@@ -199,7 +199,7 @@ TEST_F(HttpSendTest, AReplyEndingInsideItsHeaderBlockFails) {
   EXPECT_EQ(whole->body, "body");  // no length: the body ends with the connection
 }
 
-TEST_F(HttpSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
+TEST_F(HTTPSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
   int closedPort;
   {
     FakePlatform closed;
@@ -224,7 +224,7 @@ TEST_F(HttpSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    HttpExchange e = exchange("GET", c.path);
+    HTTPExchange e = exchange("GET", c.path);
     e.timeout = c.timeout;
     auto reply = httpSend(e);
     ASSERT_FALSE(reply);
@@ -233,7 +233,7 @@ TEST_F(HttpSendTest, FailuresAfterTheHeaderBlockAreMarkedAsInTheBody) {
   }
 }
 
-TEST_F(HttpSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {
+TEST_F(HTTPSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {
   testing::TempDir dir;
   std::string path = dir / "archive";
   std::string bytes(1 << 20, 'a');
@@ -244,7 +244,7 @@ TEST_F(HttpSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {
   auto body = bodyFromFile(path);
   ASSERT_TRUE(body) << body.error().message();
   EXPECT_FALSE(body->length);
-  HttpExchange e = exchange("PUT", "/first");
+  HTTPExchange e = exchange("PUT", "/first");
   e.body = *body;
   auto reply = httpSend(e);
   ASSERT_TRUE(reply) << reply.error().message();
@@ -260,9 +260,9 @@ TEST_F(HttpSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {
   EXPECT_FALSE(bodyFromFile(dir / "link"));
 }
 
-TEST_F(HttpSendTest, RepliesLongerThanTheLimitFail) {
+TEST_F(HTTPSendTest, RepliesLongerThanTheLimitFail) {
   platform.on("GET", "/big", FakeReply{200, std::string(5000, 'x')});
-  HttpExchange e = exchange("GET", "/big");
+  HTTPExchange e = exchange("GET", "/big");
   e.maxReplyBytes = 5000;
   auto fits = httpSend(e);
   ASSERT_TRUE(fits) << fits.error().message();
@@ -273,7 +273,7 @@ TEST_F(HttpSendTest, RepliesLongerThanTheLimitFail) {
   EXPECT_EQ(tooLarge.error().message(), "reply larger than 4999 bytes");
 }
 
-TEST_F(HttpSendTest, GivesUpAfterTenRedirects) {
+TEST_F(HTTPSendTest, GivesUpAfterTenRedirects) {
   platform.on("GET", "/loop", FakeReply{302, "", {{"Location", "/loop"}}});
   auto reply = httpSend(exchange("GET", "/loop"));
   ASSERT_FALSE(reply);
@@ -281,7 +281,7 @@ TEST_F(HttpSendTest, GivesUpAfterTenRedirects) {
   EXPECT_EQ(platform.requestCount(), 11u);
 }
 
-TEST_F(HttpSendTest, HeadAndCustomMethods) {
+TEST_F(HTTPSendTest, HeadAndCustomMethods) {
   platform.on("GET", "/h", FakeReply{200, "body"});
   platform.on("OPTIONS", "/h", FakeReply{204});
   auto head = httpSend(exchange("HEAD", "/h"));
@@ -297,14 +297,14 @@ TEST_F(HttpSendTest, HeadAndCustomMethods) {
   EXPECT_EQ(sent[1].method, "OPTIONS");
 }
 
-TEST_F(HttpSendTest, ACancelDescriptorAbortsTheExchange) {
+TEST_F(HTTPSendTest, ACancelDescriptorAbortsTheExchange) {
   auto cancellation = Cancellation::create();
   ASSERT_TRUE(cancellation);
   platform.on("POST", "/slow", FakeReply{200, "late", {}, std::chrono::seconds(20)});
   platform.on("POST", "/quick", FakeReply{201, "made"});
 
   // Not cancelled: the exchange runs as any other.
-  HttpExchange quick = exchange("POST", "/quick");
+  HTTPExchange quick = exchange("POST", "/quick");
   quick.cancelFd = cancellation->fd();
   quick.body = bodyFromBytes("{\"a\":1}");
   auto made = httpSend(quick);
@@ -317,7 +317,7 @@ TEST_F(HttpSendTest, ACancelDescriptorAbortsTheExchange) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cancellation->cancel();
   });
-  HttpExchange slow = exchange("POST", "/slow");
+  HTTPExchange slow = exchange("POST", "/slow");
   slow.cancelFd = cancellation->fd();
   auto start = std::chrono::steady_clock::now();
   auto reply = httpSend(slow);

@@ -85,7 +85,7 @@ class Indenter {
 
 }  // namespace
 
-std::optional<std::string> indentJson(std::string_view text, std::string_view indent) {
+std::optional<std::string> indentJSON(std::string_view text, std::string_view indent) {
   try {
     ByteCounter counter;
     Indenter<ByteCounter> sizer(counter, indent);

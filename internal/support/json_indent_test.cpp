@@ -5,7 +5,7 @@
 namespace orvanta {
 namespace {
 
-TEST(IndentJson, ReindentsTokensKeepingTheirText) {
+TEST(IndentJSON, ReindentsTokensKeepingTheirText) {
   struct Case {
     const char* name;
     std::string text;
@@ -27,25 +27,25 @@ TEST(IndentJson, ReindentsTokensKeepingTheirText) {
       {"white space inside strings kept", R"(["a , b : c"])", "[\n  \"a , b : c\"\n]"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(indentJson(c.text), std::optional<std::string>(c.indented)) << c.name;
+    EXPECT_EQ(indentJSON(c.text), std::optional<std::string>(c.indented)) << c.name;
   }
-  EXPECT_EQ(indentJson(R"({"a":[1]})", "\t"), "{\n\t\"a\": [\n\t\t1\n\t]\n}");
+  EXPECT_EQ(indentJSON(R"({"a":[1]})", "\t"), "{\n\t\"a\": [\n\t\t1\n\t]\n}");
 }
 
-TEST(IndentJson, AnswersNothingForInvalidText) {
+TEST(IndentJSON, AnswersNothingForInvalidText) {
   const std::string cases[] = {
       "", "  ", "{", "[1,]", R"({"a":1,})", "01", "[1] [2]", "{'a':1}", "\"a\tb\"", "nul", "[1]x",
   };
-  for (const auto& text : cases) EXPECT_EQ(indentJson(text), std::nullopt) << text;
+  for (const auto& text : cases) EXPECT_EQ(indentJSON(text), std::nullopt) << text;
 }
 
-TEST(IndentJson, DeepNestingNeitherRecursesNorWritesItAllOut) {
-  EXPECT_EQ(indentJson(std::string(1000000, '[')), std::nullopt);
+TEST(IndentJSON, DeepNestingNeitherRecursesNorWritesItAllOut) {
+  EXPECT_EQ(indentJSON(std::string(1000000, '[')), std::nullopt);
   const std::string deepest = std::string(10000, '[') + std::string(10000, ']');
-  auto indented = indentJson(deepest, "");
+  auto indented = indentJSON(deepest, "");
   ASSERT_TRUE(indented.has_value());
   EXPECT_EQ(indented->size(), deepest.size() + 2 * 9999);  // a newline before each inner bracket
-  EXPECT_EQ(indentJson("[" + deepest + "]"), std::nullopt);
+  EXPECT_EQ(indentJSON("[" + deepest + "]"), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A map whose keys are not all texts, which YAML can hold and JSON cannot:
-// held in a Json tree as a binary value of its own subtype, with no members
-// of its own. Readers of free-form values find nothing in it; JsonWriter
+// held in a JSON tree as a binary value of its own subtype, with no members
+// of its own. Readers of free-form values find nothing in it; JSONWriter
 // refuses to write it.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace orvanta {
 
-Json nonTextKeyMap();
-bool isNonTextKeyMap(const Json& value);
+JSON nonTextKeyMap();
+bool isNonTextKeyMap(const JSON& value);
 
 }  // namespace orvanta

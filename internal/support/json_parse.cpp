@@ -1,4 +1,4 @@
-// parseJson builds the tree itself from the shared walker instead of handing
+// parseJSON builds the tree itself from the shared walker instead of handing
 // the text to nlohmann's parser: that parser rejects invalid UTF-8 and lone
 // surrogates (which must read as U+FFFD) and keeps the first position of a
 // repeated key, while a repeated key must behave as if written last.
@@ -33,26 +33,26 @@ bool isIntegerLiteral(const char* begin, const char* end) {
 
 // Integers as nlohmann reads them (negative ones signed, others unsigned,
 // too large ones as doubles); "-0" keeps its sign as a double.
-std::optional<Json> jsontree::numberValue(const char* begin, const char* end) {
+std::optional<JSON> jsontree::numberValue(const char* begin, const char* end) {
   if (isIntegerLiteral(begin, end)) {
     if (*begin == '-') {
       std::int64_t value = 0;
       auto [ptr, ec] = std::from_chars(begin, end, value);
-      if (ec == std::errc() && ptr == end) return value == 0 ? Json(-0.0) : Json(value);
+      if (ec == std::errc() && ptr == end) return value == 0 ? JSON(-0.0) : JSON(value);
     } else {
       std::uint64_t value = 0;
       auto [ptr, ec] = std::from_chars(begin, end, value);
-      if (ec == std::errc() && ptr == end) return Json(value);
+      if (ec == std::errc() && ptr == end) return JSON(value);
     }
   }
   double value = 0;
   auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec == std::errc() && ptr == end) return Json(value);
+  if (ec == std::errc() && ptr == end) return JSON(value);
   // Out of range: strtod tells overflow (infinite) from underflow (0 or tiny).
   const std::string copy(begin, end);
   value = std::strtod(copy.c_str(), nullptr);
   if (std::isinf(value)) return std::nullopt;
-  return Json(value);
+  return JSON(value);
 }
 
 namespace {
@@ -63,14 +63,14 @@ namespace {
 class TreeBuilder {
  public:
   bool beginContainer(const char* at) {
-    Json* node = place(*at == '{' ? Json::object() : Json::array());
+    JSON* node = place(*at == '{' ? JSON::object() : JSON::array());
     frames_.push_back(Frame{node, {}, nullptr});
     return true;
   }
   void endContainer(const char*, bool) {
     Frame& frame = frames_.back();
     if (frame.node->is_object()) {
-      auto& object = frame.node->get_ref<Json::object_t&>();
+      auto& object = frame.node->get_ref<JSON::object_t&>();
       object.reserve(frame.members.size());
       for (auto& member : frame.members) {
         object.emplace_back(std::move(member.first), std::move(member.second));
@@ -82,18 +82,18 @@ class TreeBuilder {
     key_ = jsonscan::decodeToken(begin, end, plain);
   }
   void string(const char* begin, const char* end, bool plain) {
-    place(Json(jsonscan::decodeToken(begin, end, plain)));
+    place(JSON(jsonscan::decodeToken(begin, end, plain)));
   }
   void scalar(const char* begin, const char* end, Scalar kind) {
     switch (kind) {
       case Scalar::trueLiteral:
-        place(Json(true));
+        place(JSON(true));
         return;
       case Scalar::falseLiteral:
-        place(Json(false));
+        place(JSON(false));
         return;
       case Scalar::nullLiteral:
-        place(Json(nullptr));
+        place(JSON(nullptr));
         return;
       case Scalar::number:
         break;
@@ -103,7 +103,7 @@ class TreeBuilder {
       if (!error_) {
         error_ = "json: number " + std::string(begin, end) + " is out of range";
       }
-      number = Json(0.0);
+      number = JSON(0.0);
     }
     place(std::move(*number));
   }
@@ -111,26 +111,26 @@ class TreeBuilder {
   void colon() {}
   void trailing(const char*, const char*) {}
 
-  Json& root() { return root_; }
+  JSON& root() { return root_; }
   const std::optional<std::string>& error() const { return error_; }
 
  private:
-  using Member = std::pair<std::string, Json>;
+  using Member = std::pair<std::string, JSON>;
   struct Frame {
-    Json* node;
+    JSON* node;
     std::vector<Member> members;  // objects: the members read so far
     std::unique_ptr<std::unordered_set<std::string>> keys;
   };
 
   // Puts a finished or just opened value where the walk stands.
-  Json* place(Json&& value) {
+  JSON* place(JSON&& value) {
     if (frames_.empty()) {
       root_ = std::move(value);
       return &root_;
     }
     Frame& frame = frames_.back();
     if (frame.node->is_array()) {
-      auto& items = frame.node->get_ref<Json::array_t&>();
+      auto& items = frame.node->get_ref<JSON::array_t&>();
       items.push_back(std::move(value));
       return &items.back();
     }
@@ -157,7 +157,7 @@ class TreeBuilder {
     return !frame.keys->insert(key_).second;
   }
 
-  Json root_;
+  JSON root_;
   std::vector<Frame> frames_;
   std::string key_;
   std::optional<std::string> error_;
@@ -165,7 +165,7 @@ class TreeBuilder {
 
 }  // namespace
 
-Result<Json> parseJson(std::string_view text) {
+Result<JSON> parseJSON(std::string_view text) {
   try {
     TreeBuilder builder;
     if (auto failure = jsonscan::walk(text, builder)) {
@@ -180,13 +180,13 @@ Result<Json> parseJson(std::string_view text) {
   }
 }
 
-std::optional<Json> jsontree::buildValue(const char*& p, const char* end, std::size_t depth) {
+std::optional<JSON> jsontree::buildValue(const char*& p, const char* end, std::size_t depth) {
   TreeBuilder builder;
   if (jsonscan::walkValue(p, end, builder, depth) || builder.error()) return std::nullopt;
   return std::move(builder.root());
 }
 
-bool isValidJson(std::string_view text) {
+bool isValidJSON(std::string_view text) {
   try {
     jsonscan::NullHandler handler;
     return !jsonscan::walk(text, handler);

@@ -9,7 +9,7 @@ namespace {
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-TEST(ParseJson, RejectsWhatTheStrictGrammarForbids) {
+TEST(ParseJSON, RejectsWhatTheStrictGrammarForbids) {
   struct Case {
     std::string text;
     const char* error;
@@ -54,20 +54,20 @@ TEST(ParseJson, RejectsWhatTheStrictGrammarForbids) {
       {"1e400", "json: number 1e400 is out of range"},
   };
   for (const auto& c : cases) {
-    auto parsed = parseJson(c.text);
+    auto parsed = parseJSON(c.text);
     ASSERT_FALSE(parsed.ok()) << c.text;
     EXPECT_EQ(parsed.error().message(), c.error) << c.text;
     if (c.text != "1e400") {
-      EXPECT_FALSE(isValidJson(c.text)) << c.text;
+      EXPECT_FALSE(isValidJSON(c.text)) << c.text;
     }
   }
-  EXPECT_TRUE(isValidJson("1e400"));  // valid text, only too large for a double
+  EXPECT_TRUE(isValidJSON("1e400"));  // valid text, only too large for a double
 }
 
-TEST(ParseJson, ReadsValuesWithWhiteSpaceAround) {
-  auto parsed = parseJson(" \r\n\t{\"a\": [1, -2, 2.5, true, false, null, \"s\"], \"b\": {}} \n");
+TEST(ParseJSON, ReadsValuesWithWhiteSpaceAround) {
+  auto parsed = parseJSON(" \r\n\t{\"a\": [1, -2, 2.5, true, false, null, \"s\"], \"b\": {}} \n");
   ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-  const Json& v = *parsed;
+  const JSON& v = *parsed;
   ASSERT_TRUE(v.is_object());
   EXPECT_EQ(v["a"].size(), 7u);
   EXPECT_TRUE(v["a"][0].is_number_unsigned());
@@ -75,40 +75,40 @@ TEST(ParseJson, ReadsValuesWithWhiteSpaceAround) {
   EXPECT_TRUE(v["a"][2].is_number_float());
   EXPECT_EQ(v["a"][6], "s");
   EXPECT_TRUE(v["b"].is_object());
-  EXPECT_TRUE(isValidJson(nested(10000)));
-  EXPECT_TRUE(parseJson(nested(10000)).ok());
+  EXPECT_TRUE(isValidJSON(nested(10000)));
+  EXPECT_TRUE(parseJSON(nested(10000)).ok());
 }
 
-TEST(ParseJson, NumbersKeepTheirKind) {
+TEST(ParseJSON, NumbersKeepTheirKind) {
   struct Case {
     const char* text;
-    Json::value_t type;
+    JSON::value_t type;
     double value;
   };
   const Case cases[] = {
-      {"0", Json::value_t::number_unsigned, 0},
-      {"18446744073709551615", Json::value_t::number_unsigned, 18446744073709551615.0},
-      {"18446744073709551616", Json::value_t::number_float, 18446744073709551616.0},
-      {"-9223372036854775808", Json::value_t::number_integer, -9223372036854775808.0},
-      {"-9223372036854775809", Json::value_t::number_float, -9223372036854775809.0},
-      {"1.0", Json::value_t::number_float, 1},
-      {"1E3", Json::value_t::number_float, 1000},
-      {"-0.0", Json::value_t::number_float, -0.0},
-      {"1e-400", Json::value_t::number_float, 0},
-      {"4.9e-324", Json::value_t::number_float, 5e-324},
+      {"0", JSON::value_t::number_unsigned, 0},
+      {"18446744073709551615", JSON::value_t::number_unsigned, 18446744073709551615.0},
+      {"18446744073709551616", JSON::value_t::number_float, 18446744073709551616.0},
+      {"-9223372036854775808", JSON::value_t::number_integer, -9223372036854775808.0},
+      {"-9223372036854775809", JSON::value_t::number_float, -9223372036854775809.0},
+      {"1.0", JSON::value_t::number_float, 1},
+      {"1E3", JSON::value_t::number_float, 1000},
+      {"-0.0", JSON::value_t::number_float, -0.0},
+      {"1e-400", JSON::value_t::number_float, 0},
+      {"4.9e-324", JSON::value_t::number_float, 5e-324},
   };
   for (const auto& c : cases) {
-    auto parsed = parseJson(c.text);
+    auto parsed = parseJSON(c.text);
     ASSERT_TRUE(parsed.ok()) << c.text;
     EXPECT_EQ(parsed->type(), c.type) << c.text;
     EXPECT_EQ(parsed->get<double>(), c.value) << c.text;
   }
-  auto negativeZero = parseJson("-0");
+  auto negativeZero = parseJSON("-0");
   ASSERT_TRUE(negativeZero.ok());
   EXPECT_TRUE(std::signbit(negativeZero->get<double>()));
 }
 
-TEST(ParseJson, DecodesEscapesAndReplacesWhatIsNotUnicode) {
+TEST(ParseJSON, DecodesEscapesAndReplacesWhatIsNotUnicode) {
   struct Case {
     std::string text;
     std::string decoded;
@@ -133,26 +133,26 @@ TEST(ParseJson, DecodesEscapesAndReplacesWhatIsNotUnicode) {
       {"\"\xf0\x9f\x98\x80\x80\"", "\xf0\x9f\x98\x80\xef\xbf\xbd"},
   };
   for (const auto& c : cases) {
-    auto parsed = parseJson(c.text);
+    auto parsed = parseJSON(c.text);
     ASSERT_TRUE(parsed.ok()) << c.text;
     EXPECT_EQ(parsed->get<std::string>(), c.decoded) << c.text;
   }
 }
 
-TEST(ParseJson, InvalidUtf8RoundTripsAsReplacementCharacter) {
+TEST(ParseJSON, InvalidUtf8RoundTripsAsReplacementCharacter) {
   // Once read, the replacement is a well-formed U+FFFD, which is written as it
   // is; only bytes that are still invalid are written as \ufffd.
-  auto parsed = parseJson("{\"k\xff\":\"v\xc3\"}");
+  auto parsed = parseJSON("{\"k\xff\":\"v\xc3\"}");
   ASSERT_TRUE(parsed.ok());
-  JsonWriter w;
+  JSONWriter w;
   w.beginArray().value(*parsed).string("\xff").endArray();
   auto out = w.finish();
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(*out, "[{\"k\xef\xbf\xbd\":\"v\xef\xbf\xbd\"},\"\\ufffd\"]");
 }
 
-TEST(ParseJson, RepeatedKeyActsAsWrittenLast) {
-  auto small = parseJson(R"({"a":1,"b":2,"a":3})");
+TEST(ParseJSON, RepeatedKeyActsAsWrittenLast) {
+  auto small = parseJSON(R"({"a":1,"b":2,"a":3})");
   ASSERT_TRUE(small.ok());
   ASSERT_EQ(small->size(), 2u);
   EXPECT_EQ(small->begin().key(), "b");
@@ -161,10 +161,10 @@ TEST(ParseJson, RepeatedKeyActsAsWrittenLast) {
   std::string text = "{";
   for (int i = 0; i < 100; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
   text += R"("k5":"last"})";
-  auto large = parseJson(text);
+  auto large = parseJSON(text);
   ASSERT_TRUE(large.ok());
   EXPECT_EQ(large->size(), 100u);
-  EXPECT_EQ(large->get_ref<const Json::object_t&>().back().first, "k5");
+  EXPECT_EQ(large->get_ref<const JSON::object_t&>().back().first, "k5");
   EXPECT_EQ((*large)["k5"], "last");
 }
 

@@ -10,7 +10,7 @@ struct Item {
   std::int64_t count = 0;
 };
 
-bool readJson(const Json& value, Item& item) {
+bool readJSON(const JSON& value, Item& item) {
   return ObjectReader(value).text("id", item.id).integer("count", item.count).ok();
 }
 
@@ -23,14 +23,14 @@ struct Record {
   std::optional<double> cost;
   std::vector<std::string> tags;
   std::map<std::string, std::string> labels;
-  Json input;
-  std::optional<Json> data;
+  JSON input;
+  std::optional<JSON> data;
   Item item;
   std::vector<Item> items;
   std::map<std::string, Item> byName;
 };
 
-bool readJson(const Json& value, Record& r) {
+bool readJSON(const JSON& value, Record& r) {
   return ObjectReader(value)
       .text("name", r.name)
       .flag("enabled", r.enabled)
@@ -48,7 +48,7 @@ bool readJson(const Json& value, Record& r) {
       .ok();
 }
 
-Result<Record> decode(std::string_view text) { return decodeJsonText<Record>(text); }
+Result<Record> decode(std::string_view text) { return decodeJSONText<Record>(text); }
 
 TEST(ObjectReader, ReadsEveryKindOfMember) {
   auto r = decode(R"({"name":"n","enabled":true,"size":-9000000000,"retries":3,"ratio":2,
@@ -63,8 +63,8 @@ TEST(ObjectReader, ReadsEveryKindOfMember) {
   EXPECT_EQ(r->cost, std::optional(0.0));
   EXPECT_EQ(r->tags, (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(r->labels, (std::map<std::string, std::string>{{"k", "v"}, {"e", ""}}));
-  EXPECT_EQ(r->input, (Json{{"x", Json::array({1})}}));
-  EXPECT_EQ(r->data, std::optional(Json(false)));
+  EXPECT_EQ(r->input, (JSON{{"x", JSON::array({1})}}));
+  EXPECT_EQ(r->data, std::optional(JSON(false)));
   EXPECT_EQ(r->item.id, "i");
   ASSERT_EQ(r->items.size(), 2u);
   EXPECT_EQ(r->items[0].id, "x");
@@ -157,8 +157,8 @@ TEST(ObjectReader, IntegersAcceptOnlyIntegerLiteralsInRange) {
 }
 
 TEST(ObjectReader, NonObjectsAndParseErrorsFail) {
-  EXPECT_FALSE(ObjectReader(Json::array()).ok());
-  EXPECT_FALSE(ObjectReader(Json()).ok());
+  EXPECT_FALSE(ObjectReader(JSON::array()).ok());
+  EXPECT_FALSE(ObjectReader(JSON()).ok());
   EXPECT_FALSE(decode("[]").ok());
   auto bad = decode("{");
   ASSERT_FALSE(bad.ok());
@@ -172,7 +172,7 @@ TEST(ObjectReader, DeepFreeFormValuesAreCopiedWithoutRecursion) {
                   "}}");
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(r->data.has_value());
-  JsonWriter w;
+  JSONWriter w;
   w.beginArray().value(*r->data).value(r->input).endArray();
   auto out = w.finish();
   ASSERT_TRUE(out.ok());
@@ -180,12 +180,12 @@ TEST(ObjectReader, DeepFreeFormValuesAreCopiedWithoutRecursion) {
                       std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}]");
 }
 
-TEST(CopyJson, CopiesEveryKindOfValue) {
-  const Json value = {{"b", {1, "x", nullptr, true, 2.5}}, {"a", {{"k", Json::object()}}}};
-  const Json copy = copyJson(value);
+TEST(CopyJSON, CopiesEveryKindOfValue) {
+  const JSON value = {{"b", {1, "x", nullptr, true, 2.5}}, {"a", {{"k", JSON::object()}}}};
+  const JSON copy = copyJSON(value);
   EXPECT_EQ(copy, value);
   EXPECT_EQ(copy.begin().key(), "b");  // member order kept
-  EXPECT_EQ(copyJson(Json("s")), Json("s"));
+  EXPECT_EQ(copyJSON(JSON("s")), JSON("s"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Records whose JSON members are listed once. A record declares its members
 // in one static function, and that one list drives both the strict reading
-// of ObjectReader and the writing of JsonWriter:
+// of ObjectReader and the writing of JSONWriter:
 //
 //   struct cliCreditTopup {
 //     std::string id;
@@ -16,10 +16,10 @@
 // Member kinds follow the member's C++ type: texts, booleans, integers
 // (int, std::int64_t: integer literals only), numbers (double), optional
 // numbers, lists and maps of texts (a map also optional: absent and {} told
-// apart), free-form objects (Json), any value
-// (std::optional<Json>), nested records, optional records, and lists and
+// apart), free-form objects (JSON), any value
+// (std::optional<JSON>), nested records, optional records, and lists and
 // maps of records. A nested type takes part when it has jsonFields() or its
-// own readJson/writeJson pair.
+// own readJSON/writeJSON pair.
 #pragma once
 
 #include <cstdint>
@@ -90,9 +90,9 @@ void read(ObjectReader& r, std::string_view name, M& out) {
     r.textMap(name, out);
   } else if constexpr (std::is_same_v<M, std::optional<std::map<std::string, std::string>>>) {
     r.optionalTextMap(name, out);
-  } else if constexpr (std::is_same_v<M, Json>) {
+  } else if constexpr (std::is_same_v<M, JSON>) {
     r.object(name, out);
-  } else if constexpr (std::is_same_v<M, std::optional<Json>>) {
+  } else if constexpr (std::is_same_v<M, std::optional<JSON>>) {
     r.any(name, out);
   } else if constexpr (isOptional<M>::value) {
     r.nullableRecord(name, out);
@@ -114,7 +114,7 @@ bool isEmpty(const M& value) {
   } else if constexpr (std::is_same_v<M, std::int64_t> || std::is_same_v<M, int> ||
                        std::is_same_v<M, double>) {
     return value == 0;
-  } else if constexpr (std::is_same_v<M, Json>) {
+  } else if constexpr (std::is_same_v<M, JSON>) {
     return value.is_null() || (value.is_object() && value.empty());
   } else if constexpr (isOptional<M>::value) {
     return !value.has_value();
@@ -124,7 +124,7 @@ bool isEmpty(const M& value) {
 }
 
 template <class M>
-void writeValue(JsonWriter& w, const M& value) {
+void writeValue(JSONWriter& w, const M& value) {
   if constexpr (std::is_same_v<M, std::string>) {
     w.string(value);
   } else if constexpr (std::is_same_v<M, bool>) {
@@ -133,7 +133,7 @@ void writeValue(JsonWriter& w, const M& value) {
     w.integer(value);
   } else if constexpr (std::is_same_v<M, double>) {
     w.number(value);
-  } else if constexpr (std::is_same_v<M, Json>) {
+  } else if constexpr (std::is_same_v<M, JSON>) {
     w.value(value);
   } else if constexpr (isOptional<M>::value) {
     if (value) {
@@ -153,7 +153,7 @@ void writeValue(JsonWriter& w, const M& value) {
     }
     w.endObject();
   } else {
-    writeJson(w, value);
+    writeJSON(w, value);
   }
 }
 
@@ -162,12 +162,12 @@ void writeValue(JsonWriter& w, const M& value) {
 // Any value a record member may hold (a list of records, say), written as a
 // member of that type would be.
 template <class M>
-void writeJsonValue(JsonWriter& w, const M& value) {
+void writeJSONValue(JSONWriter& w, const M& value) {
   jsonrecord::writeValue(w, value);
 }
 
 template <jsonListedRecord R>
-bool readJson(const Json& value, R& record) {
+bool readJSON(const JSON& value, R& record) {
   ObjectReader reader(value);
   std::apply([&](const auto&... f) { (jsonrecord::read(reader, f.name, record.*(f.member)), ...); },
              R::jsonFields());
@@ -175,7 +175,7 @@ bool readJson(const Json& value, R& record) {
 }
 
 template <jsonListedRecord R>
-void writeJson(JsonWriter& w, const R& record) {
+void writeJSON(JSONWriter& w, const R& record) {
   w.beginObject();
   std::apply(
       [&](const auto&... f) {

@@ -5,8 +5,8 @@ namespace {
 
 using jsonscan::Scalar;
 
-// Checks a passed-over value as parseJson would: grammar and nesting by the
-// walker, and numbers too large for a double (which parseJson refuses even
+// Checks a passed-over value as parseJSON would: grammar and nesting by the
+// walker, and numbers too large for a double (which parseJSON refuses even
 // where no record looks).
 struct SkipHandler : jsonscan::NullHandler {
   void scalar(const char* begin, const char* end, Scalar kind) {
@@ -65,7 +65,7 @@ bool Cursor::boolean(bool& out) {
   return true;
 }
 
-bool Cursor::number(Json& out) {
+bool Cursor::number(JSON& out) {
   const int next = peek();
   if (next != '-' && (next < '0' || next > '9')) return stop();
   auto scanned = jsonscan::detail::scanNumber(p_, end_);
@@ -77,7 +77,7 @@ bool Cursor::number(Json& out) {
   return true;
 }
 
-bool Cursor::tree(Json& out) {
+bool Cursor::tree(JSON& out) {
   if (stopped_) return false;
   auto value = jsontree::buildValue(p_, end_, depth_);
   if (!value) return stop();
@@ -139,16 +139,16 @@ foundMember findMember(std::string_view text, std::string_view name, memberMatch
 }
 
 memberReading diagnose(std::string_view text) {
-  auto parsed = parseJson(text);
+  auto parsed = parseJSON(text);
   if (!parsed) return memberReading::invalid;
   if (parsed->is_null()) return memberReading::absent;
   if (!parsed->is_object()) return memberReading::notObject;
   return memberReading::mismatch;
 }
 
-Json* lastMatchingMember(Json& object, std::string_view name) {
+JSON* lastMatchingMember(JSON& object, std::string_view name) {
   if (!object.is_object()) return nullptr;
-  Json* found = nullptr;
+  JSON* found = nullptr;
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (!it.value().is_null() && equalFoldAscii(it.key(), name)) found = &it.value();
   }

@@ -1,10 +1,10 @@
 // Records read straight from JSON text, driven by their jsonFields() lists,
 // without first parsing the whole text into a tree: for replies large
 // enough that the tree would cost more than the records (a tool catalog of
-// thousands of descriptors). Only free-form members (Json) and records that
+// thousands of descriptors). Only free-form members (JSON) and records that
 // read themselves from a tree get one, built just for their value.
 //
-// The answer is always the one of parseJson followed by the strict reader
+// The answer is always the one of parseJSON followed by the strict reader
 // (json.h, ObjectReader). The scan covers the common case; whenever it meets
 // something whose meaning depends on the whole tree (a fault of any kind, a
 // member given twice in one object, which the tree keeps only once) it stops
@@ -57,7 +57,7 @@ class Cursor {
     ++p_;
     return true;
   }
-  // Opens a container with `c`, counting the nesting as parseJson does.
+  // Opens a container with `c`, counting the nesting as parseJSON does.
   bool open(char c) {
     if (depth_ >= jsonscan::maxDepth || !take(c)) return stop();
     ++depth_;
@@ -74,11 +74,11 @@ class Cursor {
   bool null();
   bool text(std::string& out);
   bool boolean(bool& out);
-  // A number as parseJson holds it.
-  bool number(Json& out);
-  // Any value, built as parseJson builds it.
-  bool tree(Json& out);
-  // Any value, checked as parseJson checks it and passed over.
+  // A number as parseJSON holds it.
+  bool number(JSON& out);
+  // Any value, built as parseJSON builds it.
+  bool tree(JSON& out);
+  // Any value, checked as parseJSON checks it and passed over.
   bool skip();
   // The next string token, quotes included.
   bool token(const char*& begin, const char*& end, bool& plain);
@@ -164,7 +164,7 @@ bool readValue(Cursor& c, M& out) {
   } else if constexpr (std::is_same_v<M, bool>) {
     return c.boolean(out);
   } else if constexpr (std::is_same_v<M, std::int64_t> || std::is_same_v<M, int>) {
-    Json number;
+    JSON number;
     if (!c.number(number)) return false;
     auto value = jsontree::integerLiteral(number);
     if (!value || *value < std::numeric_limits<M>::min() ||
@@ -174,7 +174,7 @@ bool readValue(Cursor& c, M& out) {
     out = static_cast<M>(*value);
     return true;
   } else if constexpr (std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>>) {
-    Json number;
+    JSON number;
     if (!c.number(number)) return false;
     out = number.get<double>();
     return true;
@@ -198,8 +198,8 @@ bool readValue(Cursor& c, M& out) {
     if (!readValue(c, map)) return false;
     out = std::move(map);
     return true;
-  } else if constexpr (std::is_same_v<M, Json>) {
-    Json object;
+  } else if constexpr (std::is_same_v<M, JSON>) {
+    JSON object;
     if (c.peek() != '{' || !c.tree(object)) return c.stop();
     if (!out.is_object() || out.empty()) {
       out = std::move(object);
@@ -207,8 +207,8 @@ bool readValue(Cursor& c, M& out) {
       for (auto it = object.begin(); it != object.end(); ++it) out[it.key()] = std::move(*it);
     }
     return true;
-  } else if constexpr (std::is_same_v<M, std::optional<Json>>) {
-    Json value;
+  } else if constexpr (std::is_same_v<M, std::optional<JSON>>) {
+    JSON value;
     if (!c.tree(value)) return false;
     out = std::move(value);
     return true;
@@ -266,7 +266,7 @@ bool namesOverlap(const std::string_view* names, std::size_t count);
 std::size_t fieldFor(std::string_view name, const std::string_view* names, std::size_t count);
 
 // A record listed by jsonFields(), member by member; any other record (one
-// with its own readJson) reads the tree of its value.
+// with its own readJSON) reads the tree of its value.
 template <class R>
 bool readRecord(Cursor& c, R& record) {
   if constexpr (jsonListedRecord<R>) {
@@ -287,9 +287,9 @@ bool readRecord(Cursor& c, R& record) {
       return c.null() || readers[i](c, record);
     });
   } else {
-    Json value;
+    JSON value;
     if (!c.tree(value)) return false;
-    return readJson(value, record) || c.stop();
+    return readJSON(value, record) || c.stop();
   }
 }
 
@@ -319,7 +319,7 @@ bool scanMemberList(std::string_view text, std::string_view name, Take& take) {
 
 // The last non-null member of the object whose name matches, as the reader
 // matches names; nullptr when there is none.
-Json* lastMatchingMember(Json& object, std::string_view name);
+JSON* lastMatchingMember(JSON& object, std::string_view name);
 
 }  // namespace recordscan
 
@@ -345,7 +345,7 @@ enum class memberReading {
 namespace recordscan {
 
 // The value text of the member readMember reads, found in one pass that
-// checks the whole text as parseJson would. A repeated name counts as the
+// checks the whole text as parseJSON would. A repeated name counts as the
 // tree counts it: only its last occurrence, in that occurrence's place.
 struct foundMember {
   enum class kind { found, absent, stopped } how = kind::stopped;
@@ -354,11 +354,11 @@ struct foundMember {
 };
 foundMember findMember(std::string_view text, std::string_view name, memberMatch match);
 
-// Why the scan stopped, told by parseJson: invalid, absent (the text null)
+// Why the scan stopped, told by parseJSON: invalid, absent (the text null)
 // or notObject; mismatch for an object the scan could not finish.
 memberReading diagnose(std::string_view text);
 
-// A valid JSON value text (not null) read as R: any value (Json), the text
+// A valid JSON value text (not null) read as R: any value (JSON), the text
 // itself (std::string_view), a record or a list of records.
 template <class R>
 bool readValueText(std::string_view value, R& out) {
@@ -366,16 +366,16 @@ bool readValueText(std::string_view value, R& out) {
   if constexpr (std::is_same_v<R, std::string_view>) {
     out = value;
     return true;
-  } else if constexpr (std::is_same_v<R, Json>) {
+  } else if constexpr (std::is_same_v<R, JSON>) {
     return c.tree(out);
   } else {
     if (readValue(c, out) && c.atEnd()) return true;
     // Stopped on something only the tree decides (a field repeated inside).
     out = R{};
-    auto parsed = parseJson(value);
+    auto parsed = parseJSON(value);
     if (!parsed) return false;
     if constexpr (jsonrecord::isVector<R>::value) {
-      return orvanta::readJsonList(*parsed, out);
+      return orvanta::readJSONList(*parsed, out);
     } else {
       return orvanta::readRecord(*parsed, out);
     }
@@ -385,9 +385,9 @@ bool readValueText(std::string_view value, R& out) {
 }  // namespace recordscan
 
 // Reads the value of the member `name` of a JSON object text into `out`,
-// without a tree of the whole text: any value (Json), the value's own text
+// without a tree of the whole text: any value (JSON), the value's own text
 // (std::string_view, pointing into `text`), a record or a list of records.
-// The answer is the one of parseJson followed by the strict reader.
+// The answer is the one of parseJSON followed by the strict reader.
 template <class R>
 memberReading readMember(std::string_view text, std::string_view name, memberMatch match, R& out) {
   using kind = recordscan::foundMember::kind;
@@ -423,17 +423,17 @@ bool readMemberList(std::string_view text, std::string_view name, Take&& take, R
   }
   restart();
   try {
-    auto parsed = parseJson(text);
-    Json* list = parsed ? recordscan::lastMatchingMember(*parsed, name) : nullptr;
+    auto parsed = parseJSON(text);
+    JSON* list = parsed ? recordscan::lastMatchingMember(*parsed, name) : nullptr;
     if (list == nullptr || !list->is_array()) return false;
-    for (Json& element : *list) {
+    for (JSON& element : *list) {
       R item{};
       if (!element.is_null() && !readRecord(element, item)) {
         restart();
         return false;
       }
       take(std::move(item));
-      element = Json();  // the tree shrinks as the records grow
+      element = JSON();  // the tree shrinks as the records grow
     }
     return true;
   } catch (const std::exception&) {

@@ -11,10 +11,10 @@ namespace {
 struct selfRead {
   std::string word;
 };
-bool readJson(const Json& value, selfRead& record) {
+bool readJSON(const JSON& value, selfRead& record) {
   return ObjectReader(value).text("word", record.word).ok();
 }
-void writeJson(JsonWriter& w, const selfRead& record) {
+void writeJSON(JSONWriter& w, const selfRead& record) {
   w.beginObject().member("word", record.word).endObject();
 }
 
@@ -36,8 +36,8 @@ struct item {
   std::vector<std::string> tags;
   std::map<std::string, std::string> labels;
   std::optional<std::map<std::string, std::string>> files;
-  Json meta;
-  std::optional<Json> input;
+  JSON meta;
+  std::optional<JSON> input;
   leaf first;
   std::optional<leaf> second;
   std::vector<leaf> leaves;
@@ -61,17 +61,17 @@ struct item {
 using Reading = std::optional<std::vector<std::string>>;
 
 std::string encoded(const item& record) {
-  auto text = encodeJson(record);
+  auto text = encodeJSON(record);
   return text ? *text : "(not encodable)";
 }
 
-// The reader's answer through the tree: parseJson, then the strict reader.
+// The reader's answer through the tree: parseJSON, then the strict reader.
 Reading throughTheTree(std::string_view text) {
-  auto parsed = parseJson(text);
+  auto parsed = parseJSON(text);
   if (!parsed) return std::nullopt;
-  Json* list = recordscan::lastMatchingMember(*parsed, "data");
+  JSON* list = recordscan::lastMatchingMember(*parsed, "data");
   std::vector<item> records;
-  if (list == nullptr || !readJsonList(*list, records)) return std::nullopt;
+  if (list == nullptr || !readJSONList(*list, records)) return std::nullopt;
   std::vector<std::string> out;
   for (const item& record : records) out.push_back(encoded(record));
   return out;
@@ -110,7 +110,7 @@ std::string everyKind(const std::string& number) {
 }
 
 TEST(RecordScan, ReadsEveryKindOfMemberLikeTheTree) {
-  // Numbers where no record looks still count: parseJson refuses 1e400.
+  // Numbers where no record looks still count: parseJSON refuses 1e400.
   EXPECT_FALSE(readList(everyKind("1e400e")).reading);
   EXPECT_FALSE(readList(everyKind("1e400")).reading);
   const std::string text = everyKind("1e300");
@@ -296,24 +296,24 @@ MemberOutcome scanned(std::string_view text, memberMatch match) {
   std::string_view raw;
   EXPECT_EQ(readMember(text, "data", match, raw),
             reading == memberReading::mismatch ? memberReading::read : reading);
-  Json any;
+  JSON any;
   EXPECT_EQ(readMember(text, "data", match, any),
             reading == memberReading::mismatch ? memberReading::read : reading);
   if (reading != memberReading::read) return {reading, ""};
   // The raw text is exactly the value that the tree holds.
-  auto parsed = raw.empty() ? Result<Json>(Json()) : parseJson(raw);
+  auto parsed = raw.empty() ? Result<JSON>(JSON()) : parseJSON(raw);
   EXPECT_TRUE(parsed && *parsed == any) << raw;
   return {reading, encoded(record)};
 }
 
-// The same through the tree: parseJson, the member found as the match
+// The same through the tree: parseJSON, the member found as the match
 // says, then the strict reader.
 MemberOutcome viaTree(std::string_view text, memberMatch match) {
-  auto parsed = parseJson(text);
+  auto parsed = parseJSON(text);
   if (!parsed) return {memberReading::invalid, ""};
   if (parsed->is_null()) return {memberReading::absent, ""};
   if (!parsed->is_object()) return {memberReading::notObject, ""};
-  const Json* member = nullptr;
+  const JSON* member = nullptr;
   if (match == memberMatch::recordRule) {
     member = recordscan::lastMatchingMember(*parsed, "data");
   } else if (auto found = parsed->find("data"); found != parsed->end()) {

@@ -18,8 +18,8 @@ struct sample {
   std::optional<double> limit;
   std::vector<std::string> tags;
   std::map<std::string, std::string> labels;
-  Json meta;
-  std::optional<Json> input;
+  JSON meta;
+  std::optional<JSON> input;
   inner first;
   std::optional<inner> second;
   std::vector<inner> items;
@@ -37,43 +37,43 @@ struct sample {
   }
 };
 
-TEST(JsonRecord, ReadsEveryKindAndWritesInDeclaredOrder) {
+TEST(JSONRecord, ReadsEveryKindAndWritesInDeclaredOrder) {
   const char* text =
       R"({"NAME":"a","ready":true,"count":3,"price":1.5,"limit":2,"tags":["x",null],)"
       R"("labels":{"b":"2","a":"1"},"meta":{"z":1,"y":[true]},"input":[1],"first":{"id":"f"},)"
       R"("second":{"id":"s"},"items":[{"id":"i"},null],"by_name":{"k":{"id":"m"}},"extra":9})";
-  auto record = decodeJsonText<sample>(text);
+  auto record = decodeJSONText<sample>(text);
   ASSERT_TRUE(record) << record.error().message();
   EXPECT_EQ(record->name, "a");
   EXPECT_EQ(record->tags, (std::vector<std::string>{"x", ""}));
   ASSERT_TRUE(record->second);
   EXPECT_EQ(record->items.size(), 2u);
-  EXPECT_EQ(*encodeJson(*record),
+  EXPECT_EQ(*encodeJSON(*record),
             R"({"name":"a","ready":true,"count":3,"price":1.5,"limit":2,"tags":["x",""],)"
             R"("labels":{"a":"1","b":"2"},"meta":{"y":[true],"z":1},"input":[1],)"
             R"("first":{"id":"f"},"second":{"id":"s"},"items":[{"id":"i"},{"id":""}],)"
             R"("by_name":{"k":{"id":"m"}}})");
 }
 
-TEST(JsonRecord, EmptyRecordKeepsAlwaysMembersAndNestedRecords) {
-  EXPECT_EQ(*encodeJson(sample{}),
+TEST(JSONRecord, EmptyRecordKeepsAlwaysMembersAndNestedRecords) {
+  EXPECT_EQ(*encodeJSON(sample{}),
             R"({"name":"","ready":false,"count":0,"price":0,"tags":[],"labels":{},)"
             R"("first":{"id":""},"items":[]})");
 }
 
-TEST(JsonRecord, OneMemberOfTheWrongTypeRejectsTheRecord) {
+TEST(JSONRecord, OneMemberOfTheWrongTypeRejectsTheRecord) {
   for (const char* text :
        {R"({"count":1.5})", R"({"name":1})", R"({"meta":[]})", R"({"first":"x"})",
         R"({"items":{}})", R"({"second":{"id":2}})", R"([])"}) {
     sample record;
-    auto parsed = parseJson(text);
+    auto parsed = parseJSON(text);
     ASSERT_TRUE(parsed);
-    EXPECT_FALSE(readJson(*parsed, record)) << text;
+    EXPECT_FALSE(readJSON(*parsed, record)) << text;
   }
 }
 
-TEST(JsonRecord, NullCountsAsAbsent) {
-  auto record = decodeJsonText<sample>(R"({"name":null,"second":null,"count":null})");
+TEST(JSONRecord, NullCountsAsAbsent) {
+  auto record = decodeJSONText<sample>(R"({"name":null,"second":null,"count":null})");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->name, "");
   EXPECT_FALSE(record->second);
@@ -84,7 +84,7 @@ struct withFiles {
   static constexpr auto jsonFields() { return std::tuple{field("files", &withFiles::files)}; }
 };
 
-TEST(JsonRecord, OptionalTextMapTellsAbsentFromEmpty) {
+TEST(JSONRecord, OptionalTextMapTellsAbsentFromEmpty) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({})", R"({"files":null})"},
       {R"({"files":null})", R"({"files":null})"},
@@ -92,12 +92,12 @@ TEST(JsonRecord, OptionalTextMapTellsAbsentFromEmpty) {
       {R"({"files":{"b":"2","a":"1"}})", R"({"files":{"a":"1","b":"2"}})"},
   };
   for (const auto& [text, written] : cases) {
-    auto record = decodeJsonText<withFiles>(text);
+    auto record = decodeJSONText<withFiles>(text);
     ASSERT_TRUE(record) << text;
-    EXPECT_EQ(*encodeJson(*record), written) << text;
+    EXPECT_EQ(*encodeJSON(*record), written) << text;
   }
   for (const char* text : {R"({"files":[]})", R"({"files":{"a":1}})", R"({"files":"x"})"}) {
-    EXPECT_FALSE(decodeJsonText<withFiles>(text)) << text;
+    EXPECT_FALSE(decodeJSONText<withFiles>(text)) << text;
   }
 }
 

@@ -1,5 +1,5 @@
 // One iterative pass over JSON text, shared by the reader, the validator, the
-// re-indenter, the record scan and JsonWriter::raw. The walker checks the
+// re-indenter, the record scan and JSONWriter::raw. The walker checks the
 // grammar and the nesting limit and tells a handler about every token; the
 // handler decides what to build. Error texts follow the usual wording of JSON
 // decoders ("invalid character 'x' looking for beginning of value").

@@ -30,19 +30,19 @@ std::string jsonQuote(std::string_view text) {
   return out;
 }
 
-JsonWriter::JsonWriter(Style style) : style_(style) {}
+JSONWriter::JSONWriter(Style style) : style_(style) {}
 
-void JsonWriter::fail(std::string message) {
+void JSONWriter::fail(std::string message) {
   if (!error_) error_ = std::move(message);
 }
 
-void JsonWriter::newline() {
+void JSONWriter::newline() {
   if (style_ != Style::indented) return;
   out_ += '\n';
   out_.append(2 * stack_.size(), ' ');
 }
 
-void JsonWriter::beforeValue() {
+void JSONWriter::beforeValue() {
   if (stack_.empty()) {
     if (!out_.empty()) fail("json: more than one top-level value");
     return;
@@ -58,7 +58,7 @@ void JsonWriter::beforeValue() {
   newline();
 }
 
-JsonWriter& JsonWriter::key(std::string_view name) {
+JSONWriter& JSONWriter::key(std::string_view name) {
   if (stack_.empty() || !stack_.back().isObject || afterKey_) {
     fail("json: key outside an object");
     return *this;
@@ -73,21 +73,21 @@ JsonWriter& JsonWriter::key(std::string_view name) {
   return *this;
 }
 
-JsonWriter& JsonWriter::beginObject() {
+JSONWriter& JSONWriter::beginObject() {
   beforeValue();
   out_ += '{';
   stack_.push_back(Level{true, true});
   return *this;
 }
 
-JsonWriter& JsonWriter::beginArray() {
+JSONWriter& JSONWriter::beginArray() {
   beforeValue();
   out_ += '[';
   stack_.push_back(Level{false, true});
   return *this;
 }
 
-JsonWriter& JsonWriter::endObject() {
+JSONWriter& JSONWriter::endObject() {
   if (stack_.empty() || !stack_.back().isObject || afterKey_) {
     fail("json: unbalanced end of object");
     return *this;
@@ -99,7 +99,7 @@ JsonWriter& JsonWriter::endObject() {
   return *this;
 }
 
-JsonWriter& JsonWriter::endArray() {
+JSONWriter& JSONWriter::endArray() {
   if (stack_.empty() || stack_.back().isObject) {
     fail("json: unbalanced end of array");
     return *this;
@@ -111,13 +111,13 @@ JsonWriter& JsonWriter::endArray() {
   return *this;
 }
 
-JsonWriter& JsonWriter::string(std::string_view text) {
+JSONWriter& JSONWriter::string(std::string_view text) {
   beforeValue();
   jsonscan::appendQuoted(out_, text);
   return *this;
 }
 
-JsonWriter& JsonWriter::number(double value) {
+JSONWriter& JSONWriter::number(double value) {
   beforeValue();
   const auto text = jsonNumberText(value);
   if (!text) {
@@ -130,43 +130,43 @@ JsonWriter& JsonWriter::number(double value) {
   return *this;
 }
 
-JsonWriter& JsonWriter::integer(std::int64_t value) {
+JSONWriter& JSONWriter::integer(std::int64_t value) {
   beforeValue();
   out_ += std::to_string(value);
   return *this;
 }
 
-JsonWriter& JsonWriter::boolean(bool value) {
+JSONWriter& JSONWriter::boolean(bool value) {
   beforeValue();
   out_ += value ? "true" : "false";
   return *this;
 }
 
-JsonWriter& JsonWriter::null() {
+JSONWriter& JSONWriter::null() {
   beforeValue();
   out_ += "null";
   return *this;
 }
 
-JsonWriter& JsonWriter::texts(const std::vector<std::string>& list) {
+JSONWriter& JSONWriter::texts(const std::vector<std::string>& list) {
   beginArray();
   for (const auto& text : list) string(text);
   return endArray();
 }
 
-JsonWriter& JsonWriter::value(const Json& freeForm) {
+JSONWriter& JSONWriter::value(const JSON& freeForm) {
   // An explicit stack: a parsed value may be nested 10000 levels deep.
   struct Frame {
-    const Json* node;
-    std::vector<const Json::object_t::value_type*> members;  // objects, in key order
+    const JSON* node;
+    std::vector<const JSON::object_t::value_type*> members;  // objects, in key order
     std::size_t next = 0;
   };
   std::vector<Frame> frames;
-  const auto open = [&](const Json& node) {
+  const auto open = [&](const JSON& node) {
     if (node.is_object()) {
       beginObject();
       Frame frame{&node, {}, 0};
-      const auto& object = node.get_ref<const Json::object_t&>();
+      const auto& object = node.get_ref<const JSON::object_t&>();
       frame.members.reserve(object.size());
       for (const auto& member : object) frame.members.push_back(&member);
       std::stable_sort(frame.members.begin(), frame.members.end(),
@@ -215,11 +215,11 @@ JsonWriter& JsonWriter::value(const Json& freeForm) {
   return *this;
 }
 
-JsonWriter& JsonWriter::raw(std::string_view jsonText) {
+JSONWriter& JSONWriter::raw(std::string_view jsonText) {
   // Re-emits every token through the writer, so that nesting, commas, the
   // style and string escaping all follow the writer's own rules.
   struct Emitter {
-    JsonWriter& w;
+    JSONWriter& w;
     bool beginContainer(const char* at) {
       if (*at == '{') {
         w.beginObject();
@@ -260,54 +260,54 @@ JsonWriter& JsonWriter::raw(std::string_view jsonText) {
   return *this;
 }
 
-JsonWriter& JsonWriter::member(std::string_view name, std::string_view text) {
+JSONWriter& JSONWriter::member(std::string_view name, std::string_view text) {
   return key(name).string(text);
 }
 
-JsonWriter& JsonWriter::member(std::string_view name, bool flag) { return key(name).boolean(flag); }
+JSONWriter& JSONWriter::member(std::string_view name, bool flag) { return key(name).boolean(flag); }
 
-JsonWriter& JsonWriter::memberNumber(std::string_view name, double number) {
+JSONWriter& JSONWriter::memberNumber(std::string_view name, double number) {
   return key(name).number(number);
 }
 
-JsonWriter& JsonWriter::memberInteger(std::string_view name, std::int64_t number) {
+JSONWriter& JSONWriter::memberInteger(std::string_view name, std::int64_t number) {
   return key(name).integer(number);
 }
 
-JsonWriter& JsonWriter::member(std::string_view name, const Json& freeForm) {
+JSONWriter& JSONWriter::member(std::string_view name, const JSON& freeForm) {
   return key(name).value(freeForm);
 }
 
-JsonWriter& JsonWriter::member(std::string_view name, const std::vector<std::string>& list) {
+JSONWriter& JSONWriter::member(std::string_view name, const std::vector<std::string>& list) {
   return key(name).texts(list);
 }
 
-JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name, std::string_view text) {
+JSONWriter& JSONWriter::memberOmitEmpty(std::string_view name, std::string_view text) {
   return text.empty() ? *this : member(name, text);
 }
 
-JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name, bool flag) {
+JSONWriter& JSONWriter::memberOmitEmpty(std::string_view name, bool flag) {
   return flag ? member(name, flag) : *this;
 }
 
-JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name,
+JSONWriter& JSONWriter::memberOmitEmpty(std::string_view name,
                                         const std::vector<std::string>& list) {
   return list.empty() ? *this : member(name, list);
 }
 
-JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name,
+JSONWriter& JSONWriter::memberOmitEmpty(std::string_view name,
                                         const std::optional<double>& number) {
   return number ? memberNumber(name, *number) : *this;
 }
 
-JsonWriter& JsonWriter::memberOmitEmpty(std::string_view name, const Json& freeFormObject) {
+JSONWriter& JSONWriter::memberOmitEmpty(std::string_view name, const JSON& freeFormObject) {
   if (freeFormObject.is_null() || (freeFormObject.is_object() && freeFormObject.empty())) {
     return *this;
   }
   return member(name, freeFormObject);
 }
 
-Result<std::string> JsonWriter::finish() {
+Result<std::string> JSONWriter::finish() {
   if (error_) return Error(*error_);
   if (!stack_.empty() || afterKey_)
     return Error("json: unbalanced calls: a container is still open");

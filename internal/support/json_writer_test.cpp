@@ -9,7 +9,7 @@
 namespace orvanta {
 namespace {
 
-TEST(JsonNumberText, ShortestFormPlainOrExponent) {
+TEST(JSONNumberText, ShortestFormPlainOrExponent) {
   struct Case {
     double value;
     const char* text;
@@ -42,7 +42,7 @@ TEST(JsonNumberText, ShortestFormPlainOrExponent) {
   EXPECT_FALSE(jsonNumberText(std::numeric_limits<double>::infinity()));
 }
 
-TEST(JsonQuote, EscapesLikeTheOutputRules) {
+TEST(JSONQuote, EscapesLikeTheOutputRules) {
   struct Case {
     std::string text;
     const char* quoted;
@@ -69,13 +69,13 @@ TEST(JsonQuote, EscapesLikeTheOutputRules) {
   for (const auto& c : cases) EXPECT_EQ(jsonQuote(c.text), c.quoted) << c.quoted;
 }
 
-std::string finished(JsonWriter& w) {
+std::string finished(JSONWriter& w) {
   auto out = w.finish();
   EXPECT_TRUE(out.ok()) << (out.ok() ? "" : out.error().message());
   return out.ok() ? *out : "";
 }
 
-void writeSample(JsonWriter& w) {
+void writeSample(JSONWriter& w) {
   w.beginObject();
   w.member("name", "x<y");
   w.memberInteger("count", -3);
@@ -90,15 +90,15 @@ void writeSample(JsonWriter& w) {
   w.endObject();
 }
 
-TEST(JsonWriter, CompactAndIndentedGoldens) {
-  JsonWriter compact;
+TEST(JSONWriter, CompactAndIndentedGoldens) {
+  JSONWriter compact;
   writeSample(compact);
   EXPECT_EQ(finished(compact),
             R"({"name":"x\u003cy","count":-3,"ratio":0.25,"on":true,"none":null,)"
             R"("tags":["a","b"],"empty_list":[],"empty_object":{},)"
             R"("nested":{"inner":"v","list":[{"k":"1"}]}})");
 
-  JsonWriter indented(JsonWriter::Style::indented);
+  JSONWriter indented(JSONWriter::Style::indented);
   writeSample(indented);
   EXPECT_EQ(finished(indented), R"({
   "name": "x\u003cy",
@@ -123,56 +123,56 @@ TEST(JsonWriter, CompactAndIndentedGoldens) {
 })");
 }
 
-TEST(JsonWriter, OmitEmptyMembers) {
-  JsonWriter w;
+TEST(JSONWriter, OmitEmptyMembers) {
+  JSONWriter w;
   w.beginObject();
   w.memberOmitEmpty("t0", "").memberOmitEmpty("t1", "x");
   w.memberOmitEmpty("f0", false).memberOmitEmpty("f1", true);
   w.memberOmitEmpty("l0", std::vector<std::string>{})
       .memberOmitEmpty("l1", std::vector<std::string>{"a"});
   w.memberOmitEmpty("n0", std::optional<double>()).memberOmitEmpty("n1", std::optional(0.0));
-  w.memberOmitEmpty("o0", Json()).memberOmitEmpty("o1", Json::object());
-  w.memberOmitEmpty("o2", Json{{"k", 1}});
+  w.memberOmitEmpty("o0", JSON()).memberOmitEmpty("o1", JSON::object());
+  w.memberOmitEmpty("o2", JSON{{"k", 1}});
   w.endObject();
   EXPECT_EQ(finished(w), R"({"t1":"x","f1":true,"l1":["a"],"n1":0,"o2":{"k":1}})");
 }
 
-TEST(JsonWriter, FreeFormValuesSortKeysAndWriteDoubles) {
-  Json value = Json::object();
-  value["b"] = Json{{"z", 1}, {"B", true}, {"a", nullptr}};
+TEST(JSONWriter, FreeFormValuesSortKeysAndWriteDoubles) {
+  JSON value = JSON::object();
+  value["b"] = JSON{{"z", 1}, {"B", true}, {"a", nullptr}};
   value["B"] = 12345678901234567890ULL;
-  value["a"] = Json::array({1.5e21, -7, "s&", Json::object(), Json::array()});
+  value["a"] = JSON::array({1.5e21, -7, "s&", JSON::object(), JSON::array()});
   value["\xc3\xa9"] = 1;
   value["A"] = 0.000001;
-  JsonWriter w;
+  JSONWriter w;
   w.value(value);
   EXPECT_EQ(finished(w),
             R"({"A":0.000001,"B":12345678901234567000,"a":[1.5e+21,-7,"s\u0026",{},[]],)"
             R"("b":{"B":true,"a":null,"z":1},"é":1})");
 
-  JsonWriter indented(JsonWriter::Style::indented);
-  indented.value(Json{{"k", Json::array({1})}, {"e", Json::object()}});
+  JSONWriter indented(JSONWriter::Style::indented);
+  indented.value(JSON{{"k", JSON::array({1})}, {"e", JSON::object()}});
   EXPECT_EQ(finished(indented), "{\n  \"e\": {},\n  \"k\": [\n    1\n  ]\n}");
 }
 
-TEST(JsonWriter, FreeFormValueNestedDeeplyNeedsNoRecursion) {
-  auto parsed = parseJson(std::string(10000, '[') + std::string(10000, ']'));
+TEST(JSONWriter, FreeFormValueNestedDeeplyNeedsNoRecursion) {
+  auto parsed = parseJSON(std::string(10000, '[') + std::string(10000, ']'));
   ASSERT_TRUE(parsed.ok());
-  JsonWriter w;
+  JSONWriter w;
   w.value(*parsed);
   EXPECT_EQ(finished(w), std::string(10000, '[') + std::string(10000, ']'));
 }
 
-TEST(JsonWriter, RawKeepsOrderDuplicatesAndNumberTextButReescapesStrings) {
+TEST(JSONWriter, RawKeepsOrderDuplicatesAndNumberTextButReescapesStrings) {
   const std::string text =
       R"( {"b": 1.50, "a" : [ 1e2, {} ,[]], "b":"\u0041<\/", "n":null, "\u00e9":"\ud800"} )";
-  JsonWriter compact;
+  JSONWriter compact;
   compact.beginArray().raw(text).raw("true").endArray();
   EXPECT_EQ(finished(compact),
             "[{\"b\":1.50,\"a\":[1e2,{},[]],\"b\":\"A\\u003c/"
             "\",\"n\":null,\"\xc3\xa9\":\"\xef\xbf\xbd\"},true]");
 
-  JsonWriter indented(JsonWriter::Style::indented);
+  JSONWriter indented(JSONWriter::Style::indented);
   indented.beginObject().key("data").raw(R"({"k":[1,{"x":{}}]})").endObject();
   EXPECT_EQ(finished(indented), R"({
   "data": {
@@ -186,41 +186,41 @@ TEST(JsonWriter, RawKeepsOrderDuplicatesAndNumberTextButReescapesStrings) {
 })");
 }
 
-TEST(JsonWriter, FinishFailsOnBadValuesAndUnbalancedCalls) {
+TEST(JSONWriter, FinishFailsOnBadValuesAndUnbalancedCalls) {
   struct Case {
     const char* name;
-    void (*write)(JsonWriter&);
+    void (*write)(JSONWriter&);
     const char* error;
   };
   const Case cases[] = {
-      {"nan", [](JsonWriter& w) { w.beginArray().number(std::nan("")).endArray(); },
+      {"nan", [](JSONWriter& w) { w.beginArray().number(std::nan("")).endArray(); },
        "json: unsupported value: NaN"},
-      {"inf", [](JsonWriter& w) { w.number(-std::numeric_limits<double>::infinity()); },
+      {"inf", [](JSONWriter& w) { w.number(-std::numeric_limits<double>::infinity()); },
        "json: unsupported value: -Inf"},
       {"nan in free form",
-       [](JsonWriter& w) {
-         w.value(Json{{"x", std::numeric_limits<double>::quiet_NaN()}});
+       [](JSONWriter& w) {
+         w.value(JSON{{"x", std::numeric_limits<double>::quiet_NaN()}});
        },
        "json: unsupported value: NaN"},
       {"map with keys that are not texts",
-       [](JsonWriter& w) {
-         w.value(Json{{"x", Json::array({nonTextKeyMap()})}});
+       [](JSONWriter& w) {
+         w.value(JSON{{"x", JSON::array({nonTextKeyMap()})}});
        },
        "json: unsupported value: a map whose keys are not all texts"},
-      {"invalid raw", [](JsonWriter& w) { w.raw("[1,]"); },
+      {"invalid raw", [](JSONWriter& w) { w.raw("[1,]"); },
        "json: invalid raw value: invalid character ']' looking for beginning of value"},
-      {"open object", [](JsonWriter& w) { w.beginObject(); }, nullptr},
-      {"key without value", [](JsonWriter& w) { w.beginObject().key("a"); }, nullptr},
-      {"value without key", [](JsonWriter& w) { w.beginObject().string("a").endObject(); },
+      {"open object", [](JSONWriter& w) { w.beginObject(); }, nullptr},
+      {"key without value", [](JSONWriter& w) { w.beginObject().key("a"); }, nullptr},
+      {"value without key", [](JSONWriter& w) { w.beginObject().string("a").endObject(); },
        nullptr},
-      {"key in array", [](JsonWriter& w) { w.beginArray().key("a").endArray(); }, nullptr},
-      {"crossed ends", [](JsonWriter& w) { w.beginArray().endObject(); }, nullptr},
-      {"extra end", [](JsonWriter& w) { w.beginArray().endArray().endArray(); }, nullptr},
-      {"two top-level values", [](JsonWriter& w) { w.null().null(); }, nullptr},
-      {"nothing written", [](JsonWriter&) {}, nullptr},
+      {"key in array", [](JSONWriter& w) { w.beginArray().key("a").endArray(); }, nullptr},
+      {"crossed ends", [](JSONWriter& w) { w.beginArray().endObject(); }, nullptr},
+      {"extra end", [](JSONWriter& w) { w.beginArray().endArray().endArray(); }, nullptr},
+      {"two top-level values", [](JSONWriter& w) { w.null().null(); }, nullptr},
+      {"nothing written", [](JSONWriter&) {}, nullptr},
   };
   for (const auto& c : cases) {
-    JsonWriter w;
+    JSONWriter w;
     c.write(w);
     auto out = w.finish();
     ASSERT_FALSE(out.ok()) << c.name;
@@ -235,15 +235,15 @@ struct Sample {
   std::vector<std::string> tags;
 };
 
-void writeJson(JsonWriter& w, const Sample& s) {
+void writeJSON(JSONWriter& w, const Sample& s) {
   w.beginObject().member("name", s.name).memberOmitEmpty("tags", s.tags).endObject();
 }
 
-TEST(JsonWriter, EncodeJsonUsesTheRecordWriter) {
-  auto compact = encodeJson(Sample{"a", {"t"}});
+TEST(JSONWriter, EncodeJSONUsesTheRecordWriter) {
+  auto compact = encodeJSON(Sample{"a", {"t"}});
   ASSERT_TRUE(compact.ok());
   EXPECT_EQ(*compact, R"({"name":"a","tags":["t"]})");
-  auto indented = encodeJson(Sample{"a", {}}, JsonWriter::Style::indented);
+  auto indented = encodeJSON(Sample{"a", {}}, JSONWriter::Style::indented);
   ASSERT_TRUE(indented.ok());
   EXPECT_EQ(*indented, "{\n  \"name\": \"a\"\n}");
 }

@@ -23,17 +23,17 @@ std::optional<std::string> nonFiniteText(double value) {
   return std::nullopt;
 }
 
-void appendScalar(std::string& out, const Json& value) {
+void appendScalar(std::string& out, const JSON& value) {
   switch (value.type()) {
-    case Json::value_t::string:
+    case JSON::value_t::string:
       out += value.get_ref<const std::string&>();
       break;
-    case Json::value_t::boolean:
+    case JSON::value_t::boolean:
       out += value.get<bool>() ? "true" : "false";
       break;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
+    case JSON::value_t::number_integer:
+    case JSON::value_t::number_unsigned:
+    case JSON::value_t::number_float:
       out += plainNumber(value.get<double>());
       break;
     default:
@@ -44,14 +44,14 @@ void appendScalar(std::string& out, const Json& value) {
 
 // One list or object being written; objects visit their members by name.
 struct Container {
-  const Json* value;
-  std::vector<std::pair<const std::string*, const Json*>> members;  // objects only
+  const JSON* value;
+  std::vector<std::pair<const std::string*, const JSON*>> members;  // objects only
   std::size_t next = 0;
 
   std::size_t size() const { return value->is_object() ? members.size() : value->size(); }
 };
 
-Container open(const Json& value, std::string& out) {
+Container open(const JSON& value, std::string& out) {
   Container c{&value, {}, 0};
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) c.members.emplace_back(&it.key(), &*it);
@@ -78,7 +78,7 @@ std::string shortestDecimal(double value) {
 }
 
 // Iterative, so that deeply nested values cost no stack.
-std::string plainValue(const Json& value) {
+std::string plainValue(const JSON& value) {
   std::string out;
   if (!value.is_array() && !value.is_object()) {
     appendScalar(out, value);
@@ -94,7 +94,7 @@ std::string plainValue(const Json& value) {
       continue;
     }
     if (top.next > 0) out += ' ';
-    const Json* child;
+    const JSON* child;
     if (top.value->is_object()) {
       out += *top.members[top.next].first;
       out += ':';

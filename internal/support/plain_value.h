@@ -9,6 +9,6 @@ namespace orvanta {
 
 // A text as itself, true/false, numbers as plainNumber (text.h), lists
 // "[a b]", objects "map[k:v k2:v2]" in sorted key order, null "<nil>".
-std::string plainValue(const Json& value);
+std::string plainValue(const JSON& value);
 
 }  // namespace orvanta

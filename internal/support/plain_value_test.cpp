@@ -62,7 +62,7 @@ TEST(ShortestDecimal, AlwaysPlainNotation) {
   for (const auto& c : cases) EXPECT_EQ(shortestDecimal(c.value), c.text) << c.text;
 }
 
-TEST(PlainValue, FormsOfJsonValues) {
+TEST(PlainValue, FormsOfJSONValues) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"("text with \"quotes\"")", R"(text with "quotes")"},
       {"true", "true"},
@@ -78,14 +78,14 @@ TEST(PlainValue, FormsOfJsonValues) {
       {R"({"\u00e9": 1, "z": 2})", "map[z:2 \u00e9:1]"},  // byte order: 0xC3 sorts after "z"
       {R"([{"k": []}, [{}], "x"])", "[map[k:[]] [map[]] x]"},
   };
-  for (const auto& [json, text] : cases) EXPECT_EQ(plainValue(Json::parse(json)), text) << json;
+  for (const auto& [json, text] : cases) EXPECT_EQ(plainValue(JSON::parse(json)), text) << json;
 }
 
 TEST(PlainValue, DeepNestingNeedsNoStack) {
   const std::size_t depth = 100000;
-  Json value = Json::array();
+  JSON value = JSON::array();
   for (std::size_t i = 1; i < depth; ++i) {
-    Json outer = Json::array();
+    JSON outer = JSON::array();
     outer.push_back(std::move(value));
     value = std::move(outer);
   }

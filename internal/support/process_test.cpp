@@ -306,7 +306,7 @@ TEST(ProcessRun, WaitForGroupHonoursCancellationAfterTheChildExited) {
   EXPECT_FALSE(r.success());
 }
 
-TEST(ProcessRun, TellsTheChildsProcessId) {
+TEST(ProcessRun, TellsTheChildsProcessID) {
   int told = 0;
   ProcessSpec spec = shell("echo $$");
   spec.onStarted = [&told](int pid) { told = pid; };

@@ -42,8 +42,8 @@ ProcessSpec runSpec(const std::string& program, const std::string& dir,
   return spec;
 }
 
-CliOutcome outcomeOf(Result<ProcessResult> result) {
-  CliOutcome outcome;
+CLIOutcome outcomeOf(Result<ProcessResult> result) {
+  CLIOutcome outcome;
   if (!result) {
     outcome.stderrText = result.error().message();
     return outcome;
@@ -58,7 +58,7 @@ CliOutcome outcomeOf(Result<ProcessResult> result) {
 
 }  // namespace
 
-CliProcess::~CliProcess() {
+CLIProcess::~CLIProcess() {
   if (!runner_.joinable()) return;
   if (!finished_ && outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     signal(SIGKILL);
@@ -66,7 +66,7 @@ CliProcess::~CliProcess() {
   runner_.join();
 }
 
-bool CliProcess::signal(int signalNumber) {
+bool CLIProcess::signal(int signalNumber) {
   if (pid_ <= 0 || finished_ ||
       outcome_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     return false;
@@ -74,14 +74,14 @@ bool CliProcess::signal(int signalNumber) {
   return ::kill(pid_, signalNumber) == 0;
 }
 
-CliOutcome CliProcess::wait() {
+CLIOutcome CLIProcess::wait() {
   if (!finished_) finished_ = outcome_.get();
   return *finished_;
 }
 
-CliRunner::CliRunner() : CliRunner(ORVANTA_BINARY) {}
+CLIRunner::CLIRunner() : CLIRunner(ORVANTA_BINARY) {}
 
-CliRunner::CliRunner(std::string program)
+CLIRunner::CLIRunner(std::string program)
     : program_(std::move(program)), home_(makeTemporaryHome()) {
   env_["PATH"] = "/usr/bin:/bin";
   env_["HOME"] = home_;
@@ -91,12 +91,12 @@ CliRunner::CliRunner(std::string program)
   env_["KELBRIN_DOCTOR_SKIP_NPM"] = "1";
 }
 
-CliRunner::~CliRunner() {
+CLIRunner::~CLIRunner() {
   std::error_code ignored;
   std::filesystem::remove_all(home_, ignored);
 }
 
-void CliRunner::setEnv(const std::string& name, std::optional<std::string> value) {
+void CLIRunner::setEnv(const std::string& name, std::optional<std::string> value) {
   if (value) {
     env_[name] = std::move(*value);
   } else {
@@ -104,30 +104,30 @@ void CliRunner::setEnv(const std::string& name, std::optional<std::string> value
   }
 }
 
-std::string CliRunner::configDir() const {
+std::string CLIRunner::configDir() const {
   auto xdg = env_.find("XDG_CONFIG_HOME");
   if (xdg != env_.end() && !xdg->second.empty()) return xdg->second + "/tarvel";
   return home_ + "/.config/tarvel";
 }
 
-std::string CliRunner::configFile() const { return configDir() + "/config.json"; }
+std::string CLIRunner::configFile() const { return configDir() + "/config.json"; }
 
-CliOutcome CliRunner::run(const std::vector<std::string>& words, const std::string& stdinText,
+CLIOutcome CLIRunner::run(const std::vector<std::string>& words, const std::string& stdinText,
                           std::chrono::seconds timeout) const {
   ignoreBrokenPipes();
   return outcomeOf(runProcess(runSpec(program_, dir_, env_, words, stdinText, timeout)));
 }
 
-std::unique_ptr<CliProcess> CliRunner::start(const std::vector<std::string>& words,
+std::unique_ptr<CLIProcess> CLIRunner::start(const std::vector<std::string>& words,
                                              std::chrono::seconds timeout) const {
   ignoreBrokenPipes();
-  std::unique_ptr<CliProcess> process(new CliProcess);
+  std::unique_ptr<CLIProcess> process(new CLIProcess);
   auto started = std::make_shared<std::promise<int>>();
   std::future<int> pid = started->get_future();
-  std::packaged_task<CliOutcome()> task(
+  std::packaged_task<CLIOutcome()> task(
       [spec = runSpec(program_, dir_, env_, words, "", timeout), started]() mutable {
         spec.onStarted = [started](int childPid) { started->set_value(childPid); };
-        CliOutcome outcome = outcomeOf(runProcess(spec));
+        CLIOutcome outcome = outcomeOf(runProcess(spec));
         try {
           started->set_value(0);  // when the start failed, nobody told a pid
         } catch (const std::future_error&) {

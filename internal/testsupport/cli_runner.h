@@ -15,7 +15,7 @@
 
 namespace orvanta::testing {
 
-struct CliOutcome {
+struct CLIOutcome {
   int exitStatus = -1;  // -1: killed by a signal or not started
   std::string stdoutText;
   std::string stderrText;
@@ -23,35 +23,35 @@ struct CliOutcome {
 
 // One run of the binary going on in the background, for tests that act on
 // it while it runs (signals). Destroying it kills a child still running.
-class CliProcess {
+class CLIProcess {
  public:
-  ~CliProcess();
-  CliProcess(const CliProcess&) = delete;
-  CliProcess& operator=(const CliProcess&) = delete;
+  ~CLIProcess();
+  CLIProcess(const CLIProcess&) = delete;
+  CLIProcess& operator=(const CLIProcess&) = delete;
 
   int pid() const { return pid_; }  // 0 when the start failed
   // Sends the signal to the running child; false when it is gone already.
   bool signal(int signalNumber);
   // Waits for the end of the run (at most once).
-  CliOutcome wait();
+  CLIOutcome wait();
 
  private:
-  friend class CliRunner;
-  CliProcess() = default;
+  friend class CLIRunner;
+  CLIProcess() = default;
   int pid_ = 0;
-  std::future<CliOutcome> outcome_;
+  std::future<CLIOutcome> outcome_;
   std::thread runner_;
-  std::optional<CliOutcome> finished_;
+  std::optional<CLIOutcome> finished_;
 };
 
-class CliRunner {
+class CLIRunner {
  public:
-  CliRunner();  // creates the temporary home; removed on destruction
+  CLIRunner();  // creates the temporary home; removed on destruction
   // Runs another program in the same way (for testing the runner itself).
-  explicit CliRunner(std::string program);
-  ~CliRunner();
-  CliRunner(const CliRunner&) = delete;
-  CliRunner& operator=(const CliRunner&) = delete;
+  explicit CLIRunner(std::string program);
+  ~CLIRunner();
+  CLIRunner(const CLIRunner&) = delete;
+  CLIRunner& operator=(const CLIRunner&) = delete;
 
   // Environment of every run; set a value to nullopt to remove it.
   void setEnv(const std::string& name, std::optional<std::string> value);
@@ -65,10 +65,10 @@ class CliRunner {
   std::string configDir() const;   // $XDG_CONFIG_HOME/tarvel
   std::string configFile() const;  // $XDG_CONFIG_HOME/tarvel/config.json
 
-  CliOutcome run(const std::vector<std::string>& words, const std::string& stdinText = "",
+  CLIOutcome run(const std::vector<std::string>& words, const std::string& stdinText = "",
                  std::chrono::seconds timeout = std::chrono::seconds(60)) const;
   // The same run started in the background; answers once the child runs.
-  std::unique_ptr<CliProcess> start(const std::vector<std::string>& words,
+  std::unique_ptr<CLIProcess> start(const std::vector<std::string>& words,
                                     std::chrono::seconds timeout = std::chrono::seconds(60)) const;
 
  private:

@@ -22,11 +22,11 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-TEST(CliRunner, ChildSeesOnlyTheCleanEnvironment) {
-  CliRunner runner("/usr/bin/env");
+TEST(CLIRunner, ChildSeesOnlyTheCleanEnvironment) {
+  CLIRunner runner("/usr/bin/env");
   runner.setEnv("EXTRA", "1");
   runner.setEnv("LANG", std::nullopt);
-  CliOutcome outcome = runner.run({});
+  CLIOutcome outcome = runner.run({});
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_THAT(lines(outcome.stdoutText),
               UnorderedElementsAre("PATH=/usr/bin:/bin", "HOME=" + runner.home(),
@@ -35,31 +35,31 @@ TEST(CliRunner, ChildSeesOnlyTheCleanEnvironment) {
   EXPECT_EQ(runner.configFile(), runner.home() + "/.config/tarvel/config.json");
 }
 
-TEST(CliRunner, LargeInputAndOutputOnBothStreamsDoNotDeadlock) {
-  CliRunner runner("/bin/sh");
+TEST(CLIRunner, LargeInputAndOutputOnBothStreamsDoNotDeadlock) {
+  CLIRunner runner("/bin/sh");
   std::string input(3 << 20, 'i');
   // Echoes stdin to stdout while writing 3 MiB to stderr, then exits 3.
-  CliOutcome outcome =
+  CLIOutcome outcome =
       runner.run({"-c", "head -c 3145728 /dev/zero >&2 & cat; wait; exit 3"}, input);
   EXPECT_EQ(outcome.exitStatus, 3);
   EXPECT_EQ(outcome.stdoutText, input);
   EXPECT_EQ(outcome.stderrText.size(), 3u << 20);
 }
 
-TEST(CliRunner, KillsAChildThatOutlivesTheTimeout) {
+TEST(CLIRunner, KillsAChildThatOutlivesTheTimeout) {
   auto started = std::chrono::steady_clock::now();
-  CliRunner runner("/bin/sh");
+  CLIRunner runner("/bin/sh");
   // Long enough for a busy machine to start the shell and echo.
-  CliOutcome outcome = runner.run({"-c", "echo begun; sleep 60"}, "", std::chrono::seconds(3));
+  CLIOutcome outcome = runner.run({"-c", "echo begun; sleep 60"}, "", std::chrono::seconds(3));
   EXPECT_EQ(outcome.exitStatus, -1);
   EXPECT_EQ(outcome.stdoutText, "begun\n");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
 }
 
-TEST(CliRunner, RemovesItsHomeOnDestruction) {
+TEST(CLIRunner, RemovesItsHomeOnDestruction) {
   std::string home;
   {
-    CliRunner runner("/bin/sh");
+    CLIRunner runner("/bin/sh");
     home = runner.home();
     EXPECT_EQ(runner.run({"-c", "mkdir -p \"$XDG_CONFIG_HOME/tarvel\" && echo x >\"$HOME/f\""})
                   .exitStatus,
@@ -69,8 +69,8 @@ TEST(CliRunner, RemovesItsHomeOnDestruction) {
   EXPECT_FALSE(std::filesystem::exists(home));
 }
 
-TEST(CliRunner, StartedRunTakesASignalAndReportsItsEnd) {
-  CliRunner runner("/bin/sh");
+TEST(CLIRunner, StartedRunTakesASignalAndReportsItsEnd) {
+  CLIRunner runner("/bin/sh");
   auto process = runner.start({"-c",
                                "trap 'echo got-term; exit 7' TERM; echo ready; "
                                "touch \"$HOME/ready\"; while :; do sleep 0.05; done"});
@@ -80,14 +80,14 @@ TEST(CliRunner, StartedRunTakesASignalAndReportsItsEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(process->signal(SIGTERM));
-  CliOutcome outcome = process->wait();
+  CLIOutcome outcome = process->wait();
   EXPECT_EQ(outcome.exitStatus, 7);
   EXPECT_EQ(outcome.stdoutText, "ready\ngot-term\n");
   EXPECT_FALSE(process->signal(SIGTERM));  // gone
 }
 
-TEST(CliRunner, AFailedStartReportsNoProcess) {
-  CliRunner runner("/nonexistent/orvanta");
+TEST(CLIRunner, AFailedStartReportsNoProcess) {
+  CLIRunner runner("/nonexistent/orvanta");
   auto process = runner.start({});
   EXPECT_EQ(process->pid(), 0);
   EXPECT_EQ(process->wait().exitStatus, -1);

@@ -22,10 +22,10 @@ void ContextParts::writeConfig(const std::string& text) const {
   std::ofstream(configFile(), std::ios::binary | std::ios::trunc) << text;
 }
 
-CliOutcome TestContext::runCommand(const std::vector<std::string>& words) {
+CLIOutcome TestContext::runCommand(const std::vector<std::string>& words) {
   console = CapturedConsole();
   Status status = cli::Run(ctx, words);
-  CliOutcome outcome;
+  CLIOutcome outcome;
   outcome.exitStatus = status ? 0 : 1;
   if (!status) console.err("orvanta: " + status.error().message() + "\n");  // as the entry point
   outcome.stdoutText = console.stdoutText();

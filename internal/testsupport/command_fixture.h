@@ -61,7 +61,7 @@ class TestContext : public ContextParts {
   // The words through the dispatcher, as the binary would run them, with a
   // fresh console: exit status 0 or 1, stdout, and stderr ending in the final
   // error line "orvanta: <error>" on a failure.
-  CliOutcome runCommand(const std::vector<std::string>& words);
+  CLIOutcome runCommand(const std::vector<std::string>& words);
 
   FakeTransport platform;
   cli::Context ctx{console, clock, env, platform, systemProcessRunner(), browser, interrupts};

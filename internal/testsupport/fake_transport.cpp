@@ -35,7 +35,7 @@ Result<std::string> drain(const std::optional<BodyReader>& body) {
 
 }  // namespace
 
-Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
+Result<HTTPReply> FakeTransport::send(const HTTPExchange& exchange) {
   if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -50,14 +50,14 @@ Result<HttpReply> FakeTransport::send(const HttpExchange& exchange) {
   table_.record(recorded);
   std::optional<FakeReply> reply;
   if (originOf(exchange.url) == origin) reply = table_.replyFor(exchange.method, recorded.target);
-  if (!reply) return HttpReply{404, "not scripted: " + exchange.method + " " + exchange.url};
+  if (!reply) return HTTPReply{404, "not scripted: " + exchange.method + " " + exchange.url};
   if (!reply->transportError.empty()) return Error(reply->transportError);
   if (exchange.maxReplyBytes > 0 && reply->body.size() > exchange.maxReplyBytes) {
     if (exchange.cutLongReply)
-      return HttpReply{reply->status, reply->body.substr(0, exchange.maxReplyBytes)};
+      return HTTPReply{reply->status, reply->body.substr(0, exchange.maxReplyBytes)};
     return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
   }
-  return HttpReply{reply->status, reply->body};
+  return HTTPReply{reply->status, reply->body};
 }
 
 std::vector<std::string> FakeTransport::urls() const {

@@ -12,7 +12,7 @@
 
 namespace orvanta::testing {
 
-class FakeTransport final : public HttpTransport {
+class FakeTransport final : public HTTPTransport {
  public:
   // The origin requests are expected at; anything else answers 404 as well.
   static constexpr const char* origin = "http://platform.test";
@@ -33,7 +33,7 @@ class FakeTransport final : public HttpTransport {
   std::vector<Duration> timeouts() const;
   std::vector<std::size_t> replyLimits() const;
 
-  Result<HttpReply> send(const HttpExchange& exchange) override;
+  Result<HTTPReply> send(const HTTPExchange& exchange) override;
 
  private:
   ReplyTable table_;

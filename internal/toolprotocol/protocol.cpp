@@ -7,8 +7,8 @@ namespace orvanta::toolprotocol {
 
 // The records read and write through their field lists.
 #define ORV_LISTED_RECORD_JSON(Record)                                                 \
-  void writeJson(JsonWriter& w, const Record& r) { orvanta::writeJson<Record>(w, r); } \
-  bool readJson(const Json& value, Record& r) { return orvanta::readJson<Record>(value, r); }
+  void writeJSON(JSONWriter& w, const Record& r) { orvanta::writeJSON<Record>(w, r); } \
+  bool readJSON(const JSON& value, Record& r) { return orvanta::readJSON<Record>(value, r); }
 
 ORV_LISTED_RECORD_JSON(ExecutionSpec)
 ORV_LISTED_RECORD_JSON(WaitSpec)
@@ -29,42 +29,42 @@ namespace {
 
 // One value still to be described, and the schema slot it fills.
 struct SchemaTask {
-  const Json* value;
-  Json* slot;
+  const JSON* value;
+  JSON* slot;
 };
 
 // Fills the slot with the schema of the value; a list or object leaves its
 // members' schemas to further tasks. Inference walks an explicit stack, so an
 // example nested thousands of levels deep costs no call stack.
 void describe(const SchemaTask& task, ExampleNumbers numbers, std::vector<SchemaTask>& pending) {
-  static const Json none;
-  const Json& value = *task.value;
-  Json& slot = *task.slot;
+  static const JSON none;
+  const JSON& value = *task.value;
+  JSON& slot = *task.slot;
   switch (value.type()) {
-    case Json::value_t::null:
-      slot = Json{{"type", "string"}};
+    case JSON::value_t::null:
+      slot = JSON{{"type", "string"}};
       return;
-    case Json::value_t::string:
-      slot = Json{{"type", "string"}, {"example", value}};
+    case JSON::value_t::string:
+      slot = JSON{{"type", "string"}, {"example", value}};
       return;
-    case Json::value_t::boolean:
-      slot = Json{{"type", "boolean"}};
+    case JSON::value_t::boolean:
+      slot = JSON{{"type", "boolean"}};
       return;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      slot = Json{{"type", numbers == ExampleNumbers::builtByProgram ? "integer" : "number"}};
+    case JSON::value_t::number_integer:
+    case JSON::value_t::number_unsigned:
+      slot = JSON{{"type", numbers == ExampleNumbers::builtByProgram ? "integer" : "number"}};
       return;
-    case Json::value_t::number_float:
-      slot = Json{{"type", "number"}};
+    case JSON::value_t::number_float:
+      slot = JSON{{"type", "number"}};
       return;
-    case Json::value_t::array:
-      slot = Json{{"type", "array"}, {"items", nullptr}};
+    case JSON::value_t::array:
+      slot = JSON{{"type", "array"}, {"items", nullptr}};
       pending.push_back({value.empty() ? &none : &value.front(), &slot["items"]});
       return;
-    case Json::value_t::object: {
+    case JSON::value_t::object: {
       slot =
-          Json{{"type", "object"}, {"properties", Json::object()}, {"additionalProperties", true}};
-      Json& properties = slot["properties"];
+          JSON{{"type", "object"}, {"properties", JSON::object()}, {"additionalProperties", true}};
+      JSON& properties = slot["properties"];
       for (auto it = value.begin(); it != value.end(); ++it) properties[it.key()] = nullptr;
       // Slots are taken only once the object has all its members.
       for (auto it = value.begin(); it != value.end(); ++it) {
@@ -73,7 +73,7 @@ void describe(const SchemaTask& task, ExampleNumbers numbers, std::vector<Schema
       return;
     }
     default:
-      slot = Json{{"type", "string"}, {"example", plainValue(value)}};
+      slot = JSON{{"type", "string"}, {"example", plainValue(value)}};
       return;
   }
 }
@@ -88,16 +88,16 @@ void describeAll(std::vector<SchemaTask> pending, ExampleNumbers numbers) {
 
 }  // namespace
 
-Json schemaForValue(const Json& value, ExampleNumbers numbers) {
-  Json schema;
+JSON schemaForValue(const JSON& value, ExampleNumbers numbers) {
+  JSON schema;
   describeAll({{&value, &schema}}, numbers);
   return schema;
 }
 
-Json JSONSchemaFromExample(const Json& example, ExampleNumbers numbers) {
-  Json schema{{"type", "object"}, {"properties", Json::object()}, {"additionalProperties", true}};
-  Json& properties = schema["properties"];
-  std::vector<std::pair<const Json*, std::string>> members;
+JSON JSONSchemaFromExample(const JSON& example, ExampleNumbers numbers) {
+  JSON schema{{"type", "object"}, {"properties", JSON::object()}, {"additionalProperties", true}};
+  JSON& properties = schema["properties"];
+  std::vector<std::pair<const JSON*, std::string>> members;
   if (example.is_object()) {
     for (auto it = example.begin(); it != example.end(); ++it) {
       std::string name = trimSpace(it.key());

@@ -3,7 +3,7 @@
 // schema from an example input.
 //
 // Records write their members in declared order; free-form objects (inputs,
-// schemas, contracts, data, meta) are held as Json and written by JsonWriter
+// schemas, contracts, data, meta) are held as JSON and written by JSONWriter
 // with sorted member names. Reading follows ObjectReader: unknown members
 // ignored, names matched regardless of letter case, null counting as absent,
 // one member of the wrong type failing the whole reading. The records of the
@@ -139,7 +139,7 @@ struct OutputSpec {
 struct ToolExample {
   std::string Name;         // name
   std::string Description;  // description
-  Json Input;               // input (object)
+  JSON Input;               // input (object)
 
   static constexpr auto jsonFields() {
     using R = ToolExample;
@@ -178,12 +178,12 @@ struct ToolSpec {
   std::vector<std::string> Tags;                            // tags
   std::string Pricing;                                      // pricing
   std::optional<double> CostCredits;                        // cost_credits (absent differs from 0)
-  Json Input;                                               // input
-  Json InputExample;                                        // input_example
-  Json InputSchema;                                         // input_schema
-  Json InputContract;                                       // input_contract
-  Json OutputContract;                                      // output_contract
-  Json ErrorContract;                                       // error_contract
+  JSON Input;                                               // input
+  JSON InputExample;                                        // input_example
+  JSON InputSchema;                                         // input_schema
+  JSON InputContract;                                       // input_contract
+  JSON OutputContract;                                      // output_contract
+  JSON ErrorContract;                                       // error_contract
   std::map<std::string, RuntimeEnvSpec> RuntimeEnv;         // runtime_env
   std::vector<std::string> SecretPolicy;                    // secret_policy
   std::vector<ToolExample> Examples;                        // examples
@@ -251,10 +251,10 @@ struct ToolEnvelope {
   bool OK = false;                 // ok, always
   std::string ToolID;              // tool_id
   std::string Status;              // status
-  std::optional<Json> Data;        // data: any value; left out only when absent
+  std::optional<JSON> Data;        // data: any value; left out only when absent
   std::optional<ToolError> Error;  // error
   std::vector<NextAction> Next;    // next
-  Json Meta;                       // meta (object)
+  JSON Meta;                       // meta (object)
 
   static constexpr auto jsonFields() {
     using R = ToolEnvelope;
@@ -274,8 +274,8 @@ struct ToolEvent {
   std::string ToolID;        // tool_id
   std::string ID;            // id: the job id
   std::string Status;        // status
-  std::optional<Json> Data;  // data
-  Json Meta;                 // meta (object)
+  std::optional<JSON> Data;  // data
+  JSON Meta;                 // meta (object)
   std::string Error;         // error
 
   static constexpr auto jsonFields() {
@@ -287,46 +287,46 @@ struct ToolEvent {
   }
 };
 
-void writeJson(JsonWriter& w, const ExecutionSpec& record);
-void writeJson(JsonWriter& w, const WaitSpec& record);
-void writeJson(JsonWriter& w, const PolicySpec& record);
-void writeJson(JsonWriter& w, const AvailabilitySpec& record);
-void writeJson(JsonWriter& w, const NextAction& record);
-void writeJson(JsonWriter& w, const OutputSpec& record);
-void writeJson(JsonWriter& w, const ToolExample& record);
-void writeJson(JsonWriter& w, const RuntimeEnvSpec& record);
-void writeJson(JsonWriter& w, const ToolSpec& record);
-void writeJson(JsonWriter& w, const ToolError& record);
-void writeJson(JsonWriter& w, const ToolEnvelope& record);
-void writeJson(JsonWriter& w, const ToolEvent& record);
+void writeJSON(JSONWriter& w, const ExecutionSpec& record);
+void writeJSON(JSONWriter& w, const WaitSpec& record);
+void writeJSON(JSONWriter& w, const PolicySpec& record);
+void writeJSON(JSONWriter& w, const AvailabilitySpec& record);
+void writeJSON(JSONWriter& w, const NextAction& record);
+void writeJSON(JSONWriter& w, const OutputSpec& record);
+void writeJSON(JSONWriter& w, const ToolExample& record);
+void writeJSON(JSONWriter& w, const RuntimeEnvSpec& record);
+void writeJSON(JSONWriter& w, const ToolSpec& record);
+void writeJSON(JSONWriter& w, const ToolError& record);
+void writeJSON(JSONWriter& w, const ToolEnvelope& record);
+void writeJSON(JSONWriter& w, const ToolEvent& record);
 
-bool readJson(const Json& value, ExecutionSpec& record);
-bool readJson(const Json& value, WaitSpec& record);
-bool readJson(const Json& value, PolicySpec& record);
-bool readJson(const Json& value, AvailabilitySpec& record);
-bool readJson(const Json& value, NextAction& record);
-bool readJson(const Json& value, OutputSpec& record);
-bool readJson(const Json& value, ToolExample& record);
-bool readJson(const Json& value, RuntimeEnvSpec& record);
-bool readJson(const Json& value, ToolSpec& record);
-bool readJson(const Json& value, ToolError& record);
-bool readJson(const Json& value, ToolEnvelope& record);
-bool readJson(const Json& value, ToolEvent& record);
+bool readJSON(const JSON& value, ExecutionSpec& record);
+bool readJSON(const JSON& value, WaitSpec& record);
+bool readJSON(const JSON& value, PolicySpec& record);
+bool readJSON(const JSON& value, AvailabilitySpec& record);
+bool readJSON(const JSON& value, NextAction& record);
+bool readJSON(const JSON& value, OutputSpec& record);
+bool readJSON(const JSON& value, ToolExample& record);
+bool readJSON(const JSON& value, RuntimeEnvSpec& record);
+bool readJSON(const JSON& value, ToolSpec& record);
+bool readJSON(const JSON& value, ToolError& record);
+bool readJSON(const JSON& value, ToolEnvelope& record);
+bool readJSON(const JSON& value, ToolEvent& record);
 
 // Schema inference. Once an example has been read from JSON text its numbers
 // cannot tell 5 from 5.0, so every number of such an example is "number".
 // An example the program builds itself (the local tools' examples) says
-// "this is a whole number" by holding it as a Json integer (Json(120)), and
-// only there does an integer give "integer"; a Json double stays "number".
+// "this is a whole number" by holding it as a JSON integer (JSON(120)), and
+// only there does an integer give "integer"; a JSON double stays "number".
 enum class ExampleNumbers { readFromJSON, builtByProgram };
 
 // {"type":"object","properties":...,"additionalProperties":true} for an
 // example input object; null (absent) or a non-object counts as {}. Member
 // names are trimmed and blank ones skipped.
-Json JSONSchemaFromExample(const Json& example,
+JSON JSONSchemaFromExample(const JSON& example,
                            ExampleNumbers numbers = ExampleNumbers::readFromJSON);
 
 // The schema of one value.
-Json schemaForValue(const Json& value, ExampleNumbers numbers = ExampleNumbers::readFromJSON);
+JSON schemaForValue(const JSON& value, ExampleNumbers numbers = ExampleNumbers::readFromJSON);
 
 }  // namespace orvanta::toolprotocol

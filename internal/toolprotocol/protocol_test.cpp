@@ -7,8 +7,8 @@
 namespace orvanta::toolprotocol {
 namespace {
 
-std::string compact(const Json& value) {
-  JsonWriter w;
+std::string compact(const JSON& value) {
+  JSONWriter w;
   w.value(value);
   auto text = w.finish();
   return text ? *text : "<" + text.error().message() + ">";
@@ -16,29 +16,29 @@ std::string compact(const Json& value) {
 
 template <class R>
 std::string encoded(const R& record) {
-  auto text = encodeJson(record);
+  auto text = encodeJSON(record);
   return text ? *text : "<" + text.error().message() + ">";
 }
 
 ToolSpec readSpec(std::string_view text) {
-  auto parsed = parseJson(text);
+  auto parsed = parseJSON(text);
   EXPECT_TRUE(parsed.ok()) << text;
   ToolSpec spec;
-  EXPECT_TRUE(parsed && readJson(*parsed, spec)) << text;
+  EXPECT_TRUE(parsed && readJSON(*parsed, spec)) << text;
   return spec;
 }
 
-TEST(ToolSpecJson, OnlyAnIDWritesEveryAlwaysMemberAndTheNestedRecords) {
+TEST(ToolSpecJSON, OnlyAnIDWritesEveryAlwaysMemberAndTheNestedRecords) {
   ToolSpec spec;
   spec.ID = "web.search";
-  spec.InputExample = Json::object();
+  spec.InputExample = JSON::object();
   EXPECT_EQ(encoded(spec),
             R"({"id":"web.search","name":"","kind":"","provider":"","description":"",)"
             R"("policy":{},"availability":{},"execution":{"type":"","method":"","path":""},)"
             R"("wait":{"supported":false},"output":{}})");
 }
 
-TEST(ToolSpecJson, ReadThenWriteKeepsDeclaredOrderAndSortsFreeFormMembers) {
+TEST(ToolSpecJSON, ReadThenWriteKeepsDeclaredOrderAndSortsFreeFormMembers) {
   ToolSpec spec = readSpec(R"({
     "ID": "web.search", "NAME": "Web search", "kind": "invoke", "provider": "tarvel",
     "description": "Find <&> pages\u2028now", "unknown": {"x": 1}, "endpoint": null,
@@ -68,7 +68,7 @@ TEST(ToolSpecJson, ReadThenWriteKeepsDeclaredOrderAndSortsFreeFormMembers) {
       R"("output":{"next":[{"tool_id":"web.fetch"}]}})");
 }
 
-TEST(ToolSpecJson, CostCreditsNullOrAbsentIsNotWrittenButZeroIs) {
+TEST(ToolSpecJSON, CostCreditsNullOrAbsentIsNotWrittenButZeroIs) {
   EXPECT_FALSE(readSpec(R"({"id":"a","cost_credits":null})").CostCredits.has_value());
   EXPECT_FALSE(readSpec(R"({"id":"a"})").CostCredits.has_value());
   ToolSpec zero = readSpec(R"({"id":"a","cost_credits":0})");
@@ -78,24 +78,24 @@ TEST(ToolSpecJson, CostCreditsNullOrAbsentIsNotWrittenButZeroIs) {
             std::string::npos);
 }
 
-TEST(ToolSpecJson, OneWronglyTypedMemberFailsTheWholeReading) {
+TEST(ToolSpecJSON, OneWronglyTypedMemberFailsTheWholeReading) {
   for (const char* text : {R"({"id":"a","tags":"x"})", R"({"id":"a","wait":{"supported":"yes"}})",
                            R"({"id":"a","input":[1]})", R"({"id":"a","cost_credits":"1"})",
                            R"({"id":"a","examples":[{"input":"q"}]})", R"("a")"}) {
-    auto parsed = parseJson(text);
+    auto parsed = parseJSON(text);
     ASSERT_TRUE(parsed.ok());
     ToolSpec spec;
-    EXPECT_FALSE(readJson(*parsed, spec)) << text;
+    EXPECT_FALSE(readJSON(*parsed, spec)) << text;
   }
 }
 
-TEST(ToolEnvelopeJson, DataIsLeftOutOnlyWhenAbsent) {
+TEST(ToolEnvelopeJSON, DataIsLeftOutOnlyWhenAbsent) {
   ToolEnvelope envelope;
   envelope.OK = true;
   envelope.ToolID = "t";
-  envelope.Data = Json::array();
+  envelope.Data = JSON::array();
   envelope.Next = {{"", "orvanta x", ""}};
-  envelope.Meta = Json{{"execution_type", "capability"}};
+  envelope.Meta = JSON{{"execution_type", "capability"}};
   EXPECT_EQ(encoded(envelope),
             R"({"ok":true,"tool_id":"t","data":[],"next":[{"command":"orvanta x"}],)"
             R"("meta":{"execution_type":"capability"}})");
@@ -105,21 +105,21 @@ TEST(ToolEnvelopeJson, DataIsLeftOutOnlyWhenAbsent) {
   EXPECT_EQ(encoded(withError), R"({"ok":false,"error":{"code":"E","message":"m"}})");
 }
 
-TEST(ToolEventJson, OnlyTheEventNameIsAlwaysWritten) {
+TEST(ToolEventJSON, OnlyTheEventNameIsAlwaysWritten) {
   ToolEvent event;
   event.Event = "poll";
   EXPECT_EQ(encoded(event), R"({"event":"poll"})");
-  event = ToolEvent{"failed", "t", "j", "failed", Json(nullptr), Json{{"b", 1}, {"a", 2}}, "x"};
+  event = ToolEvent{"failed", "t", "j", "failed", JSON(nullptr), JSON{{"b", 1}, {"a", 2}}, "x"};
   EXPECT_EQ(encoded(event),
             R"({"event":"failed","tool_id":"t","id":"j","status":"failed","data":null,)"
             R"("meta":{"a":2,"b":1},"error":"x"})");
 }
 
-TEST(ToolEventJson, ReadsBackWhatItWrites) {
-  auto parsed = parseJson(R"({"EVENT":"completed","tool_id":"t","data":{"x":1},"meta":null})");
+TEST(ToolEventJSON, ReadsBackWhatItWrites) {
+  auto parsed = parseJSON(R"({"EVENT":"completed","tool_id":"t","data":{"x":1},"meta":null})");
   ASSERT_TRUE(parsed.ok());
   ToolEvent event;
-  ASSERT_TRUE(readJson(*parsed, event));
+  ASSERT_TRUE(readJSON(*parsed, event));
   EXPECT_EQ(encoded(event), R"({"event":"completed","tool_id":"t","data":{"x":1}})");
 }
 
@@ -152,19 +152,19 @@ TEST(JSONSchemaFromExample, InfersOneSchemaPerMember) {
        R"({"additionalProperties":true,"properties":{},"type":"object"})"},
   };
   for (const auto& c : cases) {
-    auto example = parseJson(c.example);
+    auto example = parseJSON(c.example);
     ASSERT_TRUE(example.ok()) << c.example;
     EXPECT_EQ(compact(JSONSchemaFromExample(*example, c.numbers)), c.schema) << c.example;
   }
 }
 
 TEST(JSONSchemaFromExample, ProgramBuiltIntegersAreIntegersAndParsedOnesNumbers) {
-  Json built = Json{{"command", "pwd"}, {"timeout_seconds", 120}, {"ratio", 0.5}};
+  JSON built = JSON{{"command", "pwd"}, {"timeout_seconds", 120}, {"ratio", 0.5}};
   EXPECT_EQ(compact(JSONSchemaFromExample(built, ExampleNumbers::builtByProgram)),
             R"({"additionalProperties":true,"properties":{"command":{"example":"pwd",)"
             R"("type":"string"},"ratio":{"type":"number"},"timeout_seconds":{"type":"integer"}},)"
             R"("type":"object"})");
-  auto parsed = parseJson(R"({"n":5,"m":-5})");
+  auto parsed = parseJSON(R"({"n":5,"m":-5})");
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(compact(JSONSchemaFromExample(*parsed)),
             R"({"additionalProperties":true,"properties":{"m":{"type":"number"},)"
@@ -173,7 +173,7 @@ TEST(JSONSchemaFromExample, ProgramBuiltIntegersAreIntegersAndParsedOnesNumbers)
 
 TEST(JSONSchemaFromExample, AnExampleNestedThousandsOfLevelsDeepIsDescribed) {
   const std::size_t depth = 9000;
-  auto example = parseJson(R"({"a":)" + std::string(depth, '[') + R"({"b":1})" +
+  auto example = parseJSON(R"({"a":)" + std::string(depth, '[') + R"({"b":1})" +
                            std::string(depth, ']') + "}");
   ASSERT_TRUE(example.ok());
   std::string schema = compact(JSONSchemaFromExample(*example));
@@ -208,7 +208,7 @@ TEST(ValidCategory, IsExactAndCaseSensitive) {
   EXPECT_FALSE(ValidCategory(""));
 }
 
-TEST(ResourceEffectJson, WritesOnlyWhatIsSet) {
+TEST(ResourceEffectJSON, WritesOnlyWhatIsSet) {
   foundation::ResourceEffect effect;
   EXPECT_EQ(encoded(effect), "{}");
   effect.Action = "delete";

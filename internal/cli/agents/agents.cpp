@@ -105,8 +105,8 @@ Status agentsTemplates(Context& ctx, Args args) {
 
 // The public settings that the flags give, read as numbers where they are;
 // only the given ones are members.
-Result<Json> publicSettings(Args args) {
-  Json config = Json::object();
+Result<JSON> publicSettings(Args args) {
+  JSON config = JSON::object();
   if (std::string budget = flagValue(args, "--max-budget"); !budget.empty()) {
     Result<double> amount = leadingDecimal(budget);
     if (!amount) return Error::wrap("invalid --max-budget", amount.error());
@@ -123,16 +123,16 @@ Result<Json> publicSettings(Args args) {
   return config;
 }
 
-bool satisfiesPublicRules(const Json& config) {
+bool satisfiesPublicRules(const JSON& config) {
   auto capabilities = config.find("allowed_capabilities");
   return config.contains("max_budget_credits") && capabilities != config.end() &&
          !capabilities->empty();
 }
 
 // The initial version of a created agent: its project bundle and settings.
-Result<Json> initialVersion(Args args, const std::string& projectPath) {
-  ORV_ASSIGN_OR_RETURN(Json project, readProjectBundle(projectPath));
-  Json version = Json::object();
+Result<JSON> initialVersion(Args args, const std::string& projectPath) {
+  ORV_ASSIGN_OR_RETURN(JSON project, readProjectBundle(projectPath));
+  JSON version = JSON::object();
   version["project"] = std::move(project);
   version["runtime"] = "e2b";
   version["type"] = flagValue(args, "--type");
@@ -144,17 +144,17 @@ Result<Json> initialVersion(Args args, const std::string& projectPath) {
   return version;
 }
 
-Result<std::string> writeMap(const Json& body) {
-  return writeBody([&](JsonWriter& w) { w.value(body); });
+Result<std::string> writeMap(const JSON& body) {
+  return writeBody([&](JSONWriter& w) { w.value(body); });
 }
 
 Status agentsCreate(Context& ctx, Args args) {
   std::string name = flagValue(args, "--name");
   if (blankText(name)) return Error(createUsage);
   bool isPublic = hasFlag(args, "--public");
-  ORV_ASSIGN_OR_RETURN(Json config, publicSettings(args));
+  ORV_ASSIGN_OR_RETURN(JSON config, publicSettings(args));
   if (isPublic && !satisfiesPublicRules(config)) return Error(publicCreateUsage);
-  Json body = Json::object();
+  JSON body = JSON::object();
   body["name"] = name;
   body["description"] = flagValue(args, "--description");
   body["type"] = flagValue(args, "--type");
@@ -176,14 +176,14 @@ Status agentsCreate(Context& ctx, Args args) {
 Status agentsUpdate(Context& ctx, Args args) {
   if (args.empty()) return Error(updateUsage);
   Args flags = args.subspan(1);
-  Json update = Json::object();
+  JSON update = JSON::object();
   for (const char* key : {"name", "description", "type"}) {
     std::string value = flagValue(flags, std::string("--") + key);
     if (!value.empty()) update[key] = value;
   }
   if (hasFlag(flags, "--public")) update["visibility"] = "public";
   if (hasFlag(flags, "--private")) update["visibility"] = "private";
-  ORV_ASSIGN_OR_RETURN(Json config, publicSettings(flags));
+  ORV_ASSIGN_OR_RETURN(JSON config, publicSettings(flags));
   if (!config.empty()) update["public_config"] = std::move(config);
   if (update.empty()) return Error("no updates provided");
   ORV_ASSIGN_OR_RETURN(std::string path, agentPath(args[0]));
@@ -192,9 +192,9 @@ Status agentsUpdate(Context& ctx, Args args) {
 }
 
 // "--input" as a JSON object; blank means {}, and the literal null stays null.
-Result<Json> invocationInput(Args flags) {
+Result<JSON> invocationInput(Args flags) {
   std::string typed = flagValue(flags, "--input");
-  Result<Json> input = parseJson(blankText(typed) ? std::string_view("{}") : typed);
+  Result<JSON> input = parseJSON(blankText(typed) ? std::string_view("{}") : typed);
   if (!input) return Error::wrap("invalid --input JSON", input.error());
   if (!input->is_object() && !input->is_null()) {
     return Error::wrap(
@@ -207,8 +207,8 @@ Result<Json> invocationInput(Args flags) {
 Status agentsInvoke(Context& ctx, Args args) {
   if (args.empty()) return usageError(agentsInvokeUsage);
   Args flags = args.subspan(1);
-  ORV_ASSIGN_OR_RETURN(Json input, invocationInput(flags));
-  Json body = Json::object();
+  ORV_ASSIGN_OR_RETURN(JSON input, invocationInput(flags));
+  JSON body = JSON::object();
   body["input"] = std::move(input);
   if (std::string version = trimSpace(flagValue(flags, "--version-id")); !version.empty()) {
     body["version_id"] = version;
@@ -222,11 +222,11 @@ Status agentsInvoke(Context& ctx, Args args) {
 Status agentsMemoryAdd(Context& ctx, Args args) {
   if (args.empty()) return Error(memoryAddUsage);
   Args flags = args.subspan(1);
-  ORV_ASSIGN_OR_RETURN(Json memories, memorySeeds(flagValues(flags, "--memory"),
+  ORV_ASSIGN_OR_RETURN(JSON memories, memorySeeds(flagValues(flags, "--memory"),
                                                   flagValues(flags, "--memory-file")));
   if (memories.empty()) return Error(memoryAddUsage);
   ORV_ASSIGN_OR_RETURN(std::string path, agentPath(args[0], "/memories"));
-  ORV_ASSIGN_OR_RETURN(std::string text, writeMap(Json{{"memories", std::move(memories)}}));
+  ORV_ASSIGN_OR_RETURN(std::string text, writeMap(JSON{{"memories", std::move(memories)}}));
   return send(ctx, "POST", path, std::move(text), printAgentMemoriesResponse,
               hasFlag(flags, "--json"));
 }
@@ -277,7 +277,7 @@ constexpr agentTemplate builtInTemplates[] = {
 }  // namespace
 
 Result<std::string> writeBody(const bodyWriter& write) {
-  JsonWriter w;
+  JSONWriter w;
   write(w);
   return w.finish();
 }
@@ -286,7 +286,7 @@ Status printAgentTemplates(Console& console, bool json) {
   if (json) {
     return printLocalResult(
         console, true,
-        [](JsonWriter& w) {
+        [](JSONWriter& w) {
           w.beginArray();
           for (const agentTemplate& t : builtInTemplates) {
             w.beginObject();

@@ -26,7 +26,7 @@ commandSpec agentsSoulCommandSpec();
 Status printAgentTemplates(Console& console, bool json);
 
 // A JSON request body written by the caller.
-using bodyWriter = std::function<void(JsonWriter&)>;
+using bodyWriter = std::function<void(JSONWriter&)>;
 Result<std::string> writeBody(const bodyWriter& write);
 
 // PATCH of the soul of an agent, printed as a soul.

@@ -149,48 +149,48 @@ Result<struct stat> lookUp(const std::string& path) {
   return info;
 }
 
-Json contentItem(std::string content) {
-  Json item = Json::object();
+JSON contentItem(std::string content) {
+  JSON item = JSON::object();
   item["content"] = std::move(content);
   return item;
 }
 
-bool hasContent(const Json& item) {
+bool hasContent(const JSON& item) {
   auto content = item.find("content");
   return content != item.end() && !content->is_null() &&
          !trimSpaceView(plainValue(*content)).empty();
 }
 
 // A list whose every element is of one kind (null elements allowed).
-bool isListOf(const Json& value, Json::value_t kind) {
+bool isListOf(const JSON& value, JSON::value_t kind) {
   if (!value.is_array()) return false;
-  for (const Json& element : value) {
+  for (const JSON& element : value) {
     if (!element.is_null() && element.type() != kind) return false;
   }
   return true;
 }
 
 // The items of one memory file, appended in their order.
-void appendFileSeeds(Json& items, const std::string& path, std::string_view content) {
+void appendFileSeeds(JSON& items, const std::string& path, std::string_view content) {
   std::string trimmed = trimSpace(content);
   if (trimmed.empty()) return;
-  Result<Json> parsed = parseJson(trimmed);
-  if (parsed && isListOf(*parsed, Json::value_t::object)) {
-    for (Json& object : *parsed) {
+  Result<JSON> parsed = parseJSON(trimmed);
+  if (parsed && isListOf(*parsed, JSON::value_t::object)) {
+    for (JSON& object : *parsed) {
       if (object.is_object() && hasContent(object)) items.push_back(std::move(object));
     }
     return;
   }
-  if (parsed && isListOf(*parsed, Json::value_t::string)) {
-    for (const Json& text : *parsed) {
+  if (parsed && isListOf(*parsed, JSON::value_t::string)) {
+    for (const JSON& text : *parsed) {
       if (!text.is_string()) continue;
       std::string item = trimSpace(text.get_ref<const std::string&>());
       if (!item.empty()) items.push_back(contentItem(std::move(item)));
     }
     return;
   }
-  Json item = contentItem(std::move(trimmed));
-  item["metadata"] = Json{{"source_file", lastPathElement(path)}};
+  JSON item = contentItem(std::move(trimmed));
+  item["metadata"] = JSON{{"source_file", lastPathElement(path)}};
   items.push_back(std::move(item));
 }
 
@@ -216,25 +216,25 @@ Result<std::string> readTextFile(const std::string& path) {
   return content;
 }
 
-Result<Json> readProjectBundle(const std::string& path) {
+Result<JSON> readProjectBundle(const std::string& path) {
   ORV_ASSIGN_OR_RETURN(struct stat info, lookUp(path));
   std::string name = lastPathElement(path);
   if (!S_ISDIR(info.st_mode)) {
     ORV_ASSIGN_OR_RETURN(std::string bytes, readUploadFile(path));
-    return Json{{"content_base64", base64Std(bytes)}, {"filename", name}};
+    return JSON{{"content_base64", base64Std(bytes)}, {"filename", name}};
   }
   ORV_ASSIGN_OR_RETURN(fileMap files, readTextTree(path, projectTree));
-  Json bundle = Json::object();
+  JSON bundle = JSON::object();
   bundle["filename"] = name;
-  bundle["files"] = Json::object();
+  bundle["files"] = JSON::object();
   for (auto& [relative, content] : files) bundle["files"][relative] = std::move(content);
   bundle["name"] = name;
   return bundle;
 }
 
-Result<Json> memorySeeds(const std::vector<std::string>& texts,
+Result<JSON> memorySeeds(const std::vector<std::string>& texts,
                          const std::vector<std::string>& files) {
-  Json items = Json::array();
+  JSON items = JSON::array();
   for (const std::string& text : texts) {
     std::string trimmed = trimSpace(text);
     if (!trimmed.empty()) items.push_back(contentItem(std::move(trimmed)));

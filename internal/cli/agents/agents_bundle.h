@@ -36,12 +36,12 @@ Result<std::string> readTextFile(const std::string& path);
 // "/"-separated relative path; ".git", "venv", ".venv", "__pycache__" and
 // "node_modules" skipped at any depth), or any other file as {filename,
 // content_base64}.
-Result<Json> readProjectBundle(const std::string& path);
+Result<JSON> readProjectBundle(const std::string& path);
 
 // Memory items: each non-blank text trimmed, then each file's items (a JSON
 // list of objects with a content, a JSON list of texts, or the whole text
 // with its file name as metadata). Never missing, possibly empty.
-Result<Json> memorySeeds(const std::vector<std::string>& texts,
+Result<JSON> memorySeeds(const std::vector<std::string>& texts,
                          const std::vector<std::string>& files);
 
 // A skill from a directory holding SKILL.md (".git", "node_modules" and

@@ -23,8 +23,8 @@ void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string compact(const Json& value) {
-  JsonWriter w;
+std::string compact(const JSON& value) {
+  JSONWriter w;
   w.value(value);
   return *w.finish();
 }
@@ -211,7 +211,7 @@ TEST(AgentsBundle, MemoryFilesThatCannotBeReadFail) {
 std::string skillText(std::string_view name, const std::string& path) {
   auto skill = readSoulSkill(name, path);
   if (!skill) return "error: " + skill.error().message();
-  JsonWriter w;
+  JSONWriter w;
   writeRecord(w, *skill);
   return *w.finish();
 }

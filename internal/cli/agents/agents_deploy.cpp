@@ -24,9 +24,9 @@ constexpr const char* manifestUsage =
     "usage: orvanta agents soul manifest set <agent-id> <hermes.json> [--json]";
 
 // A file holding one JSON object (or the literal null).
-Result<Json> readManifestFile(const std::string& path, std::string_view errorPrefix) {
+Result<JSON> readManifestFile(const std::string& path, std::string_view errorPrefix) {
   ORV_ASSIGN_OR_RETURN(std::string text, readUploadFile(path));
-  Result<Json> manifest = parseJson(text);
+  Result<JSON> manifest = parseJSON(text);
   if (!manifest) return Error::wrap(errorPrefix, manifest.error());
   if (!manifest->is_object() && !manifest->is_null()) {
     return Error::wrap(errorPrefix, Error("json: cannot decode " +
@@ -61,8 +61,8 @@ struct deployFlags {
 
 // The eleven members of a deploy, read from local files in a fixed order;
 // nothing is sent unless every read succeeds.
-Result<Json> deployBody(const deployFlags& flags) {
-  Json body = Json::object();
+Result<JSON> deployBody(const deployFlags& flags) {
+  JSON body = JSON::object();
   body["entrypoint"] = flags.entrypoint;
   if (flags.entrypoint.empty() && !flags.file.empty()) {
     body["entrypoint"] = "python " + lastPathElement(flags.file);
@@ -72,7 +72,7 @@ Result<Json> deployBody(const deployFlags& flags) {
     if (Result<std::int64_t> seconds = leadingInteger(flags.timeout)) timeout = *seconds;
   }
   body["timeout_seconds"] = timeout;
-  body["files"] = Json::object();
+  body["files"] = JSON::object();
   if (!blankText(flags.file)) {
     ORV_ASSIGN_OR_RETURN(body["files"][lastPathElement(flags.file)], readTextFile(flags.file));
   }
@@ -81,12 +81,12 @@ Result<Json> deployBody(const deployFlags& flags) {
     ORV_ASSIGN_OR_RETURN(body["manifest"],
                          readManifestFile(flags.manifest, "invalid --manifest JSON"));
   }
-  body["skills"] = Json::array();
+  body["skills"] = JSON::array();
   for (const std::string& skill : flags.skills) {
     if (blankText(skill)) continue;
     ORV_ASSIGN_OR_RETURN(std::string bytes, readUploadFile(skill));
     body["skills"].push_back(
-        Json{{"content_base64", base64Std(bytes)}, {"filename", lastPathElement(skill)}});
+        JSON{{"content_base64", base64Std(bytes)}, {"filename", lastPathElement(skill)}});
   }
   body["agent_md"] = "";
   if (!blankText(flags.agentMD)) {
@@ -121,16 +121,16 @@ Status soulAgentMD(Context& ctx, Args args) {
   if (!fitsForm(args, "set", 2)) return Error(agentMDUsage);
   ORV_ASSIGN_OR_RETURN(std::string text, readTextFile(args[2]));
   return patchAgentSoul(
-      ctx, args[1], [&](JsonWriter& w) { w.beginObject().member("agent_md", text).endObject(); },
+      ctx, args[1], [&](JSONWriter& w) { w.beginObject().member("agent_md", text).endObject(); },
       hasFlag(args.subspan(3), "--json"));
 }
 
 Status soulManifest(Context& ctx, Args args) {
   if (!fitsForm(args, "set", 2)) return Error(manifestUsage);
-  ORV_ASSIGN_OR_RETURN(Json manifest, readManifestFile(args[2], "invalid manifest JSON"));
+  ORV_ASSIGN_OR_RETURN(JSON manifest, readManifestFile(args[2], "invalid manifest JSON"));
   return patchAgentSoul(
       ctx, args[1],
-      [&](JsonWriter& w) { w.beginObject().member("manifest", manifest).endObject(); },
+      [&](JSONWriter& w) { w.beginObject().member("manifest", manifest).endObject(); },
       hasFlag(args.subspan(3), "--json"));
 }
 
@@ -141,9 +141,9 @@ Status soulSkill(Context& ctx, Args args) {
   std::vector<cliAgentSoulSkill> skills = replaceSoulSkill(soul.Skills, skill);
   return patchAgentSoul(
       ctx, args[1],
-      [&](JsonWriter& w) {
+      [&](JSONWriter& w) {
         w.beginObject().key("skills");
-        writeJsonValue(w, skills);
+        writeJSONValue(w, skills);
         w.endObject();
       },
       hasFlag(args.subspan(4), "--json"));
@@ -152,12 +152,12 @@ Status soulSkill(Context& ctx, Args args) {
 Status soulMemory(Context& ctx, Args args) {
   if (!fitsForm(args, "add", 1)) return usageError(agentsSoulMemoryUsage);
   Args flags = args.subspan(2);
-  ORV_ASSIGN_OR_RETURN(Json memories, memorySeeds(flagValues(flags, "--memory"),
+  ORV_ASSIGN_OR_RETURN(JSON memories, memorySeeds(flagValues(flags, "--memory"),
                                                   flagValues(flags, "--memory-file")));
   if (memories.empty()) return usageError(agentsSoulMemoryUsage);
   return patchAgentSoul(
       ctx, args[1],
-      [&](JsonWriter& w) { w.beginObject().member("memories", memories).endObject(); },
+      [&](JSONWriter& w) { w.beginObject().member("memories", memories).endObject(); },
       hasFlag(flags, "--json"));
 }
 
@@ -184,8 +184,8 @@ Status agentsDeploy(Context& ctx, Args args) {
   deployFlags flags(args.subspan(1));
   if (!flags.deploysSomething()) return Error(deployUsage);
   ORV_ASSIGN_OR_RETURN(std::string id, idPathSegment("id", args[0]));
-  ORV_ASSIGN_OR_RETURN(Json body, deployBody(flags));
-  ORV_ASSIGN_OR_RETURN(std::string text, writeBody([&](JsonWriter& w) { w.value(body); }));
+  ORV_ASSIGN_OR_RETURN(JSON body, deployBody(flags));
+  ORV_ASSIGN_OR_RETURN(std::string text, writeBody([&](JSONWriter& w) { w.value(body); }));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        request(ctx, "POST", "/v1/agents/" + id + "/versions", std::move(text)));
   printAgentVersionResponse(ctx.console, reply, hasFlag(args.subspan(1), "--json"));

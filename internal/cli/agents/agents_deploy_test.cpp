@@ -199,7 +199,7 @@ TEST_F(AgentsSoulTest, OneMemberEdits) {
   }
 }
 
-TEST_F(AgentsSoulTest, JsonCountsOnlyAfterTheLastPositionalWord) {
+TEST_F(AgentsSoulTest, JSONCountsOnlyAfterTheLastPositionalWord) {
   platform.on("GET", "/v1/agents/--json/soul", FakeReply(200, R"({"data":{"agent_id":"a1"}})"));
   ASSERT_EQ(run({"soul", "get", "--json"}), "");
   ASSERT_EQ(run({"soul", "memory", "add", "a1", "--memory", "x", "--json"}), "");

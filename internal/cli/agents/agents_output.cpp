@@ -11,9 +11,9 @@ namespace {
 // The reply's `data` as a list of records, or nothing when it is not one.
 template <class R>
 std::optional<std::vector<R>> decodeList(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   std::vector<R> items;
-  if (!data || !readJsonList(*data, items)) return std::nullopt;
+  if (!data || !readJSONList(*data, items)) return std::nullopt;
   return items;
 }
 
@@ -34,7 +34,7 @@ std::string joinedCommas(const std::vector<std::string>& items) { return joinTex
 
 // The plain text form of a manifest member, trimmed; empty when the member is
 // absent or null.
-std::string manifestText(const Json& manifest, const char* key) {
+std::string manifestText(const JSON& manifest, const char* key) {
   if (!manifest.is_object()) return "";
   auto found = manifest.find(key);
   if (found == manifest.end()) return "";
@@ -44,8 +44,8 @@ std::string manifestText(const Json& manifest, const char* key) {
 
 }  // namespace
 
-std::string formatAny(const Json& value) {
-  JsonWriter w(JsonWriter::Style::indented);
+std::string formatAny(const JSON& value) {
+  JSONWriter w(JSONWriter::Style::indented);
   w.value(value);
   Result<std::string> text = w.finish();
   if (!text) return plainValue(value);

@@ -66,7 +66,7 @@ struct cliAgentVersion {
   std::string BuildStatus;
   std::string TemplateID;
   std::int64_t TimeoutSeconds = 0;
-  Json Manifest;
+  JSON Manifest;
   std::string CreatedAt;
 
   static constexpr auto jsonFields() {
@@ -90,7 +90,7 @@ struct cliAgentInvocation {
   std::string AgentID;
   std::string VersionID;
   std::string Status;
-  std::optional<Json> Output;  // any value; null counts as absent
+  std::optional<JSON> Output;  // any value; null counts as absent
   std::string Stdout;
   std::string Stderr;
   std::string Error;
@@ -100,7 +100,7 @@ struct cliAgentInvocation {
   double MarkupCredits = 0;
   double TotalChargedCredits = 0;
   std::int64_t DurationMillis = 0;
-  Json Input;
+  JSON Input;
   std::string CreatedAt;
   std::string UpdatedAt;
 
@@ -145,7 +145,7 @@ struct cliAgentEvent {
   std::string ID;
   std::int64_t Sequence = 0;
   std::string EventType;
-  Json Payload;
+  JSON Payload;
   std::string CreatedAt;
 
   static constexpr auto jsonFields() {
@@ -161,7 +161,7 @@ struct cliAgentArtifact {
   std::string Path;
   std::string ContentType;
   std::string URL;
-  Json Metadata;
+  JSON Metadata;
   std::string CreatedAt;
 
   static constexpr auto jsonFields() {
@@ -193,7 +193,7 @@ struct cliAgentSoul {
   std::string VersionID;
   std::int64_t Version = 0;
   std::string Template;
-  Json Manifest;
+  JSON Manifest;
   std::string AgentMD;
   std::vector<cliAgentSoulSkill> Skills;
   std::vector<cliAgentMemory> Memories;
@@ -239,7 +239,7 @@ void printAgentMemoryDeleteResponse(Console& console, std::string_view body, boo
 
 // Any value as JSON text indented by two blanks, keys sorted; its plain text
 // form when it cannot be written as JSON.
-std::string formatAny(const Json& value);
+std::string formatAny(const JSON& value);
 
 // The title line of an invocation block for its exact status.
 std::string agentInvocationTitle(std::string_view status);

@@ -337,16 +337,16 @@ TEST(AgentsOutput, InvocationTitles) {
   for (const auto& [status, title] : cases) EXPECT_EQ(agentInvocationTitle(status), title);
 }
 
-TEST(AgentsOutput, FormatAnyWritesSortedEscapedJson) {
-  auto value = parseJson(R"({"z":[true,null],"a":{"k":"<&>"},"e":{}})");
+TEST(AgentsOutput, FormatAnyWritesSortedEscapedJSON) {
+  auto value = parseJSON(R"({"z":[true,null],"a":{"k":"<&>"},"e":{}})");
   ASSERT_TRUE(value);
   EXPECT_EQ(formatAny(*value),
             "{\n  \"a\": {\n    \"k\": \"\\u003c\\u0026\\u003e\"\n  },\n  \"e\": {},\n"
             "  \"z\": [\n    true,\n    null\n  ]\n}");
-  EXPECT_EQ(formatAny(Json()), "null");
+  EXPECT_EQ(formatAny(JSON()), "null");
 }
 
-TEST(AgentsOutput, PrintersChooseBetweenBodyTextAndIndentedJson) {
+TEST(AgentsOutput, PrintersChooseBetweenBodyTextAndIndentedJSON) {
   const std::string list = R"({"data":[]})";
   const std::string odd = R"({"data":{"x":1}})";
   struct Case {

@@ -355,7 +355,7 @@ TEST_F(AgentsTest, MemoryAddPostsSeedsInOrder) {
   EXPECT_EQ(platform.requestCount(), 1u);
 }
 
-TEST_F(AgentsTest, TemplatesAsTextAndAsJson) {
+TEST_F(AgentsTest, TemplatesAsTextAndAsJSON) {
   ASSERT_EQ(run({"templates"}), "");
   EXPECT_EQ(out(),
             "Available agent templates:\n"

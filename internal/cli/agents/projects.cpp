@@ -69,7 +69,7 @@ bool hasDotSegment(std::string_view path) {
   }
 }
 
-// Ids are placed in paths as typed, so an id must not leave its place: a
+// IDs are placed in paths as typed, so an id must not leave its place: a
 // "." or ".." segment would name another resource of the platform, and "?"
 // or "#" would end the path. An escaped id can only do so by being a dot
 // segment itself.
@@ -130,8 +130,8 @@ Status confirmedDelete(Context& ctx, Args args, const char* usage, std::string_v
   return projectRequest(ctx, args, usage, "DELETE", suffix, print);
 }
 
-Result<std::string> encodeProjectBody(const Json& body) {
-  JsonWriter w;
+Result<std::string> encodeProjectBody(const JSON& body) {
+  JSONWriter w;
   w.value(body);
   return w.finish();
 }
@@ -152,10 +152,10 @@ Status projectsCreate(Context& ctx, Args args) {
   std::vector<std::string> methods = splitList(flagValue(args, "--auth"));
   if (methods.empty()) methods = {"email_password"};
 
-  Json body = Json::object();
+  JSON body = JSON::object();
   body["name"] = name;
-  body["database"] = Json{{"engine", engine}, {"region", region}};
-  body["auth"] = Json{{"methods", methods}};
+  body["database"] = JSON{{"engine", engine}, {"region", region}};
+  body["auth"] = JSON{{"methods", methods}};
   ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(body));
   return sendProjectRequest(ctx, "POST", "/v1/projects", std::move(text), hasFlag(args, "--json"),
                             printProjectResponse);
@@ -193,7 +193,7 @@ Status projectUserCreate(Context& ctx, Args args) {
   std::string status = trimSpace(flagValue(flags, "--status"));
   if (status.empty()) status = "active";
 
-  Json body = Json::object();
+  JSON body = JSON::object();
   body["email"] = email;
   body["email_verified"] = hasFlag(flags, "--email-verified");
   body["status"] = status;
@@ -216,7 +216,7 @@ Status dbQuery(Context& ctx, Args args) {
   std::string sql = trimSpace(flagValue(flags, "--sql"));
   if (sql.empty()) return projectsUsageError(dbQueryUsage);
   ORV_TRY(checkProjectPathID("project", args[0], true));
-  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(Json{{"sql", sql}}));
+  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(JSON{{"sql", sql}}));
   return sendProjectRequest(ctx, "POST", escapedProjectPath(args[0], "/database/query"),
                             std::move(text), hasFlag(flags, "--json"), printPrettyOrJSON);
 }
@@ -238,7 +238,7 @@ Status dbMigrate(Context& ctx, Args args) {
   ORV_TRY(checkProjectPathID("project", args[0], true));
   std::string name = trimSpace(flagValue(flags, "--name"));
   if (name.empty()) name = "manual-migration";
-  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(Json{{"name", name}, {"sql", sql}}));
+  ORV_ASSIGN_OR_RETURN(std::string text, encodeProjectBody(JSON{{"name", name}, {"sql", sql}}));
   return sendProjectRequest(ctx, "POST", escapedProjectPath(args[0], "/database/migrations"),
                             std::move(text), hasFlag(flags, "--json"), printPrettyOrJSON);
 }

@@ -17,9 +17,9 @@ std::optional<R> decodeProjectRecord(std::string_view body) {
 
 template <class R>
 std::optional<std::vector<R>> decodeProjectList(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   std::vector<R> list;
-  if (!data || !readJsonList(*data, list)) return std::nullopt;
+  if (!data || !readJSONList(*data, list)) return std::nullopt;
   return list;
 }
 

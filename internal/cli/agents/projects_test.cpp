@@ -45,7 +45,7 @@ class ProjectsTest : public testing::CommandTest {
   }
 };
 
-TEST_F(ProjectsTest, DeletionsNeedConfirmationAfterTheId) {
+TEST_F(ProjectsTest, DeletionsNeedConfirmationAfterTheID) {
   const char* const projectsDelete =
       "usage: orvanta projects delete <project-id> --confirm [--json]";
   const char* const dbDelete = "usage: orvanta db delete <project-id> --confirm [--json]";
@@ -165,7 +165,7 @@ TEST_F(ProjectsTest, RequestsOfEveryReadAndRevocation) {
   }
 }
 
-TEST_F(ProjectsTest, IdsThatWouldLeaveTheirPlaceAreRefused) {
+TEST_F(ProjectsTest, IDsThatWouldLeaveTheirPlaceAreRefused) {
   const std::pair<Words, const char*> cases[] = {
       {{"projects", "get", ".."},
        "project id \"..\" must not hold \"?\", \"#\" or a \".\" or \"..\" path segment"},
@@ -187,7 +187,7 @@ TEST_F(ProjectsTest, IdsThatWouldLeaveTheirPlaceAreRefused) {
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
-TEST_F(ProjectsTest, QueryAndMigrateEscapeTheProjectId) {
+TEST_F(ProjectsTest, QueryAndMigrateEscapeTheProjectID) {
   ASSERT_TRUE(db(ctx, Words{"query", "p/1?x", "--sql", " select 1 "}));
   auto query = onlyRequest();
   EXPECT_EQ(query.method, "POST");
@@ -300,7 +300,7 @@ TEST_F(ProjectsTest, ConnectionWithAndWithoutReveal) {
   EXPECT_EQ(requests[1].target, "/v1/projects/p1/database/connection?reveal=true");
 }
 
-TEST_F(ProjectsTest, JsonCountsOnlyAfterTheLastId) {
+TEST_F(ProjectsTest, JSONCountsOnlyAfterTheLastID) {
   const std::string reply = R"({"data":{"id":"u1"}})";
   platform.on("DELETE", "/v1/projects/p1/auth/users/u1", FakeReply(200, reply));
   ASSERT_TRUE(auth(ctx, Words{"user-disable", "p1", "u1", "--json"}));

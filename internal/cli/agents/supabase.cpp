@@ -20,7 +20,7 @@ constexpr const char* supabaseCreateUsage =
 Error supabaseUsageError(const char* usage) { return Error(std::string("usage: ") + usage); }
 
 // Sets "access_token" when a token is found, replacing every member of that name.
-void addSupabaseAccessToken(Json& input, const std::string& token) {
+void addSupabaseAccessToken(JSON& input, const std::string& token) {
   if (token.empty()) return;
   while (input.erase("access_token") > 0) {
   }
@@ -28,7 +28,7 @@ void addSupabaseAccessToken(Json& input, const std::string& token) {
 }
 
 Status supabaseProjectsList(Context& ctx, Args flags) {
-  Json input = Json::object();
+  JSON input = JSON::object();
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        invokeWithInputBytes(ctx, "supabase.projects.list", input));
@@ -36,18 +36,18 @@ Status supabaseProjectsList(Context& ctx, Args flags) {
   return okStatus();
 }
 
-Result<Json> supabaseCreateInputFromBody(const std::string& body) {
-  auto parsed = parseJson(body);
+Result<JSON> supabaseCreateInputFromBody(const std::string& body) {
+  auto parsed = parseJSON(body);
   if (!parsed || !parsed->is_object()) return Error("--body must be a JSON object");
   return std::move(*parsed);
 }
 
-Result<Json> supabaseCreateInputFromFlags(Args flags) {
+Result<JSON> supabaseCreateInputFromFlags(Args flags) {
   std::string name = trimSpace(flagValue(flags, "--name"));
   std::string organization = trimSpace(flagValue(flags, "--organization-slug"));
   std::string password = flagValue(flags, "--db-pass");
   if (name.empty() || organization.empty() || password.empty()) return Error(supabaseCreateUsage);
-  Json input = Json::object();
+  JSON input = JSON::object();
   input["name"] = name;
   input["organization_slug"] = organization;
   input["db_pass"] = password;
@@ -60,7 +60,7 @@ Result<Json> supabaseCreateInputFromFlags(Args flags) {
 
 Status supabaseProjectsCreate(Context& ctx, Args flags) {
   std::string body = flagValue(flags, "--body");
-  ORV_ASSIGN_OR_RETURN(Json input, body.empty() ? supabaseCreateInputFromFlags(flags)
+  ORV_ASSIGN_OR_RETURN(JSON input, body.empty() ? supabaseCreateInputFromFlags(flags)
                                                 : supabaseCreateInputFromBody(body));
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
@@ -94,7 +94,7 @@ Status supabaseAPIKeys(Context& ctx, Args args) {
   std::string projectRef = trimSpace(flagValue(flags, "--project-ref"));
   if (projectRef.empty()) return Error("--project-ref is required");
   bool reveal = hasFlag(flags, "--reveal");
-  Json input = Json::object();
+  JSON input = JSON::object();
   input["project_ref"] = projectRef;
   input["reveal"] = reveal;
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));

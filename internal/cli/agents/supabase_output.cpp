@@ -21,14 +21,14 @@ constexpr std::string_view supabaseRedactionNotice =
 template <class R>
 std::optional<std::vector<R>> parseSupabaseListShape(
     std::string_view body, std::initializer_list<std::string_view> wrappers) {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   if (!parsed) return std::nullopt;
   if (parsed->is_null()) return std::vector<R>{};
   std::vector<R> list;
-  if (readJsonList(*parsed, list)) return list;
+  if (readJSONList(*parsed, list)) return list;
 
   ObjectReader reader(*parsed);
-  std::vector<std::optional<Json>> members(wrappers.size());
+  std::vector<std::optional<JSON>> members(wrappers.size());
   std::size_t index = 0;
   for (std::string_view name : wrappers) reader.any(name, members[index++]);
   if (!reader.ok()) return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<std::vector<R>> parseSupabaseListShape(
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (!members[i]) continue;
     std::vector<R> items;
-    if (!readJsonList(*members[i], items)) return std::nullopt;
+    if (!readJSONList(*members[i], items)) return std::nullopt;
     lists[i] = std::move(items);
   }
   for (auto& candidate : lists) {
@@ -46,9 +46,9 @@ std::optional<std::vector<R>> parseSupabaseListShape(
 }
 
 // The value of the last member named exactly `name`, or null.
-const Json& supabaseMemberOrNull(const Json& object, std::string_view name) {
-  static const Json null;
-  const Json* found = &null;
+const JSON& supabaseMemberOrNull(const JSON& object, std::string_view name) {
+  static const JSON null;
+  const JSON* found = &null;
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (it.key() == name) found = &it.value();
   }
@@ -98,7 +98,7 @@ std::optional<std::vector<cliSupabaseAPIKey>> parseSupabaseAPIKeys(std::string_v
 }
 
 std::optional<cliSupabaseProject> parseSupabaseProject(std::string_view body) {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   if (!parsed) return std::nullopt;
   cliSupabaseProject bare;
   if (readRecord(*parsed, bare) && looksLikeSupabaseProject(bare)) return bare;
@@ -118,7 +118,7 @@ bool looksLikeSupabaseProject(const cliSupabaseProject& project) {
          !project.OrganizationID.empty();
 }
 
-std::string supabaseDatabaseSummary(const Json& database) {
+std::string supabaseDatabaseSummary(const JSON& database) {
   if (!database.is_object() || database.empty()) return "";
   std::string host = trimSpace(plainValue(supabaseMemberOrNull(database, "host")));
   std::string version = trimSpace(plainValue(supabaseMemberOrNull(database, "version")));
@@ -138,14 +138,14 @@ std::string redactSecret(std::string_view value) {
   return std::string(trimmed.size(), '*');
 }
 
-void redactSupabaseAPIKeyValue(Json& value) {
-  std::vector<Json*> pending{&value};
+void redactSupabaseAPIKeyValue(JSON& value) {
+  std::vector<JSON*> pending{&value};
   while (!pending.empty()) {
-    Json* node = pending.back();
+    JSON* node = pending.back();
     pending.pop_back();
     if (node->is_object()) {
       for (auto it = node->begin(); it != node->end(); ++it) {
-        Json& member = it.value();
+        JSON& member = it.value();
         if (member.is_string() && isSupabaseAPIKeyName(it.key())) {
           member = redactSecret(member.get_ref<const std::string&>());
         } else {
@@ -153,16 +153,16 @@ void redactSupabaseAPIKeyValue(Json& value) {
         }
       }
     } else if (node->is_array()) {
-      for (Json& element : *node) pending.push_back(&element);
+      for (JSON& element : *node) pending.push_back(&element);
     }
   }
 }
 
 std::optional<std::string> redactSupabaseAPIKeysJSON(std::string_view body) {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   if (!parsed) return std::nullopt;
   redactSupabaseAPIKeyValue(*parsed);
-  JsonWriter w;
+  JSONWriter w;
   w.value(*parsed);
   auto encoded = w.finish();
   if (!encoded) return std::nullopt;

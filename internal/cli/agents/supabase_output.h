@@ -23,7 +23,7 @@ struct cliSupabaseProject {
   std::string Status;          // status
   std::string Region;          // region
   std::string OrganizationID;  // organization_id
-  Json Database;               // database: an object of any values
+  JSON Database;               // database: an object of any values
   std::string CreatedAt;       // created_at
   std::string InsertedAt;      // inserted_at
 
@@ -62,14 +62,14 @@ std::optional<std::vector<cliSupabaseAPIKey>> parseSupabaseAPIKeys(std::string_v
 
 bool looksLikeSupabaseProject(const cliSupabaseProject& project);
 // "host (version)", either alone, or empty.
-std::string supabaseDatabaseSummary(const Json& database);
+std::string supabaseDatabaseSummary(const JSON& database);
 
 // A secret shown safely: trimmed; longer than 12 bytes, its first 6 bytes,
 // "..." and its last 4; otherwise one "*" per byte.
 std::string redactSecret(std::string_view value);
 // Masks in place every string member named "api_key" or "key" (trimmed, any
 // letter case) at any depth. Iterative: nesting depth costs no stack.
-void redactSupabaseAPIKeyValue(Json& value);
+void redactSupabaseAPIKeyValue(JSON& value);
 // The body decoded, masked and re-encoded compactly with sorted keys; empty
 // when the body is not JSON.
 std::optional<std::string> redactSupabaseAPIKeysJSON(std::string_view body);

@@ -113,7 +113,7 @@ TEST(SupabaseDatabaseSummaryTest, HostAndVersion) {
       {"null", ""},
   };
   for (const auto& [database, summary] : cases) {
-    EXPECT_EQ(supabaseDatabaseSummary(Json::parse(database)), summary) << database;
+    EXPECT_EQ(supabaseDatabaseSummary(JSON::parse(database)), summary) << database;
   }
 }
 
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"TextNotJsonRefused", "0123456789abcdef", false, false, "", textRefusal}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(PrintSupabaseProjectsTest, JsonTextAndFallback) {
+TEST(PrintSupabaseProjectsTest, JSONTextAndFallback) {
   CapturedConsole console;
   printSupabaseProjectsListResponse(console, " [] ", true);
   printSupabaseProjectsListResponse(console, "[]", false);

@@ -149,7 +149,7 @@ TEST_F(SupabaseTest, CreateInputFromFlagsOrBody) {
   EXPECT_EQ(out(), block + block + block + block);
 }
 
-TEST_F(SupabaseTest, CreateJsonPrintsTheReplyUnchanged) {
+TEST_F(SupabaseTest, CreateJSONPrintsTheReplyUnchanged) {
   const std::string reply = R"( {"data":{"ref":"abc"}} )";
   onTool("supabase.projects.create", reply);
   ASSERT_TRUE(supabase(ctx, Words{"projects", "create", "--body", "{}", "--json"}));

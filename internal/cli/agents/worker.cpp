@@ -23,12 +23,12 @@ constexpr const char* invokeOptions =
 struct workerStartPlan {
   workerRunConfig Run;
   std::string Name;
-  std::string PublicId;
+  std::string PublicID;
   std::string Model;
   std::int64_t MaxConcurrency = 1;
   double CreditsPerSecond = 0;
   std::string Visibility;
-  bool Json = false;
+  bool JSON = false;
 };
 
 std::string trimmedFlag(Args args, std::string_view flag) {
@@ -49,10 +49,10 @@ Result<workerStartPlan> readStartPlan(Args args) {
   if (run.Kind.empty()) run.Kind = "openai_chat";
   plan.Name = trimmedFlag(args, "--name");
   if (plan.Name.empty()) plan.Name = "local-worker";
-  plan.PublicId = trimmedFlag(args, "--public-id");
+  plan.PublicID = trimmedFlag(args, "--public-id");
   plan.Model = trimmedFlag(args, "--model");
   if (plan.Model.empty() && run.Kind == "openai_chat") {
-    plan.Model = firstNonEmptyCLIString({plan.PublicId, "local/" + workerSlug(plan.Name)});
+    plan.Model = firstNonEmptyCLIString({plan.PublicID, "local/" + workerSlug(plan.Name)});
   }
   run.Endpoint = trimmedFlag(args, "--endpoint");
   if (run.Endpoint.empty() && run.Kind == "openai_chat") run.Endpoint = build::localModelURL;
@@ -62,7 +62,7 @@ Result<workerStartPlan> readStartPlan(Args args) {
   plan.MaxConcurrency = parseIntCLIFlag(args, "--max-concurrency", 1);
   plan.CreditsPerSecond = offerPrice(args);
   plan.Visibility = hasFlag(args, "--public") ? "public" : "private";
-  plan.Json = hasFlag(args, "--json");
+  plan.JSON = hasFlag(args, "--json");
 
   if (run.Kind == "command") {
     if (run.Command.empty()) return Error("--command is required for command workers");
@@ -73,7 +73,7 @@ Result<workerStartPlan> readStartPlan(Args args) {
 }
 
 Result<std::string> registerBody(const workerStartPlan& plan) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject()
       .member("accepting_jobs", true)
       .memberInteger("max_concurrency", plan.MaxConcurrency)
@@ -85,7 +85,7 @@ Result<std::string> registerBody(const workerStartPlan& plan) {
 }
 
 Result<std::string> offerBody(const workerStartPlan& plan) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject()
       .member("accepting_jobs", true)
       .member("command", plan.Run.Command)
@@ -99,7 +99,7 @@ Result<std::string> offerBody(const workerStartPlan& plan) {
       .memberNumber("credits_per_second", plan.CreditsPerSecond)
       .member("unit", "compute_second")
       .endObject()
-      .member("public_id", plan.PublicId.empty() ? plan.Model : plan.PublicId)
+      .member("public_id", plan.PublicID.empty() ? plan.Model : plan.PublicID)
       .member("visibility", plan.Visibility)
       .endObject();
   return w.finish();
@@ -120,10 +120,10 @@ Result<startedWorker> registerAndPublish(Context& ctx, Args args) {
                        request(ctx, "POST", "/v1/workers/register", registration));
   ORV_TRY(decodeCLIData(registered, started.Worker));
   ORV_ASSIGN_OR_RETURN(std::string body, offerBody(started.Plan));
-  std::string offersPath = "/v1/workers/" + escapePathSegment(started.Worker.Id) + "/offers";
+  std::string offersPath = "/v1/workers/" + escapePathSegment(started.Worker.ID) + "/offers";
   ORV_ASSIGN_OR_RETURN(std::string published, request(ctx, "POST", offersPath, body));
   ORV_TRY(decodeCLIData(published, started.Offer));
-  ORV_TRY(printWorkerStartReport(ctx.console, started.Worker, started.Offer, started.Plan.Json));
+  ORV_TRY(printWorkerStartReport(ctx.console, started.Worker, started.Offer, started.Plan.JSON));
   return started;
 }
 
@@ -215,7 +215,7 @@ commandSpec workerOffersInvokeCommandSpec() {
       {"--input", "json", "Invocation input object."},
       {"--no-wait", "", "Queue the job and return immediately."},
       {"--timeout", "duration", "Maximum wait time, for example 120s."},
-      rawJsonFlag(),
+      rawJSONFlag(),
   };
   spec.Examples = {R"(orvanta worker-offers invoke offer_123 --input '{"prompt":"hello"}')"};
   return spec;

@@ -54,8 +54,8 @@ Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_
 struct workerLease {
   std::optional<cliWorkerJob> Job;
   std::optional<Error> Undecodable;
-  std::string UndecodedJobId;
-  std::string UndecodedLeaseId;
+  std::string UndecodedJobID;
+  std::string UndecodedLeaseID;
 };
 Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
                                       std::string_view kind);
@@ -74,8 +74,8 @@ struct workerTaskBounds {
 // and where the usage object lies inside it when the output holds one: the
 // usage is part of the output, not a copy of it.
 struct workerTaskResult {
-  Json Output;
-  std::optional<Json::json_pointer> UsageAt;
+  JSON Output;
+  std::optional<JSON::json_pointer> UsageAt;
 };
 
 Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& bounds,
@@ -84,12 +84,12 @@ Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& 
 // POSTs the payload to a local endpoint without platform credentials; the
 // reply object, an object {"body": text} for a reply that is not one, or
 // null for the JSON literal null.
-Result<Json> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::string_view endpoint,
-                           const Json& payload);
+Result<JSON> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::string_view endpoint,
+                           const JSON& payload);
 
 // Runs `sh -c command` with the input as JSON on its standard input.
 Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& bounds,
-                                          const std::string& command, const Json& input);
+                                          const std::string& command, const JSON& input);
 
 // TARVEL_WORKER_TASK_TIMEOUT when it is a duration greater than zero, else 10 minutes.
 Duration workerTaskTimeout(const Environment& env);

@@ -36,15 +36,15 @@ std::string jobPath(std::string_view jobID, std::string_view rest) {
 }
 
 // The usage object of a job, with what the platform prices it by.
-void addRuntime(Json& usage, Duration elapsed) {
-  if (!usage.is_object()) usage = Json::object();
+void addRuntime(JSON& usage, Duration elapsed) {
+  if (!usage.is_object()) usage = JSON::object();
   usage["runtime_seconds"] = std::chrono::duration<double>(elapsed).count();
   usage["pricing_unit"] = "compute_second";
 }
 
 Status postJobFail(Context& ctx, std::string_view jobID, std::string_view leaseID,
-                   std::string_view message, const Json& usage) {
-  JsonWriter w;
+                   std::string_view message, const JSON& usage) {
+  JSONWriter w;
   w.beginObject().member("error", message).member("lease_id", leaseID).key("usage").value(usage);
   w.endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
@@ -52,13 +52,13 @@ Status postJobFail(Context& ctx, std::string_view jobID, std::string_view leaseI
   return okStatus();
 }
 
-Status postJobComplete(Context& ctx, const cliWorkerJob& job, const Json& output,
-                       const Json& usage) {
-  JsonWriter w;
-  w.beginObject().member("lease_id", job.LeaseId).key("output").value(output);
+Status postJobComplete(Context& ctx, const cliWorkerJob& job, const JSON& output,
+                       const JSON& usage) {
+  JSONWriter w;
+  w.beginObject().member("lease_id", job.LeaseID).key("output").value(output);
   w.key("usage").value(usage).endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_TRY(postLoopRequest(ctx, jobPath(job.Id, "/complete"), std::move(body)));
+  ORV_TRY(postLoopRequest(ctx, jobPath(job.ID, "/complete"), std::move(body)));
   return okStatus();
 }
 
@@ -75,7 +75,7 @@ Result<workerTaskResult> guardedTask(Context& ctx, const workerTaskBounds& bound
 }
 
 // The text of a member that should hold one, or empty.
-std::string textMember(const Json& object, std::string_view name) {
+std::string textMember(const JSON& object, std::string_view name) {
   std::string text;
   ObjectReader(object).text(name, text);
   return text;
@@ -84,9 +84,9 @@ std::string textMember(const Json& object, std::string_view name) {
 workerLease undecodableLease(std::string_view reply, const Error& error) {
   workerLease lease;
   lease.Undecodable = Error::wrap("cannot decode the leased job", error);
-  if (auto data = decodeData<Json>(reply); data && data->is_object()) {
-    lease.UndecodedJobId = textMember(*data, "id");
-    lease.UndecodedLeaseId = textMember(*data, "lease_id");
+  if (auto data = decodeData<JSON>(reply); data && data->is_object()) {
+    lease.UndecodedJobID = textMember(*data, "id");
+    lease.UndecodedLeaseID = textMember(*data, "lease_id");
   }
   return lease;
 }
@@ -95,10 +95,10 @@ workerLease undecodableLease(std::string_view reply, const Error& error) {
 // otherwise the platform would hand it out again and again.
 void failUndecodedJob(Context& ctx, const workerLease& lease) {
   std::string message = lease.Undecodable->message();
-  if (!lease.UndecodedJobId.empty()) {
-    Json usage;
+  if (!lease.UndecodedJobID.empty()) {
+    JSON usage;
     addRuntime(usage, Duration(0));
-    Status sent = postJobFail(ctx, lease.UndecodedJobId, lease.UndecodedLeaseId, message, usage);
+    Status sent = postJobFail(ctx, lease.UndecodedJobID, lease.UndecodedLeaseID, message, usage);
     if (!sent) message += "; fail callback failed: " + sent.error().message();
   }
   ctx.err("lease failed: " + message + "\n");
@@ -118,15 +118,15 @@ afterPoll runJob(Context& ctx, int cancelFd, const cliWorkerJob& job, const cliW
   } catch (...) {
     failure = "internal error";
   }
-  if (!failure.empty()) ctx.err("job " + job.Id + " failed: " + failure + "\n");
+  if (!failure.empty()) ctx.err("job " + job.ID + " failed: " + failure + "\n");
   return afterPoll::pollAgain;
 }
 
 afterPoll pollOnce(Context& ctx, int cancelFd, const cliWorker& worker, const cliWorkerOffer& offer,
                    const workerRunConfig& config) {
-  (void)sendWorkerHeartbeat(ctx, worker.Id, "online");
+  (void)sendWorkerHeartbeat(ctx, worker.ID, "online");
   std::string kind = firstNonEmptyCLIString({offer.Kind, config.Kind});
-  auto lease = leaseCLIWorkerJob(ctx, worker.Id, kind);
+  auto lease = leaseCLIWorkerJob(ctx, worker.ID, kind);
   if (!lease) {
     ctx.err("lease failed: " + lease.error().message() + "\n");
     return afterPoll::waitForTick;
@@ -160,11 +160,11 @@ void runWorkerLoop(Context& ctx, int cancelFd, const cliWorker& worker, const cl
     if (guardedPoll(ctx, cancelFd, worker, offer, config) == afterPoll::pollAgain) continue;
     if (!ticker.wait(cancelFd)) break;
   }
-  (void)sendWorkerHeartbeat(ctx, worker.Id, "offline");
+  (void)sendWorkerHeartbeat(ctx, worker.ID, "offline");
 }
 
 Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_view status) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject()
       .member("accepting_jobs", status != "offline")
       .member("status", status)
@@ -177,7 +177,7 @@ Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_
 
 Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
                                       std::string_view kind) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject().key("kinds").beginArray().string(kind).endArray().endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
   ORV_ASSIGN_OR_RETURN(std::string reply,
@@ -186,10 +186,10 @@ Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
   auto job = decodeData<cliWorkerJob>(reply);
   if (!job) {
     // Without data there is no job to give back: a plain lease error.
-    if (!decodeData<Json>(reply)) return job.error();
+    if (!decodeData<JSON>(reply)) return job.error();
     return undecodableLease(reply, job.error());
   }
-  if (job->Id.empty()) return Error("the leased job has no id");
+  if (job->ID.empty()) return Error("the leased job has no id");
   workerLease lease;
   lease.Job = std::move(*job);
   return lease;
@@ -202,16 +202,16 @@ Status executeCLIWorkerJob(Context& ctx, int cancelFd, const cliWorkerJob& job,
   Result<workerTaskResult> task = guardedTask(ctx, bounds, job, config);
   const Duration elapsed = std::chrono::duration_cast<Duration>(ctx.clock.now() - started);
   if (!task) {
-    Json usage;
+    JSON usage;
     addRuntime(usage, elapsed);
-    Status sent = postJobFail(ctx, job.Id, job.LeaseId, task.error().message(), usage);
+    Status sent = postJobFail(ctx, job.ID, job.LeaseID, task.error().message(), usage);
     if (!sent) {
       return Error(task.error().message() + "; fail callback failed: " + sent.error().message());
     }
     return task.error();
   }
-  Json fresh;
-  Json& usage = task->UsageAt ? task->Output[*task->UsageAt] : fresh;
+  JSON fresh;
+  JSON& usage = task->UsageAt ? task->Output[*task->UsageAt] : fresh;
   addRuntime(usage, elapsed);
   return postJobComplete(ctx, job, task->Output, usage);
 }

@@ -52,16 +52,16 @@ class WorkerLoopTest : public testing::CommandTest {
     CancellingClock loopClock(*cancellation, waitsBeforeCancel);
     Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser, interrupts};
     cliWorker worker;
-    worker.Id = "w1";
+    worker.ID = "w1";
     cliWorkerOffer offer;
     offer.Kind = config.Kind;
     runWorkerLoop(loopCtx, cancellation->fd(), worker, offer, config);
   }
 
-  static cliWorkerJob job(Json input = Json::object()) {
+  static cliWorkerJob job(JSON input = JSON::object()) {
     cliWorkerJob leased;
-    leased.Id = "j1";
-    leased.LeaseId = "l1";
+    leased.ID = "j1";
+    leased.LeaseID = "l1";
     leased.Input = std::move(input);
     return leased;
   }
@@ -207,7 +207,7 @@ TEST_F(WorkerLoopTest, AKindOutsideTheThreeFailsEveryJob) {
                             std::string(noUsage) + "}");
 }
 
-TEST_F(WorkerLoopTest, ALeasedJobThatDoesNotDecodeIsFailedBackWhenItHasAnId) {
+TEST_F(WorkerLoopTest, ALeasedJobThatDoesNotDecodeIsFailedBackWhenItHasAnID) {
   platform.on("POST", "/v1/worker-jobs/j9/fail", FakeReply(200, "{}"));
   platform.on("POST", leaseTarget,
               {FakeReply(200, R"({"data":{"id":"j9","lease_id":"l9","input":"text"}})"),
@@ -247,7 +247,7 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   ThrowingRunner runner;
   Context throwing{console, loopClock, env, platform, runner, browser, interrupts};
   cliWorker worker;
-  worker.Id = "w1";
+  worker.ID = "w1";
   runWorkerLoop(throwing, cancellation->fd(), worker, cliWorkerOffer{}, commandConfig("cat"));
   EXPECT_THAT(requestLines(platform.requests()),
               ElementsAre("POST /v1/workers/w1/heartbeat", "POST /v1/workers/w1/jobs/lease",

@@ -34,7 +34,7 @@ const valueFlagList& invokeValueFlags() {
   return flags;
 }
 
-const char* jsonTypeName(const Json& value) {
+const char* jsonTypeName(const JSON& value) {
   if (value.is_array()) return "an array";
   if (value.is_string()) return "a string";
   if (value.is_number()) return "a number";
@@ -43,10 +43,10 @@ const char* jsonTypeName(const Json& value) {
 }
 
 // "--input": an object, or null; an empty object when not given.
-Result<Json> invokeInput(Args args) {
+Result<JSON> invokeInput(Args args) {
   std::string text = trimSpace(flagValue(args, "--input"));
-  if (text.empty()) return Json::object();
-  auto parsed = parseJson(text);
+  if (text.empty()) return JSON::object();
+  auto parsed = parseJSON(text);
   if (!parsed) return Error::wrap("--input must be a JSON object", parsed.error());
   if (!parsed->is_object() && !parsed->is_null()) {
     return Error(std::string("--input must be a JSON object: the value is ") +
@@ -68,8 +68,8 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
-Result<std::string> invokeBody(const Json& input, double timeoutSeconds, bool wait) {
-  JsonWriter w;
+Result<std::string> invokeBody(const JSON& input, double timeoutSeconds, bool wait) {
+  JSONWriter w;
   w.beginObject().key("input").value(input);
   if (timeoutSeconds > 0) w.memberNumber("timeout_seconds", timeoutSeconds);
   w.member("wait", wait).endObject();
@@ -97,7 +97,7 @@ Status workerOffers(Context& ctx, Args args) {
 Status workerOfferInvoke(Context& ctx, Args args) {
   std::string offerID = workerOfferFirstPositionalArg(args);
   if (offerID.empty()) return Error(invokeUsageError);
-  ORV_ASSIGN_OR_RETURN(Json input, invokeInput(args));
+  ORV_ASSIGN_OR_RETURN(JSON input, invokeInput(args));
   double timeoutSeconds = workerInvokeTimeoutSeconds(args);
   ORV_ASSIGN_OR_RETURN(std::string body, invokeBody(input, timeoutSeconds, invokeWaits(args)));
   std::string path = "/v1/worker-offers/" + escapePathSegment(offerID) + "/invoke";

@@ -90,7 +90,7 @@ TEST_F(WorkerOffersTest, AReplyThatIsNoListOfOffersIsTheError) {
                    "\n");
 }
 
-TEST_F(WorkerOffersTest, TheOfferIdIsTheFirstWordThatIsNoFlagOrValue) {
+TEST_F(WorkerOffersTest, TheOfferIDIsTheFirstWordThatIsNoFlagOrValue) {
   platform.on("POST", "/v1/worker-offers/*", FakeReply(200, R"({"data":{}})"));
   const std::pair<Words, const char*> cases[] = {
       {{"--input", "{}", "offer_1"}, "offer_1"},
@@ -183,7 +183,7 @@ TEST_F(WorkerOffersTest, AWaitedInvocationOutlastsItsTimeout) {
   }
 }
 
-TEST_F(WorkerOffersTest, TheOfferIdIsEscapedAsOnePathSegment) {
+TEST_F(WorkerOffersTest, TheOfferIDIsEscapedAsOnePathSegment) {
   platform.on("POST", "/v1/worker-offers/*", FakeReply(200, R"({"data":{}})"));
   ASSERT_TRUE(workerOfferInvoke(ctx, Words{"team/offer 1"}));
   EXPECT_EQ(platform.requests().at(0).target, "/v1/worker-offers/team%2Foffer%201/invoke");

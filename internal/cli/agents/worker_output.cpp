@@ -11,7 +11,7 @@ namespace {
 // The waited form of an invoke reply.
 struct cliWorkerInvokeResult {
   cliWorkerJob Job;
-  Json Output;
+  JSON Output;
 
   static constexpr auto jsonFields() {
     using R = cliWorkerInvokeResult;
@@ -20,18 +20,18 @@ struct cliWorkerInvokeResult {
 };
 
 std::string jobHeadline(const cliWorkerJob& job) {
-  return "Worker job " + job.Id + " " + job.Status + "\n";
+  return "Worker job " + job.ID + " " + job.Status + "\n";
 }
 
 std::optional<std::string> formatWaitedJob(const cliWorkerInvokeResult& result) {
   const cliWorkerJob& job = result.Job;
   std::string text = jobHeadline(job);
-  writeField(text, "offer", job.OfferId);
-  writeField(text, "worker", job.WorkerId);
+  writeField(text, "offer", job.OfferID);
+  writeField(text, "worker", job.WorkerID);
   writeField(text, "error", job.Error);
-  const Json& output = result.Output.is_null() ? job.Output : result.Output;
+  const JSON& output = result.Output.is_null() ? job.Output : result.Output;
   if (output.is_object() && !output.empty()) {
-    JsonWriter w(JsonWriter::Style::indented);
+    JSONWriter w(JSONWriter::Style::indented);
     w.value(output);
     auto written = w.finish();
     if (!written) return std::nullopt;
@@ -42,8 +42,8 @@ std::optional<std::string> formatWaitedJob(const cliWorkerInvokeResult& result) 
 
 std::string formatQueuedJob(const cliWorkerJob& job) {
   std::string text = jobHeadline(job);
-  writeField(text, "offer", job.OfferId);
-  writeField(text, "worker", job.WorkerId);
+  writeField(text, "offer", job.OfferID);
+  writeField(text, "worker", job.WorkerID);
   writeField(text, "lease_until", job.LeaseUntil);
   return trimTrailingNewlines(text);
 }
@@ -53,7 +53,7 @@ std::string formatQueuedJob(const cliWorkerJob& job) {
 Status printWorkerStartReport(Console& console, const cliWorker& worker,
                               const cliWorkerOffer& offer, bool json) {
   if (json) {
-    JsonWriter w(JsonWriter::Style::indented);
+    JSONWriter w(JSONWriter::Style::indented);
     w.beginObject().key("offer");
     writeRecord(w, offer);
     w.key("worker");
@@ -63,8 +63,8 @@ Status printWorkerStartReport(Console& console, const cliWorker& worker,
     console.outBytes(text + "\n");
     return okStatus();
   }
-  console.out("worker " + worker.Id + " online\n");
-  console.out("offer " + firstNonEmpty({offer.PublicId, offer.Id}) + " (" + offer.Kind + ") " +
+  console.out("worker " + worker.ID + " online\n");
+  console.out("offer " + firstNonEmpty({offer.PublicID, offer.ID}) + " (" + offer.Kind + ") " +
               offer.Visibility + "\n");
   return okStatus();
 }
@@ -78,7 +78,7 @@ Status printWorkerOffers(Console& console, std::string_view body) {
   }
   std::string text;
   for (const cliWorkerOffer& offer : offers) {
-    text += firstNonEmpty({offer.PublicId, offer.Id}) + "\t" + offer.Kind + "\t" + offer.Status +
+    text += firstNonEmpty({offer.PublicID, offer.ID}) + "\t" + offer.Kind + "\t" + offer.Status +
             "\t" + offer.Visibility + "\t" + offer.Name + "\n";
   }
   console.out(text);
@@ -86,12 +86,12 @@ Status printWorkerOffers(Console& console, std::string_view body) {
 }
 
 std::optional<std::string> formatWorkerInvokeResponse(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   if (!data) return std::nullopt;
   cliWorkerInvokeResult waited;
-  if (readRecord(*data, waited) && !waited.Job.Id.empty()) return formatWaitedJob(waited);
+  if (readRecord(*data, waited) && !waited.Job.ID.empty()) return formatWaitedJob(waited);
   cliWorkerJob queued;
-  if (readRecord(*data, queued) && !queued.Id.empty()) return formatQueuedJob(queued);
+  if (readRecord(*data, queued) && !queued.ID.empty()) return formatQueuedJob(queued);
   return std::nullopt;
 }
 

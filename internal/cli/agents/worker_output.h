@@ -15,7 +15,7 @@
 namespace orvanta::cli {
 
 struct cliWorker {
-  std::string Id;
+  std::string ID;
   std::string Name;
   std::string Status;
   bool AcceptingJobs = false;
@@ -23,11 +23,11 @@ struct cliWorker {
   std::int64_t CurrentConcurrency = 0;
   std::int64_t QueueDepth = 0;
   std::string Version;
-  Json Metadata;
+  JSON Metadata;
 
   static constexpr auto jsonFields() {
     using R = cliWorker;
-    return std::tuple{field("id", &R::Id),
+    return std::tuple{field("id", &R::ID),
                       field("name", &R::Name),
                       field("status", &R::Status),
                       field("accepting_jobs", &R::AcceptingJobs),
@@ -40,11 +40,11 @@ struct cliWorker {
 };
 
 struct cliWorkerOffer {
-  std::string Id;
-  std::string WorkerId;
+  std::string ID;
+  std::string WorkerID;
   std::string Kind;
   std::string Name;
-  std::string PublicId;
+  std::string PublicID;
   std::string Model;
   std::string Endpoint;
   std::string Command;
@@ -52,15 +52,15 @@ struct cliWorkerOffer {
   std::string Status;
   bool AcceptingJobs = false;
   std::int64_t MaxConcurrency = 0;
-  Json Pricing;
+  JSON Pricing;
 
   static constexpr auto jsonFields() {
     using R = cliWorkerOffer;
-    return std::tuple{field("id", &R::Id),
-                      field("worker_id", &R::WorkerId),
+    return std::tuple{field("id", &R::ID),
+                      field("worker_id", &R::WorkerID),
                       field("kind", &R::Kind),
                       field("name", &R::Name),
-                      field("public_id", &R::PublicId),
+                      field("public_id", &R::PublicID),
                       field("model", &R::Model),
                       field("endpoint", &R::Endpoint),
                       field("command", &R::Command),
@@ -73,28 +73,28 @@ struct cliWorkerOffer {
 };
 
 struct cliWorkerJob {
-  std::string Id;
-  std::string WorkerId;
-  std::string OfferId;
+  std::string ID;
+  std::string WorkerID;
+  std::string OfferID;
   std::string Status;
-  Json Input;
-  Json Output;
-  Json Usage;
+  JSON Input;
+  JSON Output;
+  JSON Usage;
   std::string Error;
-  std::string LeaseId;
+  std::string LeaseID;
   std::string LeaseUntil;
 
   static constexpr auto jsonFields() {
     using R = cliWorkerJob;
-    return std::tuple{field("id", &R::Id),
-                      field("worker_id", &R::WorkerId),
-                      field("offer_id", &R::OfferId),
+    return std::tuple{field("id", &R::ID),
+                      field("worker_id", &R::WorkerID),
+                      field("offer_id", &R::OfferID),
                       field("status", &R::Status),
                       field("input", &R::Input),
                       field("output", &R::Output),
                       field("usage", &R::Usage),
                       field("error", &R::Error),
-                      field("lease_id", &R::LeaseId),
+                      field("lease_id", &R::LeaseID),
                       field("lease_until", &R::LeaseUntil)};
   }
 };

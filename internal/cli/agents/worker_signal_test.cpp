@@ -18,8 +18,8 @@ namespace orvanta::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CliOutcome;
-using testing::CliRunner;
+using testing::CLIOutcome;
+using testing::CLIRunner;
 using testing::FakePlatform;
 using testing::FakeReply;
 using ::testing::HasSubstr;
@@ -49,7 +49,7 @@ class WorkerSignalTest : public ::testing::Test {
   }
 
   FakePlatform platform;
-  CliRunner runner;
+  CLIRunner runner;
 };
 
 TEST_F(WorkerSignalTest, AnInterruptWhileIdleSendsOfflineAndEndsWithStatusZero) {
@@ -58,7 +58,7 @@ TEST_F(WorkerSignalTest, AnInterruptWhileIdleSendsOfflineAndEndsWithStatusZero) 
   ASSERT_GT(worker->pid(), 0);
   ASSERT_TRUE(eventually([&] { return leases() >= 2; }));  // polling, between two ticks
   ASSERT_TRUE(worker->signal(SIGINT));
-  CliOutcome outcome = worker->wait();
+  CLIOutcome outcome = worker->wait();
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
   EXPECT_EQ(outcome.stdoutText, "worker w1 online\noffer local/x (openai_chat) private\n");
   EXPECT_EQ(outcome.stderrText, "");
@@ -81,7 +81,7 @@ TEST_F(WorkerSignalTest, TerminateDuringAJobFailsItThenGoesOffline) {
   auto signalled = std::chrono::steady_clock::now();
   ASSERT_TRUE(worker->signal(SIGTERM));
   worker->signal(SIGINT);  // a later signal is absorbed
-  CliOutcome outcome = worker->wait();
+  CLIOutcome outcome = worker->wait();
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 20s);  // not the sleep's 30 s
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
   EXPECT_EQ(outcome.stderrText, "job j1 failed: command cancelled: \n");

@@ -8,8 +8,8 @@
 namespace orvanta::cli {
 namespace {
 
-workerTaskResult withUsageAt(Json output, const char* usagePointer) {
-  Json::json_pointer at(usagePointer);
+workerTaskResult withUsageAt(JSON output, const char* usagePointer) {
+  JSON::json_pointer at(usagePointer);
   bool holdsUsage = output.is_object() && output.contains(at) && output[at].is_object();
   workerTaskResult result{std::move(output), std::nullopt};
   if (holdsUsage) result.UsageAt = at;
@@ -17,14 +17,14 @@ workerTaskResult withUsageAt(Json output, const char* usagePointer) {
 }
 
 // The job's input with "model" set to the upstream model, when one is given.
-Json chatPayload(const Json& input, const std::string& upstreamModel) {
-  Json payload = input.is_object() ? copyJson(input) : Json::object();
+JSON chatPayload(const JSON& input, const std::string& upstreamModel) {
+  JSON payload = input.is_object() ? copyJSON(input) : JSON::object();
   if (!upstreamModel.empty()) payload["model"] = upstreamModel;
   return payload;
 }
 
-Json textsObject(std::string stdoutText, std::string stderrText) {
-  Json output = Json::object();
+JSON textsObject(std::string stdoutText, std::string stderrText) {
+  JSON output = JSON::object();
   output["stdout"] = std::move(stdoutText);
   output["stderr"] = std::move(stderrText);
   return output;
@@ -32,10 +32,10 @@ Json textsObject(std::string stdoutText, std::string stderrText) {
 
 // The reply as the task's output: an object as it is, null as null, anything
 // else as the text of the body.
-Json localReplyObject(const std::string& body) {
-  auto parsed = parseJson(body);
+JSON localReplyObject(const std::string& body) {
+  auto parsed = parseJSON(body);
   if (parsed && (parsed->is_object() || parsed->is_null())) return std::move(*parsed);
-  Json wrapped = Json::object();
+  JSON wrapped = JSON::object();
   wrapped["body"] = body;
   return wrapped;
 }
@@ -67,13 +67,13 @@ std::string runFailure(const ProcessResult& run, Duration timeout) {
 Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& bounds,
                                           const cliWorkerJob& job, const workerRunConfig& config) {
   if (config.Kind == "http_json") {
-    ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, job.Input));
+    ORV_ASSIGN_OR_RETURN(JSON reply, postLocalJSON(ctx, bounds, config.Endpoint, job.Input));
     return withUsageAt(std::move(reply), "/usage");
   }
   if (config.Kind == "openai_chat") {
-    Json payload = chatPayload(job.Input, config.UpstreamModel);
-    ORV_ASSIGN_OR_RETURN(Json reply, postLocalJSON(ctx, bounds, config.Endpoint, payload));
-    Json output = Json::object();
+    JSON payload = chatPayload(job.Input, config.UpstreamModel);
+    ORV_ASSIGN_OR_RETURN(JSON reply, postLocalJSON(ctx, bounds, config.Endpoint, payload));
+    JSON output = JSON::object();
     output["response"] = std::move(reply);
     return withUsageAt(std::move(output), "/response/usage");
   }
@@ -81,12 +81,12 @@ Result<workerTaskResult> runCLIWorkerTask(Context& ctx, const workerTaskBounds& 
   return Error("unsupported worker kind " + quote(config.Kind));
 }
 
-Result<Json> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::string_view endpoint,
-                           const Json& payload) {
-  JsonWriter w;
+Result<JSON> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::string_view endpoint,
+                           const JSON& payload) {
+  JSONWriter w;
   w.value(payload);
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  HttpExchange exchange;
+  HTTPExchange exchange;
   exchange.method = "POST";
   exchange.url = std::string(endpoint);
   exchange.headers = {{"Content-Type", "application/json"}};
@@ -95,7 +95,7 @@ Result<Json> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::st
   exchange.proxyEnvironment = &ctx.env;
   exchange.cancelFd = bounds.CancelFd;
   exchange.maxReplyBytes = workerMaxReplyBytes;
-  ORV_ASSIGN_OR_RETURN(HttpReply reply, ctx.transport.send(exchange));
+  ORV_ASSIGN_OR_RETURN(HTTPReply reply, ctx.transport.send(exchange));
   if (reply.status < 200 || reply.status > 299) {
     return Error("local endpoint returned " + std::to_string(reply.status) + ": " +
                  trimSpace(reply.body));
@@ -104,8 +104,8 @@ Result<Json> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::st
 }
 
 Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& bounds,
-                                          const std::string& command, const Json& input) {
-  JsonWriter w;
+                                          const std::string& command, const JSON& input) {
+  JSONWriter w;
   w.value(input);
   ORV_ASSIGN_OR_RETURN(std::string stdinText, w.finish());
   ProcessSpec spec;
@@ -130,9 +130,9 @@ Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& 
   }
   std::string stdoutText = trimSpace(run->stdoutText);
   if (stdoutText.empty()) return workerTaskResult{textsObject("", stderrText), std::nullopt};
-  auto parsed = parseJson(stdoutText);
+  auto parsed = parseJSON(stdoutText);
   if (parsed && parsed->is_object()) return withUsageAt(std::move(*parsed), "/usage");
-  if (parsed && parsed->is_null()) return workerTaskResult{Json(), std::nullopt};
+  if (parsed && parsed->is_null()) return workerTaskResult{JSON(), std::nullopt};
   return workerTaskResult{textsObject(std::move(stdoutText), stderrText), std::nullopt};
 }
 

@@ -24,10 +24,10 @@ using ::testing::StartsWith;
 
 constexpr const char* noUsage = R"({"pricing_unit":"compute_second","runtime_seconds":0})";
 
-cliWorkerJob job(Json input) {
+cliWorkerJob job(JSON input) {
   cliWorkerJob leased;
-  leased.Id = "j1";
-  leased.LeaseId = "l1";
+  leased.ID = "j1";
+  leased.LeaseID = "l1";
   leased.Input = std::move(input);
   return leased;
 }
@@ -67,7 +67,7 @@ class WorkerCommandTaskTest : public testing::CommandTest {
     platform.on("POST", "/v1/worker-jobs/j1/complete", FakeReply(200, "{}"));
     platform.on("POST", "/v1/worker-jobs/j1/fail", FakeReply(200, "{}"));
   }
-  Status run(const std::string& command, Json input = Json::object()) {
+  Status run(const std::string& command, JSON input = JSON::object()) {
     workerRunConfig config;
     config.Kind = "command";
     config.Command = command;
@@ -80,7 +80,7 @@ class WorkerCommandTaskTest : public testing::CommandTest {
 };
 
 TEST_F(WorkerCommandTaskTest, ACommandThatNeverReadsItsInputStillCompletes) {
-  Json input = Json::object();
+  JSON input = JSON::object();
   input["blob"] = std::string(1 << 20, 'x');
   ASSERT_TRUE(run(R"(echo '{"ok":true}')", input));
   EXPECT_EQ(lastCall(), R"(/v1/worker-jobs/j1/complete {"lease_id":"l1","output":{"ok":true},)"
@@ -89,12 +89,12 @@ TEST_F(WorkerCommandTaskTest, ACommandThatNeverReadsItsInputStillCompletes) {
 }
 
 TEST_F(WorkerCommandTaskTest, OutputAndInputFlowAtOnce) {
-  Json input = Json::object();
+  JSON input = JSON::object();
   input["blob"] = std::string(200000, 'x');
   // 200 KB out before reading a byte: feeding all input first would deadlock.
   Status status = run("head -c 200000 /dev/zero | tr '\\0' a; wc -c", input);
   ASSERT_TRUE(status) << status.error().message();
-  auto body = parseJson(platform.requests().back().body);
+  auto body = parseJSON(platform.requests().back().body);
   ASSERT_TRUE(body);
   std::string out = (*body)["output"]["stdout"].get<std::string>();
   // The a's, then wc's count of the input: {"blob":"..."} is 11 bytes more than the blob.
@@ -152,16 +152,16 @@ class WorkerEndpointTest : public testing::LoopbackCommandTest {
     settings.UpstreamModel = std::move(upstreamModel);
     return settings;
   }
-  Status run(const workerRunConfig& settings, Json input, int cancelFd = -1) {
+  Status run(const workerRunConfig& settings, JSON input, int cancelFd = -1) {
     return executeCLIWorkerJob(ctx, cancelFd, job(std::move(input)), cliWorkerOffer{}, settings);
   }
   std::string lastCall() const {
     auto requests = platform.requests();
     return requests.empty() ? "<none>" : requests.back().target + " " + requests.back().body;
   }
-  static Json chatInput() {
-    auto parsed = parseJson(R"({"model":"asked","messages":[{"role":"user","content":"hi"}]})");
-    return parsed ? *parsed : Json();
+  static JSON chatInput() {
+    auto parsed = parseJSON(R"({"model":"asked","messages":[{"role":"user","content":"hi"}]})");
+    return parsed ? *parsed : JSON();
   }
 
   FakePlatform local;
@@ -233,7 +233,7 @@ TEST_F(WorkerEndpointTest, RepliesBecomeTheOutputOrTheError) {
 TEST_F(WorkerEndpointTest, AReplyPastFiftyMebibytesFailsTheJob) {
   local.on("POST", "/v1/chat/completions",
            FakeReply(200, "{\"text\":\"" + std::string(60 << 20, 'x') + "\"}"));
-  Status status = run(config("http_json"), Json::object());
+  Status status = run(config("http_json"), JSON::object());
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "reply larger than 52428800 bytes");
   EXPECT_THAT(lastCall(), StartsWith("/v1/worker-jobs/j1/fail "));
@@ -243,7 +243,7 @@ TEST_F(WorkerEndpointTest, TheTaskDeadlineAndCancellationCutTheCallOff) {
   local.on("POST", "/v1/chat/completions", FakeReply(200, "{}", {}, 20s));
   env.set("TARVEL_WORKER_TASK_TIMEOUT", "300ms");
   auto start = std::chrono::steady_clock::now();
-  Status late = run(config("http_json"), Json::object());
+  Status late = run(config("http_json"), JSON::object());
   ASSERT_FALSE(late);
   EXPECT_THAT(late.error().message(), HasSubstr("Timeout was reached"));
 
@@ -254,7 +254,7 @@ TEST_F(WorkerEndpointTest, TheTaskDeadlineAndCancellationCutTheCallOff) {
     std::this_thread::sleep_for(200ms);
     cancellation->cancel();
   });
-  Status cancelled = run(config("http_json"), Json::object(), cancellation->fd());
+  Status cancelled = run(config("http_json"), JSON::object(), cancellation->fd());
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().message(), "request cancelled");

@@ -39,9 +39,9 @@ class WorkerStartTest : public testing::CommandTest {
     }
     return "<no request to " + target + ">";
   }
-  Json offerBody() const {
-    auto parsed = parseJson(bodyOf("/v1/workers/w1/offers"));
-    return parsed ? *parsed : Json();
+  JSON offerBody() const {
+    auto parsed = parseJSON(bodyOf("/v1/workers/w1/offers"));
+    return parsed ? *parsed : JSON();
   }
 
   std::unique_ptr<Cancellation> cancellation;
@@ -75,7 +75,7 @@ TEST_F(WorkerStartTest, WithoutFlagsRegistersAndPublishesTheDefaultOffer) {
 struct FlagCase {
   Words words;
   const char* member;
-  Json expected;
+  JSON expected;
 };
 
 TEST_F(WorkerStartTest, FlagsShapeTheOffer) {
@@ -113,8 +113,8 @@ TEST_F(WorkerStartTest, FlagsShapeTheOffer) {
     platform.clearRequests();
     scriptStart(platform);
     ASSERT_TRUE(start(c.words));
-    Json body = offerBody();
-    Json::json_pointer at(c.member);
+    JSON body = offerBody();
+    JSON::json_pointer at(c.member);
     ASSERT_TRUE(body.contains(at)) << body.dump();
     EXPECT_EQ(body[at], c.expected);
   }
@@ -157,7 +157,7 @@ TEST_F(WorkerStartTest, RegistrationOrPublishingFailuresEndTheStart) {
   EXPECT_EQ(out(), "");
 }
 
-TEST_F(WorkerStartTest, JsonReportHoldsBothRecordsWithEveryMember) {
+TEST_F(WorkerStartTest, JSONReportHoldsBothRecordsWithEveryMember) {
   scriptStart(platform);
   ASSERT_TRUE(start({"--json"}));
   EXPECT_EQ(out(), R"({

@@ -42,18 +42,18 @@ void addFullStackFinding(appDoctorReport& report) {
              "stack.auth, and stack.runtime_api.");
 }
 
-const Json* memberOf(const Json* object, std::string_view key) {
+const JSON* memberOf(const JSON* object, std::string_view key) {
   if (object == nullptr || !object->is_object()) return nullptr;
   auto found = object->find(std::string(key));
   return found == object->end() ? nullptr : &*found;
 }
 
-bool hasMember(const Json* object, std::string_view key) {
+bool hasMember(const JSON* object, std::string_view key) {
   return memberOf(object, key) != nullptr;
 }
 
 // An object with members that is not explicitly disabled.
-bool enabledBlock(const Json* block) {
+bool enabledBlock(const JSON* block) {
   return block != nullptr && !block->empty() && !hasExplicitDeployFalse(block, "enabled");
 }
 
@@ -73,7 +73,7 @@ std::string baseName(const std::string& path) {
 
 void checkManifest(appDoctorReport& report, const deployManifest& manifest, bool fix,
                    const std::string& packageName) {
-  const Json* object = manifest.object ? &*manifest.object : nullptr;
+  const JSON* object = manifest.object ? &*manifest.object : nullptr;
   if (manifestHasFullStackDefaults(object)) return;
   if (!fix) {
     addFullStackFinding(report);
@@ -134,8 +134,8 @@ void settleStatus(appDoctorReport& report) {
 // "--fix", like every other flag outside takesValueFlag, is passed over alone.
 std::string appDoctorDir(Args words) { return firstPositionalArg(words); }
 
-bool hasExplicitDeployFalse(const Json* object, std::string_view key) {
-  const Json* value = memberOf(object, key);
+bool hasExplicitDeployFalse(const JSON* object, std::string_view key) {
+  const JSON* value = memberOf(object, key);
   if (value == nullptr) return false;
   if (value->is_boolean()) return !value->get<bool>();
   if (value->is_string()) {
@@ -144,11 +144,11 @@ bool hasExplicitDeployFalse(const Json* object, std::string_view key) {
   return false;
 }
 
-bool manifestHasFullStackDefaults(const Json* manifest) {
+bool manifestHasFullStackDefaults(const JSON* manifest) {
   if (manifest == nullptr || !manifest->is_object() || manifest->empty()) return false;
-  const Json* stack = deployManifestObject(manifest, "stack");
+  const JSON* stack = deployManifestObject(manifest, "stack");
   if (!enabledBlock(deployManifestObject(stack, "database"))) return false;
-  const Json* auth = deployManifestObject(stack, "auth");
+  const JSON* auth = deployManifestObject(stack, "auth");
   std::string provider =
       toLowerAscii(trimSpace(firstNonEmpty({deployManifestString(auth, "provider"), "orvanta"})));
   if (provider != "orvanta") return false;
@@ -169,7 +169,7 @@ appPackageInfo inspectAppPackage(const std::string& absoluteDir, appDoctorReport
                "Add package.json for complete source projects.");
     return info;
   }
-  auto parsed = parseJson(*text);
+  auto parsed = parseJSON(*text);
   if (!parsed || !parsed->is_object()) {
     addFinding(report, "package_json.invalid", "error", "package.json is not valid JSON.",
                "Fix package.json before deploy.");
@@ -216,7 +216,7 @@ Status appsDoctor(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(appDoctorReport report, buildAppDoctorReport(dir, hasFlag(args, "--fix")));
   if (hasFlag(args, "--json")) {
     ORV_TRY(printLocalResult(
-        ctx.console, report.OK, [&](JsonWriter& w) { writeRecord(w, report); },
+        ctx.console, report.OK, [&](JSONWriter& w) { writeRecord(w, report); },
         localResultLayout::dataFirstIndented));
   } else {
     ctx.out(formatAppDoctorReport(report) + "\n");

@@ -80,17 +80,17 @@ appPackageInfo inspectAppPackage(const std::string& absoluteDir, appDoctorReport
 
 // The full-stack test: a database, login through the platform in lazy mode
 // (or not required) and the runtime API, none of them disabled.
-bool manifestHasFullStackDefaults(const Json* manifest);
+bool manifestHasFullStackDefaults(const JSON* manifest);
 // True when the member is false, or a text that trimmed equals "false" in any case.
-bool hasExplicitDeployFalse(const Json* object, std::string_view key);
+bool hasExplicitDeployFalse(const JSON* object, std::string_view key);
 
 // The manifest with the full-stack defaults filled in (a copy; `manifest`
 // may be null for none).
-Json fillAppDoctorManifest(const Json* manifest, const std::string& absoluteDir,
+JSON fillAppDoctorManifest(const JSON* manifest, const std::string& absoluteDir,
                            const std::string& packageName);
 
 struct appDoctorManifestFix {
-  Json Manifest;     // the filled manifest
+  JSON Manifest;     // the filled manifest
   std::string Path;  // the manifest file, written or left unchanged
 };
 // Fills the defaults and writes the result atomically to the manifest found
@@ -99,7 +99,7 @@ struct appDoctorManifestFix {
 // symbolic link at the file or at ".kelbrin". The filled manifest may still
 // fail the full-stack test (its database disabled, say).
 Result<appDoctorManifestFix> ensureAppDoctorManifest(const std::string& absoluteDir,
-                                                     const Json* manifest,
+                                                     const JSON* manifest,
                                                      const std::string& relativeName,
                                                      const std::string& packageName);
 

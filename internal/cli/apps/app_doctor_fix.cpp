@@ -58,28 +58,28 @@ Result<mode_t> manifestFileMode(const std::string& path) {
 }
 
 // The member `key` of `object`, made an object when it is absent or is not one.
-Json& objectMember(Json& object, const char* key) {
-  Json& member = object[key];
-  if (!member.is_object()) member = Json::object();
+JSON& objectMember(JSON& object, const char* key) {
+  JSON& member = object[key];
+  if (!member.is_object()) member = JSON::object();
   return member;
 }
 
-void setWhenBlank(Json& object, const char* key, const char* value) {
+void setWhenBlank(JSON& object, const char* key, const char* value) {
   if (deployManifestString(&object, key).empty()) object[key] = value;
 }
 
-void fillAuth(Json& auth) {
+void fillAuth(JSON& auth) {
   auth["provider"] = "orvanta";
-  if (!auth.contains("methods")) auth["methods"] = Json::array({"orvanta_oauth"});
+  if (!auth.contains("methods")) auth["methods"] = JSON::array({"orvanta_oauth"});
   if (!auth.contains("scopes")) {
-    auth["scopes"] = Json::array({"openid", "profile", "email", "wallet.read", "wallet.spend"});
+    auth["scopes"] = JSON::array({"openid", "profile", "email", "wallet.read", "wallet.spend"});
   }
   auth["mode"] = "lazy";
   auth["required"] = false;
 }
 
-Result<std::string> manifestText(const Json& manifest) {
-  JsonWriter w(JsonWriter::Style::indented);
+Result<std::string> manifestText(const JSON& manifest) {
+  JSONWriter w(JSONWriter::Style::indented);
   w.value(manifest);
   ORV_ASSIGN_OR_RETURN(std::string text, w.finish());
   return text + "\n";
@@ -87,16 +87,16 @@ Result<std::string> manifestText(const Json& manifest) {
 
 }  // namespace
 
-Json fillAppDoctorManifest(const Json* manifest, const std::string& absoluteDir,
+JSON fillAppDoctorManifest(const JSON* manifest, const std::string& absoluteDir,
                            const std::string& packageName) {
-  Json filled = manifest != nullptr && manifest->is_object() ? copyJson(*manifest) : Json::object();
+  JSON filled = manifest != nullptr && manifest->is_object() ? copyJSON(*manifest) : JSON::object();
   if (!filled["app"].is_object()) {
     filled["app"] =
-        Json{{"name", firstNonEmpty({packageName, deployDefaultName(absoluteDir), "kelbrin-app"})}};
+        JSON{{"name", firstNonEmpty({packageName, deployDefaultName(absoluteDir), "kelbrin-app"})}};
   }
   setWhenBlank(filled, "framework", "nextjs");
   setWhenBlank(filled, "target", "cloudflare");
-  Json& stack = objectMember(filled, "stack");
+  JSON& stack = objectMember(filled, "stack");
   setWhenBlank(objectMember(stack, "database"), "engine", "sqlite");
   fillAuth(objectMember(stack, "auth"));
   objectMember(stack, "runtime_api")["enabled"] = true;
@@ -104,7 +104,7 @@ Json fillAppDoctorManifest(const Json* manifest, const std::string& absoluteDir,
 }
 
 Result<appDoctorManifestFix> ensureAppDoctorManifest(const std::string& absoluteDir,
-                                                     const Json* manifest,
+                                                     const JSON* manifest,
                                                      const std::string& relativeName,
                                                      const std::string& packageName) {
   appDoctorManifestFix fix{fillAppDoctorManifest(manifest, absoluteDir, packageName), ""};

@@ -210,7 +210,7 @@ TEST_F(AppDoctorTest, PackageNameNamesTheAppAndNextWithoutBuildIsAWarning) {
   EXPECT_EQ(ids(*report), std::vector<std::string>{"scripts.build_missing"});
   EXPECT_EQ(report->Fixed,
             (std::vector<std::string>{"wrote kelbrin.json", "wrote src/lib/kelbrin.ts"}));
-  auto manifest = parseJson(*readWholeFile(project + "/kelbrin.json"));
+  auto manifest = parseJSON(*readWholeFile(project + "/kelbrin.json"));
   EXPECT_EQ((*manifest)["app"]["name"], "shop");
 }
 
@@ -236,7 +236,7 @@ TEST_F(AppDoctorTest, PackageFindings) {
   }
 }
 
-TEST_F(AppDoctorTest, PackageJsonThatIsAFifoCountsAsMissingWithoutBlocking) {
+TEST_F(AppDoctorTest, PackageJSONThatIsAFifoCountsAsMissingWithoutBlocking) {
   ASSERT_EQ(::mkfifo((project + "/package.json").c_str(), 0600), 0);
   auto report = build(false);
   ASSERT_TRUE(report);
@@ -252,7 +252,7 @@ TEST_F(AppDoctorTest, DisabledDatabaseGetsTheOtherDefaultsButKeepsTheFinding) {
             (std::vector<std::string>{"package_json.missing", "manifest.full_stack"}));
   EXPECT_EQ(report->Fixed, std::vector<std::string>{"wrote lib/kelbrin.ts"});
   EXPECT_EQ(report->ManifestPath, project + "/kelbrin.json");
-  auto written = parseJson(*readWholeFile(project + "/kelbrin.json"));
+  auto written = parseJSON(*readWholeFile(project + "/kelbrin.json"));
   ASSERT_TRUE(written);
   EXPECT_EQ((*written)["stack"]["database"]["enabled"], false);
   EXPECT_EQ((*written)["stack"]["runtime_api"]["enabled"], true);
@@ -429,8 +429,8 @@ TEST_P(AppDoctorLinkTest, WritesNothingOutsideTheProject) {
     ASSERT_EQ(::symlink((outside + "/" + c.target).c_str(), (project + "/" + c.link).c_str()), 0);
   }
   const std::vector<std::string> outsideBefore = tree(outside);
-  const fileState appJson = stateOf(outside + "/app.json");
-  const fileState kelbrinJson = stateOf(outside + "/kelbrin.json");
+  const fileState appJSON = stateOf(outside + "/app.json");
+  const fileState kelbrinJSON = stateOf(outside + "/kelbrin.json");
 
   auto report = build(true);
   ASSERT_TRUE(report) << report.error().message();
@@ -440,8 +440,8 @@ TEST_P(AppDoctorLinkTest, WritesNothingOutsideTheProject) {
   ASSERT_NE(failed, report->Findings.end());
   EXPECT_NE(failed->Message.find("symbolic link"), std::string::npos) << failed->Message;
   EXPECT_EQ(tree(outside), outsideBefore);
-  EXPECT_EQ(stateOf(outside + "/app.json"), appJson);
-  EXPECT_EQ(stateOf(outside + "/kelbrin.json"), kelbrinJson);
+  EXPECT_EQ(stateOf(outside + "/app.json"), appJSON);
+  EXPECT_EQ(stateOf(outside + "/kelbrin.json"), kelbrinJSON);
   EXPECT_TRUE(fs::is_symlink(project + "/" + c.link));
 }
 
@@ -499,7 +499,7 @@ TEST(AppDoctorDirTest, FindsTheDirectoryWord) {
   }
 }
 
-Json manifestOf(const char* text) { return *parseJson(text); }
+JSON manifestOf(const char* text) { return *parseJSON(text); }
 
 TEST(AppDoctorFullStackTest, Table) {
   const std::pair<const char*, bool> cases[] = {
@@ -527,7 +527,7 @@ TEST(AppDoctorFullStackTest, Table) {
       {R"({})", false},
   };
   for (const auto& [text, expected] : cases) {
-    Json manifest = manifestOf(text);
+    JSON manifest = manifestOf(text);
     EXPECT_EQ(manifestHasFullStackDefaults(&manifest), expected) << text;
   }
   EXPECT_FALSE(manifestHasFullStackDefaults(nullptr));
@@ -540,7 +540,7 @@ TEST(AppDoctorFullStackTest, ExplicitFalse) {
       {R"({"k":null})", false}, {R"({})", false},
   };
   for (const auto& [text, expected] : cases) {
-    Json object = manifestOf(text);
+    JSON object = manifestOf(text);
     EXPECT_EQ(hasExplicitDeployFalse(&object, "k"), expected) << text;
   }
   EXPECT_FALSE(hasExplicitDeployFalse(nullptr, "k"));

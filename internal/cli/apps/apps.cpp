@@ -134,10 +134,10 @@ Status appsAPICall(Context& ctx, Args args) {
   std::string endpointID = secondPositionalArg(args);
   if (appID.empty() || endpointID.empty()) return Error(std::string("usage: ") + apiCallUsage);
   std::string inputText = trimSpace(flagValue(args, "--input"));
-  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(inputText.empty() ? "{}" : inputText));
+  ORV_ASSIGN_OR_RETURN(JSON input, decodeInputObject(inputText.empty() ? "{}" : inputText));
   ORV_ASSIGN_OR_RETURN(std::string endpoint, idPathSegment("endpoint id", endpointID));
   ORV_ASSIGN_OR_RETURN(std::string path, appPath(appID, "/api/" + endpoint + "/invoke"));
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject().member("input", input).endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
   return send(ctx, args, "POST", path, std::move(body), nullptr);
@@ -240,12 +240,12 @@ Result<std::string> appAPIManifestBytes(Args words, std::string_view usage) {
   if (!file.empty()) {
     auto content = readRegularFile(file, manifestFileMaxBytes);
     if (!content) return Error::wrap("read manifest file", content.error());
-    if (!isValidJson(*content)) return Error("manifest file must contain JSON");
+    if (!isValidJSON(*content)) return Error("manifest file must contain JSON");
     return std::move(*content);
   }
   std::string inlineText = trimSpace(flagValue(words, "--manifest"));
   if (!inlineText.empty()) {
-    if (!isValidJson(inlineText)) return Error("--manifest must be JSON");
+    if (!isValidJSON(inlineText)) return Error("--manifest must be JSON");
     return inlineText;
   }
   return Error("usage: " + std::string(usage));

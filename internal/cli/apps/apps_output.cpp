@@ -109,7 +109,7 @@ struct cliAppCommand {
   std::string Status;
   std::string ApprovalStatus;
   bool RequiresHandoff = false;
-  Json WebBinding;
+  JSON WebBinding;
 
   static constexpr auto jsonFields() {
     using R = cliAppCommand;

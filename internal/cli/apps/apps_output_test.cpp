@@ -5,7 +5,7 @@
 namespace orvanta::cli {
 namespace {
 
-TEST(AppsOutputTest, ApiSurfaceWithEndpoints) {
+TEST(AppsOutputTest, APISurfaceWithEndpoints) {
   auto text = formatAppAPIManifestResponse(R"({"data":{"surface":{
     "app_id":"app_1","visibility":"public","status":"active","base_url":" https://a.example ",
     "description":"Notes",
@@ -25,7 +25,7 @@ TEST(AppsOutputTest, ApiSurfaceWithEndpoints) {
             "  a-very-long-endpoint-identifier DELETE /api/x");
 }
 
-TEST(AppsOutputTest, ApiEndpointsBesideTheSurfaceAreShownToo) {
+TEST(AppsOutputTest, APIEndpointsBesideTheSurfaceAreShownToo) {
   auto text = formatAppAPIManifestResponse(
       R"({"data":{"surface":{"app_id":"app_1"},"endpoints":[{"endpoint_id":"e","method":"GET","path":"/"}]}})");
   ASSERT_TRUE(text);
@@ -73,7 +73,7 @@ TEST(AppsOutputTest, OneCommand) {
             "\n  id: c");
 }
 
-TEST(AppsOutputTest, RepliesWithoutTheirKeyIdOrOfAnotherShapeAreNotRecognised) {
+TEST(AppsOutputTest, RepliesWithoutTheirKeyIDOrOfAnotherShapeAreNotRecognised) {
   const char* bodies[] = {
       "not json",
       R"({"data":null})",

@@ -175,7 +175,7 @@ TEST_F(AppsTest, CallSendsTheInputObjectAndPrintsTheReplyReindented) {
   EXPECT_EQ(printed(), "{\"data\":{\"ok\":true}}\n");
 }
 
-TEST_F(AppsTest, CallEscapesBothIds) {
+TEST_F(AppsTest, CallEscapesBothIDs) {
   platform.on("POST", "/v1/apps/app%3F1/api/a%2Fb/invoke", FakeReply(200, "{}"));
   ASSERT_TRUE(apps(ctx, Words{"api", "call", "app?1", "a/b"}));
   EXPECT_EQ(platform.requestCount(), 1u);

@@ -43,7 +43,7 @@ struct deployPlan {
   bool wait = false;
   bool prod = false;
   bool json = false;
-  std::optional<Json> stack;
+  std::optional<JSON> stack;
 };
 
 Result<deployPlan> resolveDeploy(Args args) {
@@ -52,8 +52,8 @@ Result<deployPlan> resolveDeploy(Args args) {
   if (plan.dir.empty()) return Error(kDeployUsageError);
   ORV_ASSIGN_OR_RETURN(deployManifest manifest, readDeployManifest(plan.dir));
   plan.manifestPath = manifest.relativeName;
-  const Json* object = manifest.object ? &*manifest.object : nullptr;
-  const Json* app = deployManifestObject(object, "app");
+  const JSON* object = manifest.object ? &*manifest.object : nullptr;
+  const JSON* app = deployManifestObject(object, "app");
   plan.name = firstNonEmpty({flagValue(args, "--name"), deployManifestString(object, "name"),
                              deployManifestString(app, "name"), deployDefaultName(plan.dir)});
   plan.appID =
@@ -96,7 +96,7 @@ Status stopIfInterrupted(Context& ctx) {
 
 Result<std::string> deployBuildBody(const deployPlan& plan, std::string_view sourceID,
                                     const appdeploy::archiveSummary& archive) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   w.memberOmitEmpty("app_id", plan.appID);
   w.member("framework", plan.framework);

@@ -64,7 +64,7 @@ Result<deployBuildIDs> buildAndAppID(std::string_view reply);
 // deployment, waits until it is active and, when asked, promotes it; answers
 // the last reply.
 Result<std::string> waitForBuildAndDeploy(Context& ctx, std::string_view buildReply, bool promote,
-                                          const std::optional<Json>& stack, bool streamLogs);
+                                          const std::optional<JSON>& stack, bool streamLogs);
 // Waits until the deployment of the created reply is active; answers its
 // last status reply.
 Result<std::string> waitForDeployment(Context& ctx, std::string_view createdReply);

@@ -21,8 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using testing::CliOutcome;
-using testing::CliRunner;
+using testing::CLIOutcome;
+using testing::CLIRunner;
 using testing::FakePlatform;
 using testing::FakeReply;
 using ::testing::IsEmpty;
@@ -100,7 +100,7 @@ class DeploySignalTest : public ::testing::Test {
   const std::string project = dir / "shop";
   const std::string started = dir / "started";
   FakePlatform platform;
-  CliRunner runner;
+  CLIRunner runner;
 };
 
 TEST_F(DeploySignalTest, ASignalDuringTheLocalBuildCleansUpAndFailsTheBuild) {
@@ -117,7 +117,7 @@ TEST_F(DeploySignalTest, ASignalDuringTheLocalBuildCleansUpAndFailsTheBuild) {
     ASSERT_FALSE(grandchild.empty());
 
     ASSERT_TRUE(deploy->signal(signal));
-    CliOutcome outcome = deploy->wait();
+    CLIOutcome outcome = deploy->wait();
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.stderrText;
     std::istringstream lines(outcome.stderrText);
     std::vector<std::string> errorLines;

@@ -155,7 +155,7 @@ class DeployTest : public testing::CommandTest {
   }};
 };
 
-TEST_F(DeployTest, RemoteWaitProdJsonEndToEnd) {
+TEST_F(DeployTest, RemoteWaitProdJSONEndToEnd) {
   writeProject("kelbrin.json", R"({"name":"from-manifest","app_id":"app_1"})");
   scriptSource();
   platform.on(
@@ -194,7 +194,7 @@ TEST_F(DeployTest, RemoteWaitProdJsonEndToEnd) {
 
   // The upload session announced exactly the bytes that were uploaded.
   auto session = sent("POST", "/v1/app-sources/upload-url");
-  auto announced = parseJson(session.body);
+  auto announced = parseJSON(session.body);
   ASSERT_TRUE(announced);
   const std::string filename = (*announced)["filename"].get<std::string>();
   EXPECT_TRUE(std::regex_match(filename, std::regex("tarvel-source-[A-Za-z0-9]{6}\\.tar\\.gz")))
@@ -405,7 +405,7 @@ TEST_F(DeployTest, DeploymentTimeOutAndEndStatuses) {
   EXPECT_EQ(count("POST", "/v1/apps/app_1/releases"), 0u);
 }
 
-TEST_F(DeployTest, DeploymentRepliesWithoutIds) {
+TEST_F(DeployTest, DeploymentRepliesWithoutIDs) {
   scriptSource();
   scriptBuild({"succeeded"});
   platform.on("POST", "/v1/app-deployments", FakeReply(200, R"({"data":{"status":"pending"}})"));
@@ -424,7 +424,7 @@ TEST_F(DeployTest, DeploymentRepliesWithoutIds) {
             R"({"action":"promote","channel":"production","deployment_id":"dep_1"})");
 }
 
-TEST_F(DeployTest, IdsArePathSegmentsAndRecoveryCommandsCanBePasted) {
+TEST_F(DeployTest, IDsArePathSegmentsAndRecoveryCommandsCanBePasted) {
   scriptSource(R"({"data":{"app":{"id":"app/1"},"build":{"id":"b'1\" x"}}})");
   platform.on("GET", "/v1/app-builds/b%271%22%20x", FakeReply(200, statusReply("b", "failed")));
   Status status = run({"PROJECT", "--build", "remote", "--wait"});
@@ -550,9 +550,9 @@ TEST_F(DeployTest, NameAppIDFrameworkAndTargetFromFlagsThenTheManifest) {
     Words words = c.flags;
     words.insert(words.begin(), "PROJECT");
     ASSERT_TRUE(run(words)) << c.body;
-    auto body = parseJson(sent("POST", "/v1/app-builds").body);
+    auto body = parseJSON(sent("POST", "/v1/app-builds").body);
     ASSERT_TRUE(body);
-    JsonWriter w;
+    JSONWriter w;
     w.beginObject();
     if (body->contains("app_id")) w.member("app_id", (*body)["app_id"]);
     w.member("framework", (*body)["framework"]);
@@ -637,12 +637,12 @@ TEST_F(DeployTest, ALocalBuildReplyWithoutAnAppIDFailsBeforeAnyLocalWork) {
   EXPECT_EQ(linesWith("build queued"), 0u);
 
   scriptSource("not json");
-  Status notJson = run({"PROJECT", "--wait"});
-  ASSERT_FALSE(notJson);
+  Status notJSON = run({"PROJECT", "--wait"});
+  ASSERT_FALSE(notJSON);
   EXPECT_TRUE(localBuilds.empty());
 }
 
-TEST_F(DeployTest, RemoteBuildReplyWithoutIdsFailsInTheRelease) {
+TEST_F(DeployTest, RemoteBuildReplyWithoutIDsFailsInTheRelease) {
   scriptSource(R"({"data":{"app":{"id":"app_1"}}})");
   Status status = run({"PROJECT", "--build", "remote", "--wait"});
   ASSERT_FALSE(status);

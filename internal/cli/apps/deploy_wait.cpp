@@ -66,8 +66,8 @@ deployStatusData statusOf(std::string_view reply) {
   return data ? *data : deployStatusData{};
 }
 
-Result<std::string> previewBody(std::string_view buildID, const std::optional<Json>& stack) {
-  JsonWriter w;
+Result<std::string> previewBody(std::string_view buildID, const std::optional<JSON>& stack) {
+  JSONWriter w;
   w.beginObject();
   w.member("async", true);
   if (stack) {
@@ -84,7 +84,7 @@ Result<std::string> previewBody(std::string_view buildID, const std::optional<Js
 }
 
 Result<std::string> releaseBody(std::string_view deploymentID) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   w.member("action", "promote");
   w.member("channel", "production");
@@ -133,7 +133,7 @@ Result<std::string> awaitBuild(Context& ctx, const deployBuildIDs& ids, bool str
 }
 
 Result<std::string> deployPreview(Context& ctx, const deployBuildIDs& ids, bool promote,
-                                  const std::optional<Json>& stack) {
+                                  const std::optional<JSON>& stack) {
   ORV_ASSIGN_OR_RETURN(std::string body, previewBody(ids.buildID, stack));
   ORV_ASSIGN_OR_RETURN(std::string created,
                        request(ctx, "POST", "/v1/app-deployments", std::move(body)));
@@ -158,7 +158,7 @@ Result<std::string> deployPreview(Context& ctx, const deployBuildIDs& ids, bool 
 }  // namespace
 
 Result<deployBuildIDs> buildAndAppID(std::string_view reply) {
-  auto parsed = parseJson(reply);
+  auto parsed = parseJSON(reply);
   if (!parsed) return parsed.error();
   auto data = decodeData<deployCreatedData>(reply);
   deployBuildIDs ids;
@@ -170,7 +170,7 @@ Result<deployBuildIDs> buildAndAppID(std::string_view reply) {
 }
 
 Result<std::string> waitForBuildAndDeploy(Context& ctx, std::string_view buildReply, bool promote,
-                                          const std::optional<Json>& stack, bool streamLogs) {
+                                          const std::optional<JSON>& stack, bool streamLogs) {
   ORV_ASSIGN_OR_RETURN(deployBuildIDs ids, buildAndAppID(buildReply));
   std::int64_t sequence = 0;
   ORV_ASSIGN_OR_RETURN(std::string status, awaitBuild(ctx, ids, streamLogs, sequence));

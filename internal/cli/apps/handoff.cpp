@@ -43,8 +43,8 @@ struct cliHandoffSession {
 
 // The create body, its keys in sorted order.
 Result<std::string> createBody(std::string_view actionID, std::string_view targetKey,
-                               std::string_view target, const Json& input) {
-  JsonWriter w;
+                               std::string_view target, const JSON& input) {
+  JSONWriter w;
   w.beginObject().member("action_id", actionID);
   if (targetKey == "app_id") w.member("app_id", target);
   w.member("input", input);
@@ -124,7 +124,7 @@ Status handoffCreate(Context& ctx, Args args) {
   const std::string& actionID = args[1];
   Args flags = args.subspan(2);
   std::string inputText = flagValue(flags, "--input");
-  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(inputText.empty() ? "{}" : inputText));
+  ORV_ASSIGN_OR_RETURN(JSON input, decodeInputObject(inputText.empty() ? "{}" : inputText));
   // A flag beats the target's form, and --app beats --provider.
   std::string app = flagValue(flags, "--app");
   std::string provider = flagValue(flags, "--provider");

@@ -42,7 +42,7 @@ std::string buildPath(std::string_view buildID, std::string_view rest) {
 }
 
 Result<std::string> completionBody(const appdeploy::BuildRunResult& result) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   w.key("metadata").beginObject();
   w.member("build_strategy", "local");
@@ -155,7 +155,7 @@ appdeploy::BuildLog localBuildLogSink(Context& ctx, std::string buildID) {
 
 Status appendLocalBuildLog(Context& ctx, std::string_view buildID, std::string_view stream,
                            std::string_view message) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   w.member("message", trimSpaceView(message));
   w.member("stream", stream);
@@ -170,7 +170,7 @@ Status failLocalBuild(Context& ctx, std::string_view buildID, std::string_view r
   // same values.
   std::string redacted =
       appdeploy::redactSecretValues(reason, appdeploy::sensitiveEnvValues(ctx.env.entries()));
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   w.member("reason", redacted);
   w.endObject();

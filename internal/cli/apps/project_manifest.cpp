@@ -23,21 +23,21 @@ constexpr std::array<std::string_view, 15> kAuthModes{
 constexpr std::array<std::string_view, 6> kNonGatingModes{
     "lazy", "manual", "public", "optional", "login_button", "public_with_login"};
 
-const Json* member(const Json* object, std::string_view key) {
+const JSON* member(const JSON* object, std::string_view key) {
   if (object == nullptr || !object->is_object()) return nullptr;
   auto found = object->find(std::string(key));
   return found == object->end() ? nullptr : &*found;
 }
 
-Result<std::optional<Json>> decodeManifest(std::string_view name, const std::string& text) {
-  auto parsed = parseJson(text);
+Result<std::optional<JSON>> decodeManifest(std::string_view name, const std::string& text) {
+  auto parsed = parseJSON(text);
   if (!parsed) return Error::wrap(std::string(name) + " is not valid JSON", parsed.error());
-  if (parsed->is_null()) return std::optional<Json>();
+  if (parsed->is_null()) return std::optional<JSON>();
   if (!parsed->is_object()) {
     Error cause("json: cannot decode " + std::string(parsed->type_name()) + " into an object");
     return Error::wrap(std::string(name) + " is not valid JSON", cause);
   }
-  return std::optional<Json>(std::move(*parsed));
+  return std::optional<JSON>(std::move(*parsed));
 }
 
 // "true", "1", "t"... as a boolean word; anything else is not one.
@@ -63,18 +63,18 @@ std::optional<double> positivePrice(std::string_view text) {
   return value;
 }
 
-Json authObject(bool gates) {
-  Json auth = Json::object();
+JSON authObject(bool gates) {
+  JSON auth = JSON::object();
   auth["provider"] = "orvanta";
-  auth["methods"] = Json::array({"orvanta_oauth"});
-  auth["scopes"] = Json::array({"openid", "profile", "email", "wallet.read", "wallet.spend"});
+  auth["methods"] = JSON::array({"orvanta_oauth"});
+  auth["scopes"] = JSON::array({"openid", "profile", "email", "wallet.read", "wallet.spend"});
   auth["mode"] = gates ? "required" : "lazy";
   auth["required"] = gates;
   return auth;
 }
 
 // The auth object's mode under any of its three spellings, lower-cased.
-std::string authMode(const Json& auth) {
+std::string authMode(const JSON& auth) {
   for (std::string_view key : {"mode", "protection", "auth_mode"}) {
     std::string mode = deployManifestString(&auth, key);
     if (!mode.empty()) return toLowerAscii(mode);
@@ -82,31 +82,31 @@ std::string authMode(const Json& auth) {
   return "";
 }
 
-Json enabledObject(bool enabled) {
-  Json object = Json::object();
+JSON enabledObject(bool enabled) {
+  JSON object = JSON::object();
   object["enabled"] = enabled;
   return object;
 }
 
-Status setDatabase(Json& stack, const std::string& engine) {
+Status setDatabase(JSON& stack, const std::string& engine) {
   if (engine != "sqlite" && engine != "postgres") {
     return Error("--database must be sqlite or postgres");
   }
-  const Json* declared = member(&stack, "database");
-  Json database =
-      declared != nullptr && declared->is_object() ? cloneDeployMap(*declared) : Json::object();
+  const JSON* declared = member(&stack, "database");
+  JSON database =
+      declared != nullptr && declared->is_object() ? cloneDeployMap(*declared) : JSON::object();
   database["engine"] = engine;
   if (!database.contains("region")) database["region"] = "auto";
   stack["database"] = std::move(database);
   return okStatus();
 }
 
-Status setBilling(Json& stack, Args words) {
+Status setBilling(JSON& stack, Args words) {
   std::string price = trimSpace(flagValue(words, "--payment-price-credits"));
   if (price.empty()) return Error("--with-payment requires --payment-price-credits");
   std::optional<double> credits = positivePrice(price);
   if (!credits) return Error("--payment-price-credits must be greater than zero");
-  Json billing = Json::object();
+  JSON billing = JSON::object();
   billing["enabled"] = true;
   billing["price_credits"] = *credits;
   stack["billing"] = std::move(billing);
@@ -126,24 +126,24 @@ Result<deployManifest> readDeployManifest(const std::string& projectDir) {
   return deployManifest{};
 }
 
-std::string deployManifestString(const Json* object, std::string_view key) {
-  const Json* value = member(object, key);
+std::string deployManifestString(const JSON* object, std::string_view key) {
+  const JSON* value = member(object, key);
   if (value == nullptr || value->is_null()) return "";
   if (value->is_string()) return trimSpace(value->get_ref<const std::string&>());
   return trimSpace(plainValue(*value));
 }
 
-const Json* deployManifestObject(const Json* object, std::string_view key) {
-  const Json* value = member(object, key);
+const JSON* deployManifestObject(const JSON* object, std::string_view key) {
+  const JSON* value = member(object, key);
   return value != nullptr && value->is_object() ? value : nullptr;
 }
 
-Json cloneDeployMap(const Json& object) { return copyJson(object); }
+JSON cloneDeployMap(const JSON& object) { return copyJSON(object); }
 
-Result<std::optional<Json>> deployStackFromArgs(Args words, const Json* manifestStack) {
-  Json stack = manifestStack != nullptr && manifestStack->is_object() && !manifestStack->empty()
+Result<std::optional<JSON>> deployStackFromArgs(Args words, const JSON* manifestStack) {
+  JSON stack = manifestStack != nullptr && manifestStack->is_object() && !manifestStack->empty()
                    ? cloneDeployMap(*manifestStack)
-                   : Json::object();
+                   : JSON::object();
   const bool fullStack = hasFlag(words, "--full-stack");
   const bool database = fullStack || hasFlag(words, "--with-database") ||
                         !trimSpace(flagValue(words, "--database")).empty();
@@ -170,8 +170,8 @@ Result<std::optional<Json>> deployStackFromArgs(Args words, const Json* manifest
   } else if (fullStack || database || payment) {
     stack["runtime_api"] = enabledObject(true);
   }
-  if (stack.empty()) return std::optional<Json>();
-  return std::optional<Json>(std::move(stack));
+  if (stack.empty()) return std::optional<JSON>();
+  return std::optional<JSON>(std::move(stack));
 }
 
 bool validDeployAuthMode(std::string_view word) {
@@ -190,9 +190,9 @@ bool deployAuthModeRequiresGate(std::string_view word) {
   return true;
 }
 
-bool deployAuthRequiredForStack(const Json& auth) {
+bool deployAuthRequiredForStack(const JSON& auth) {
   if (!auth.is_object() || auth.empty()) return false;
-  if (const Json* required = member(&auth, "required")) {
+  if (const JSON* required = member(&auth, "required")) {
     if (required->is_boolean()) return required->get<bool>();
     if (required->is_string()) {
       return parseBoolWord(trimSpace(required->get_ref<const std::string&>())).value_or(false);

@@ -19,7 +19,7 @@ namespace orvanta::cli {
 inline constexpr std::size_t deployManifestMaxBytes = 4 * 1024 * 1024;
 
 struct deployManifest {
-  std::optional<Json> object;  // every member, read or not; absent for no file or a null file
+  std::optional<JSON> object;  // every member, read or not; absent for no file or a null file
   std::string relativeName;    // the name found ("kelbrin.json", ".kelbrin/app.json"); empty: none
 };
 
@@ -32,18 +32,18 @@ Result<deployManifest> readDeployManifest(const std::string& projectDir);
 // A member read as text: absent object or member, and null, give ""; a text
 // gives itself trimmed; numbers, booleans, objects and lists their plain
 // text form ("%v"), trimmed.
-std::string deployManifestString(const Json* object, std::string_view key);
+std::string deployManifestString(const JSON* object, std::string_view key);
 
 // The member `key` of an object when it holds an object, else nullptr.
-const Json* deployManifestObject(const Json* object, std::string_view key);
+const JSON* deployManifestObject(const JSON* object, std::string_view key);
 
 // An independent copy: nested objects copied recursively.
-Json cloneDeployMap(const Json& object);
+JSON cloneDeployMap(const JSON& object);
 
 // The stack object of a deployment: a copy of the manifest's stack (when it
 // is a non-empty object) changed by the words' stack flags; nothing when it
 // ends up without members. Errors name the flag at fault.
-Result<std::optional<Json>> deployStackFromArgs(Args words, const Json* manifestStack);
+Result<std::optional<JSON>> deployStackFromArgs(Args words, const JSON* manifestStack);
 
 // One of the 15 auth mode words, trimmed and lower-cased.
 bool validDeployAuthMode(std::string_view word);
@@ -51,6 +51,6 @@ bool validDeployAuthMode(std::string_view word);
 // public_with_login (trimmed, lower-cased); true for every other word.
 bool deployAuthModeRequiresGate(std::string_view word);
 // The `auth_required` value of a deployment from the stack's `auth` object.
-bool deployAuthRequiredForStack(const Json& auth);
+bool deployAuthRequiredForStack(const JSON& auth);
 
 }  // namespace orvanta::cli

@@ -19,17 +19,17 @@ void writeProjectFile(const TempDir& dir, const std::string& name, const std::st
   ASSERT_TRUE(writeFileAtomic(path, text, 0600));
 }
 
-std::string compact(const Json& value) {
-  JsonWriter w;
+std::string compact(const JSON& value) {
+  JSONWriter w;
   w.value(value);
   auto text = w.finish();
   return text ? *text : text.error().message();
 }
 
-Json parsed(const char* text) {
-  auto value = parseJson(text);
+JSON parsed(const char* text) {
+  auto value = parseJSON(text);
   EXPECT_TRUE(value) << text;
-  return value ? *value : Json();
+  return value ? *value : JSON();
 }
 
 TEST(ReadDeployManifest, FindsTheFirstOfTheThreeNames) {
@@ -104,7 +104,7 @@ TEST(ReadDeployManifest, SomethingOtherThanAFileFailsWithoutBlocking) {
 }
 
 TEST(DeployManifestString, ReadsEveryKindOfValueAsText) {
-  Json manifest = parsed(R"({"text":"  shop \n","null":null,"int":12,"frac":2.5,"big":1000000,
+  JSON manifest = parsed(R"({"text":"  shop \n","null":null,"int":12,"frac":2.5,"big":1000000,
       "small":0.000015,"yes":true,"no":false,"list":[1,"a",null],"map":{"b":"x","a":1},
       "empty":"   "})");
   const std::pair<const char*, const char*> cases[] = {
@@ -116,13 +116,13 @@ TEST(DeployManifestString, ReadsEveryKindOfValueAsText) {
   for (const auto& [key, text] : cases)
     EXPECT_EQ(deployManifestString(&manifest, key), text) << key;
   EXPECT_EQ(deployManifestString(nullptr, "text"), "");
-  Json list = parsed("[1]");
+  JSON list = parsed("[1]");
   EXPECT_EQ(deployManifestString(&list, "0"), "");
 }
 
 TEST(CloneDeployMap, CopiesNestedObjectsIndependently) {
-  Json original = parsed(R"({"database":{"engine":"postgres"},"n":1})");
-  Json copy = cloneDeployMap(original);
+  JSON original = parsed(R"({"database":{"engine":"postgres"},"n":1})");
+  JSON copy = cloneDeployMap(original);
   copy["database"]["engine"] = "sqlite";
   copy["n"] = 2;
   EXPECT_EQ(compact(original), R"({"database":{"engine":"postgres"},"n":1})");
@@ -149,9 +149,9 @@ class DeployStackTest : public ::testing::TestWithParam<StackCase> {};
 
 TEST_P(DeployStackTest, BuildsTheStackFromTheManifestAndTheFlags) {
   const StackCase& c = GetParam();
-  std::optional<Json> base;
+  std::optional<JSON> base;
   if (c.manifestStack != nullptr) base = parsed(c.manifestStack);
-  Json before = base ? cloneDeployMap(*base) : Json();
+  JSON before = base ? cloneDeployMap(*base) : JSON();
   auto stack = deployStackFromArgs(c.words, base ? &*base : nullptr);
   if (c.fails) {
     ASSERT_FALSE(stack);

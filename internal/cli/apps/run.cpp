@@ -56,8 +56,8 @@ Error ambiguous(std::string_view ref, const std::vector<std::string>& candidates
   return Error(trimTrailingNewlines(text));
 }
 
-Result<std::string> invokeBody(const Json& input, bool open) {
-  JsonWriter w;
+Result<std::string> invokeBody(const JSON& input, bool open) {
+  JSONWriter w;
   w.beginObject().member("input", input);
   if (open) w.member("open", true);
   w.endObject();
@@ -115,7 +115,7 @@ Status runCommand(Context& ctx, Args args) {
   if (ref.empty()) return Error("command ref is required");
   const std::string appID = flagValue(args, "--app");
   std::string inputText = trimSpace(flagValue(args, "--input"));
-  Result<Json> input = decodeInputObject(inputText.empty() ? "{}" : inputText);
+  Result<JSON> input = decodeInputObject(inputText.empty() ? "{}" : inputText);
   // A malformed input is refused before the search a short reference needs;
   // a malformed canonical reference is reported first.
   const bool searches = trimSpace(appID).empty() && !trimSpace(ref).starts_with(appPrefix);

@@ -14,7 +14,7 @@ struct cliAppCommandInvocation {
   std::string HandoffURL;
   std::string OpenURL;
   std::string InvocationID;
-  Json Output;
+  JSON Output;
 
   static constexpr auto jsonFields() {
     using R = cliAppCommandInvocation;
@@ -24,7 +24,7 @@ struct cliAppCommandInvocation {
   }
 };
 
-bool hasMembers(const Json& object) { return object.is_object() && !object.empty(); }
+bool hasMembers(const JSON& object) { return object.is_object() && !object.empty(); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ std::optional<std::string> formatRunResponse(std::string_view body) {
     text = "Command completed.\n";
     writeField(text, "open_url", invocation->OpenURL);
     if (hasMembers(invocation->Output)) {
-      JsonWriter w(JsonWriter::Style::indented);
+      JSONWriter w(JSONWriter::Style::indented);
       w.value(invocation->Output);
       auto output = w.finish();
       if (!output) return std::nullopt;

@@ -52,7 +52,7 @@ std::vector<std::pair<std::string, std::string>> uploadHeaders(const deployUploa
 }
 
 Status checkUploadHeader(const std::string& name, const std::string& value) {
-  if (!isHttpToken(name))
+  if (!isHTTPToken(name))
     return Error("source upload header " + quote(name) + " has an invalid name");
   if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     return Error("source upload header " + quote(name) + " has an invalid value");
@@ -64,7 +64,7 @@ Status checkUploadHeader(const std::string& name, const std::string& value) {
 
 Result<std::string> deployUploadSessionBody(std::string_view name, std::string_view appID,
                                             const appdeploy::archiveSummary& archive) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   w.member("app_id", appID);
   w.member("content_type", "application/gzip");
@@ -82,7 +82,7 @@ Result<deployUploadResponse> createDeploySource(Context& ctx, std::string_view n
   ORV_ASSIGN_OR_RETURN(std::string body, deployUploadSessionBody(name, appID, archive));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        request(ctx, "POST", "/v1/app-sources/upload-url", std::move(body)));
-  ORV_ASSIGN_OR_RETURN(auto session, decodeJsonText<deployUploadResponse>(reply));
+  ORV_ASSIGN_OR_RETURN(auto session, decodeJSONText<deployUploadResponse>(reply));
   if (!session.success) {
     std::string message = trimSpace(session.error.message);
     return Error(message.empty() ? "source upload session failed" : message);
@@ -98,7 +98,7 @@ Status checkUploadTarget(const deployUploadTarget& upload) {
     return Error("source upload url must use http or https");
   }
   std::string method = uploadMethod(upload);
-  if (!isHttpToken(method)) {
+  if (!isHTTPToken(method)) {
     return Error("source upload method " + quote(method) + " is not a valid HTTP method");
   }
   for (const auto& [name, value] : sessionHeaders(upload)) ORV_TRY(checkUploadHeader(name, value));
@@ -109,7 +109,7 @@ Status uploadArchive(Context& ctx, const deployUploadTarget& upload,
                      const std::string& archivePath) {
   ORV_TRY(checkUploadTarget(upload));
   ORV_ASSIGN_OR_RETURN(BodyReader body, bodyFromFile(archivePath));
-  HttpExchange exchange;
+  HTTPExchange exchange;
   exchange.method = uploadMethod(upload);
   exchange.url = upload.url;
   exchange.headers = uploadHeaders(upload);

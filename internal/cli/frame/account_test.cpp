@@ -10,7 +10,7 @@
 namespace orvanta::cli {
 namespace {
 
-using orvanta::testing::CliRunner;
+using orvanta::testing::CLIRunner;
 using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
 
@@ -55,7 +55,7 @@ TEST(FormatWhoAmI, UnrecognisedReplies) {
 
 TEST(Whoami, PrintsTextRawJSONOrTheReindentedBody) {
   FakePlatform platform;
-  CliRunner runner;
+  CLIRunner runner;
   runner.useBaseURL(platform.baseURL());
   runner.useAPIKey("key-1");
 
@@ -121,7 +121,7 @@ TEST(Whoami, TheFallbackKeepsControlsEscapedInsideJSONStrings) {
 
 TEST(Whoami, AnErrorReplyEndsInAnEscapedFinalLine) {
   FakePlatform platform;
-  CliRunner runner;
+  CLIRunner runner;
   runner.useBaseURL(platform.baseURL());
   runner.useAPIKey("key-1");
   platform.on("GET", "/v1/auth/whoami",
@@ -139,7 +139,7 @@ TEST(Whoami, AnErrorReplyEndsInAnEscapedFinalLine) {
 
 TEST(Whoami, WithoutAKeyFailsBeforeAnyRequest) {
   FakePlatform platform;
-  CliRunner runner;
+  CLIRunner runner;
   runner.useBaseURL(platform.baseURL());
   auto outcome = runner.run({"whoami", "--json"});
   EXPECT_EQ(outcome.exitStatus, 1);

@@ -60,10 +60,10 @@ class HeaderSet {
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 
-Error statusError(std::string_view prefix, const HttpReply& reply) {
+Error statusError(std::string_view prefix, const HTTPReply& reply) {
   Error error(std::string(prefix) + " " + std::to_string(reply.status) + ": " +
               trimSpace(reply.body));
-  error.withHttpStatus(reply.status);
+  error.withHTTPStatus(reply.status);
   return error;
 }
 
@@ -111,7 +111,7 @@ Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view meth
   Credentials credentials = resolveCredentials(ctx.env);
   if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
   std::string base = credentials.baseURL.empty() ? defaultBaseURL() : credentials.baseURL;
-  HttpExchange exchange{std::string(method), base + std::string(path), {}, std::move(body), {}};
+  HTTPExchange exchange{std::string(method), base + std::string(path), {}, std::move(body), {}};
   auto formed = formRequestURL(exchange.url);
   if (!formed) return formed.error();
 
@@ -163,7 +163,7 @@ std::string cliIdempotencyKey(const Environment& env, Clock& clock, std::string_
 
 Result<std::string> platformRequest(Context& ctx, std::string_view method, std::string_view baseURL,
                                     std::string_view path, std::optional<std::string> body) {
-  HttpExchange exchange{
+  HTTPExchange exchange{
       std::string(method), std::string(baseURL) + std::string(path), {}, {}, kDefaultTimeout};
   auto formed = formRequestURL(exchange.url);
   if (!formed) return formed.error();

@@ -22,8 +22,8 @@ struct cliConfig {
   std::string PlatformURL;  // platform_url
   Timestamp LoggedInAt;     // logged_in_at, RFC 3339 in UTC
 };
-void writeJson(JsonWriter& w, const cliConfig& config);
-bool readJson(const Json& value, cliConfig& config);
+void writeJSON(JSONWriter& w, const cliConfig& config);
+bool readJSON(const JSON& value, cliConfig& config);
 
 using HeaderMap = std::map<std::string, std::string>;
 

@@ -13,7 +13,7 @@ struct LoginMoment {
   Timestamp value;
 };
 
-bool readJson(const Json& value, LoginMoment& moment) {
+bool readJSON(const JSON& value, LoginMoment& moment) {
   if (!value.is_string()) return false;
   auto parsed = parseRFC3339(value.get_ref<const std::string&>());
   if (!parsed) return false;
@@ -23,7 +23,7 @@ bool readJson(const Json& value, LoginMoment& moment) {
 
 }  // namespace
 
-void writeJson(JsonWriter& w, const cliConfig& config) {
+void writeJSON(JSONWriter& w, const cliConfig& config) {
   w.beginObject();
   w.member("api_key", config.APIKey);
   w.member("api_base_url", config.APIBaseURL);
@@ -32,7 +32,7 @@ void writeJson(JsonWriter& w, const cliConfig& config) {
   w.endObject();
 }
 
-bool readJson(const Json& value, cliConfig& config) {
+bool readJSON(const JSON& value, cliConfig& config) {
   LoginMoment moment;
   ObjectReader reader(value);
   reader.text("api_key", config.APIKey)
@@ -62,17 +62,17 @@ Result<cliConfig> loadCLIConfig(const Environment& env) {
   // its place must not hang or swell every command that looks for a key.
   auto text = readRegularFile(*path, maxConfigBytes);
   if (!text) return text.error();
-  auto parsed = parseJson(*text);
+  auto parsed = parseJSON(*text);
   if (!parsed) return Error::wrap("read " + *path, parsed.error());
   cliConfig config;
-  if (!readJson(*parsed, config)) return Error("read " + *path + ": not a valid configuration");
+  if (!readJSON(*parsed, config)) return Error("read " + *path + ": not a valid configuration");
   return config;
 }
 
 Status saveCLIConfig(const Environment& env, const cliConfig& config) {
   auto path = configPath(env);
   if (!path) return path.error();
-  auto encoded = encodeJson(config, JsonWriter::Style::indented);
+  auto encoded = encodeJSON(config, JSONWriter::Style::indented);
   if (!encoded) return encoded.error();
   // A configuration file kept elsewhere behind a link is updated there; a
   // stale link must not stand in the way of a login, so one that leads to no

@@ -169,7 +169,7 @@ TEST_F(ClientTest, MissingKeyFailsBeforeAnyRequest) {
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
-TEST_F(ClientTest, BodiesCarryJsonContentTypeAndOnlyPostGetsAnIdempotencyKey) {
+TEST_F(ClientTest, BodiesCarryJSONContentTypeAndOnlyPostGetsAnIdempotencyKey) {
   struct Case {
     const char* method;
     std::optional<std::string> body;
@@ -461,7 +461,7 @@ TEST_F(ClientTest, AReplyCutInItsHeaderBlockFailsTheExchangeAndABrokenBodyIsItsO
 TEST(ClientCommands, RepliesCutInTheirHeaderBlockFailEveryCommand) {
   FakePlatform cut;
   cut.on("GET", "*", FakeReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Ty"));
-  testing::CliRunner runner;
+  testing::CLIRunner runner;
   runner.useBaseURL(cut.baseURL());
   runner.useAPIKey("k");
   const std::vector<std::vector<std::string>> commands = {

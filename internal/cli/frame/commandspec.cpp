@@ -57,7 +57,7 @@ std::string flagLabel(const flagSpec& flag) {
 
 }  // namespace
 
-void writeJson(JsonWriter& w, const flagSpec& flag) {
+void writeJSON(JSONWriter& w, const flagSpec& flag) {
   w.beginObject();
   w.member("name", flag.Name);
   w.memberOmitEmpty("value", flag.Value);
@@ -65,7 +65,7 @@ void writeJson(JsonWriter& w, const flagSpec& flag) {
   w.endObject();
 }
 
-void writeJson(JsonWriter& w, const commandSpec& spec) {
+void writeJSON(JSONWriter& w, const commandSpec& spec) {
   w.beginObject();
   w.member("name", spec.Name);
   w.member("path", spec.Path);
@@ -76,20 +76,20 @@ void writeJson(JsonWriter& w, const commandSpec& spec) {
   w.memberOmitEmpty("category", spec.Category);
   if (!spec.Flags.empty()) {
     w.key("flags").beginArray();
-    for (const flagSpec& flag : spec.Flags) writeJson(w, flag);
+    for (const flagSpec& flag : spec.Flags) writeJSON(w, flag);
     w.endArray();
   }
   w.memberOmitEmpty("examples", spec.Examples);
   if (!spec.Children.empty()) {
     w.key("children").beginArray();
-    for (const commandSpec& child : spec.Children) writeJson(w, child);
+    for (const commandSpec& child : spec.Children) writeJSON(w, child);
     w.endArray();
   }
   w.endObject();
 }
 
 flagSpec jsonFlag() { return {"--json", "", "Print JSON."}; }
-flagSpec rawJsonFlag() { return {"--json", "", "Print raw JSON."}; }
+flagSpec rawJSONFlag() { return {"--json", "", "Print raw JSON."}; }
 
 commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string summary) {
   commandSpec spec;
@@ -206,7 +206,7 @@ Status printRecordHelp(Console& console, const commandSpec& record, bool json) {
     console.out(formatCommandHelp(spec) + "\n");
     return okStatus();
   }
-  Result<std::string> document = encodeJson(spec, JsonWriter::Style::indented);
+  Result<std::string> document = encodeJSON(spec, JSONWriter::Style::indented);
   if (!document) return document.error();
   console.out(*document + "\n");
   return okStatus();

@@ -10,7 +10,7 @@
 #include "internal/support/error.h"
 
 namespace orvanta {
-class JsonWriter;
+class JSONWriter;
 }
 
 namespace orvanta::cli {
@@ -34,12 +34,12 @@ struct commandSpec {
   std::vector<commandSpec> Children;
 };
 
-void writeJson(JsonWriter& w, const flagSpec& flag);
-void writeJson(JsonWriter& w, const commandSpec& spec);
+void writeJSON(JSONWriter& w, const flagSpec& flag);
+void writeJSON(JSONWriter& w, const commandSpec& spec);
 
 // "--json" / "Print JSON." and its "Print raw JSON." variant.
 flagSpec jsonFlag();
-flagSpec rawJsonFlag();
+flagSpec rawJSONFlag();
 
 // Builds a record whose path is "tarvel" followed by `words`.
 commandSpec makeCommandSpec(std::vector<std::string> pathAfterRoot, std::string summary);

@@ -170,18 +170,18 @@ TEST(CommandSpecTest, FormatCommandHelpLeavesOutEmptySections) {
   EXPECT_EQ(formatCommandHelp(trailing), "orvanta x\nS.\n\nEnds in newlines.");
 }
 
-TEST(CommandSpecTest, WriteJsonLeavesOutEmptyMembersInDeclaredOrder) {
+TEST(CommandSpecTest, WriteJSONLeavesOutEmptyMembersInDeclaredOrder) {
   commandSpec spec = makeCommandSpec({"a", "b"}, "");
   spec.Flags = {{"--x", "", ""}, {"--y", "v", "<d> & more"}};
   spec.ToolID = "a.b";
-  Result<std::string> text = encodeJson(spec);
+  Result<std::string> text = encodeJSON(spec);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
             "{\"name\":\"b\",\"path\":[\"tarvel\",\"a\",\"b\"],\"tool_id\":\"a.b\","
             "\"flags\":[{\"name\":\"--x\"},{\"name\":\"--y\",\"value\":\"v\","
             "\"description\":\"\\u003cd\\u003e \\u0026 more\"}]}");
 
-  Result<std::string> root = encodeJson(makeCommandSpec({}, ""));
+  Result<std::string> root = encodeJSON(makeCommandSpec({}, ""));
   ASSERT_TRUE(root);
   EXPECT_EQ(*root, "{\"name\":\"tarvel\",\"path\":[\"tarvel\"]}");
 }

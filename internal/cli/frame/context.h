@@ -26,7 +26,7 @@ struct Context {
   Console& console;
   Clock& clock;
   const Environment& env;
-  HttpTransport& transport;
+  HTTPTransport& transport;
   ProcessRunner& processes;
   Browser& browser;
   // SIGINT and SIGTERM: a command that runs children or holds temporary

@@ -167,7 +167,7 @@ Status doctor(Context& ctx, Args args) {
   bool failed = hasFlag(args, "--require-latest") && !report.OK;
   if (hasFlag(args, "--json")) {
     ORV_TRY(printLocalResult(
-        ctx.console, report.OK, [&](JsonWriter& w) { writeJson(w, report); },
+        ctx.console, report.OK, [&](JSONWriter& w) { writeJSON(w, report); },
         localResultLayout::successFirstIndented));
     if (failed) return Error("orvanta doctor failed");
     return okStatus();
@@ -190,7 +190,7 @@ commandSpec doctorCommandSpec() {
   spec.Category = "account";
   spec.Flags = {
       {"--require-latest", "", "Exit non-zero when npm has a newer orvanta version."},
-      rawJsonFlag(),
+      rawJSONFlag(),
   };
   spec.Examples = {"tarvel doctor", "./node_modules/.bin/tarvel doctor --require-latest"};
   return spec;

@@ -17,8 +17,8 @@
 namespace orvanta::cli {
 namespace {
 
-using orvanta::testing::CliOutcome;
-using orvanta::testing::CliRunner;
+using orvanta::testing::CLIOutcome;
+using orvanta::testing::CLIRunner;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -70,13 +70,13 @@ TEST(DoctorVersions, CompareVersionStrings) {
   }
 }
 
-Json parseOutput(const CliOutcome& outcome) {
-  auto parsed = parseJson(outcome.stdoutText);
+JSON parseOutput(const CLIOutcome& outcome) {
+  auto parsed = parseJSON(outcome.stdoutText);
   EXPECT_TRUE(parsed.ok()) << outcome.stdoutText;
-  return parsed.ok() ? *parsed : Json();
+  return parsed.ok() ? *parsed : JSON();
 }
 
-std::vector<std::string> keysOf(const Json& object) {
+std::vector<std::string> keysOf(const JSON& object) {
   std::vector<std::string> keys;
   for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
   return keys;
@@ -124,7 +124,7 @@ TEST(Doctor, ChecksAgainstTheGivenLatestVersionAndTheLauncher) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CliRunner runner;
+    CLIRunner runner;
     runner.setEnv("KELBRIN_DOCTOR_LATEST_VERSION", c.latest);
     runner.setEnv("KELBRIN_NPM_PACKAGE_VERSION", c.packageVersion);
     runner.setEnv("KELBRIN_NPM_PACKAGE_ROOT", c.packageRoot);
@@ -132,7 +132,7 @@ TEST(Doctor, ChecksAgainstTheGivenLatestVersionAndTheLauncher) {
 
     auto json = runner.run({"doctor", "--json"});
     EXPECT_EQ(json.exitStatus, 0) << json.stderrText;
-    Json out = parseOutput(json);
+    JSON out = parseOutput(json);
     EXPECT_THAT(keysOf(out), ElementsAre("success", "data"));
     EXPECT_EQ(out["success"], c.ok);
     EXPECT_EQ(out["data"]["ok"], c.ok);
@@ -160,7 +160,7 @@ TEST(Doctor, ChecksAgainstTheGivenLatestVersionAndTheLauncher) {
 }
 
 TEST(Doctor, TextReport) {
-  CliRunner runner;
+  CLIRunner runner;
   runner.setEnv("KELBRIN_DOCTOR_LATEST_VERSION", "0.1.40");
   runner.setEnv("KELBRIN_NPM_PACKAGE_VERSION", "0.1.34");
   runner.setEnv("KELBRIN_NPM_PACKAGE_ROOT", " /work/node_modules/orvanta ");
@@ -188,10 +188,10 @@ TEST(Doctor, TextReport) {
 }
 
 TEST(Doctor, JSONLeavesOutEmptyMembers) {
-  CliRunner runner;  // npm skipped, no package variables
+  CLIRunner runner;  // npm skipped, no package variables
   runner.setEnv("KELBRIN_NPM_PACKAGE_ROOT", "/pkg");
   auto outcome = runner.run({"doctor", "--json"});
-  Json data = parseOutput(outcome)["data"];
+  JSON data = parseOutput(outcome)["data"];
   EXPECT_THAT(keysOf(data),
               ElementsAre("version", "executable", "npm_package_root", "base_url", "ok"));
   EXPECT_EQ(data["version"], "0.1.34");
@@ -222,7 +222,7 @@ TEST(Doctor, BaseURLThatRequestsWouldUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CliRunner runner;
+    CLIRunner runner;
     runner.setEnv("TARVEL_BASE_URL", c.env);
     if (c.file) {
       ASSERT_TRUE(makeDirectories(runner.configDir(), 0700).ok());
@@ -257,14 +257,14 @@ class DoctorNPMTest : public ::testing::Test {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
-    Json data = parseOutput(outcome)["data"];
+    JSON data = parseOutput(outcome)["data"];
     std::string version;
     if (data.contains("latest_npm_version"))
       version = data["latest_npm_version"].get<std::string>();
     return {version, seconds};
   }
 
-  CliRunner runner;
+  CLIRunner runner;
   std::string bin_;
 };
 

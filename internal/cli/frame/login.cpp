@@ -24,7 +24,7 @@ std::int64_t waitSeconds(std::int64_t given, std::int64_t fallback) {
 
 template <class R>
 Result<R> decodeReply(const std::string& body) {
-  auto parsed = parseJson(body);
+  auto parsed = parseJSON(body);
   if (!parsed) return parsed.error();
   R reply{};
   if (parsed->is_null()) return reply;  // null decodes to an empty record

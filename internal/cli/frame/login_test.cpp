@@ -24,7 +24,7 @@ namespace orvanta::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using orvanta::testing::CliRunner;
+using orvanta::testing::CLIRunner;
 using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
 using ::testing::ElementsAre;
@@ -279,7 +279,7 @@ TEST_F(LoginTest, StoredBaseURLChoice) {
   }
 }
 
-TEST(BrowserURL, OnlyHttpAndHttpsAreOpened) {
+TEST(BrowserURL, OnlyHTTPAndHTTPsAreOpened) {
   struct Case {
     const char* url;
     bool opened;
@@ -327,7 +327,7 @@ class LoginBinaryTest : public ::testing::Test {
   }
 
   FakePlatform platform;
-  CliRunner runner;
+  CLIRunner runner;
   std::string bin_, recordFile_;
 };
 

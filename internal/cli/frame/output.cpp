@@ -12,7 +12,7 @@ void printJSON(Console& console, std::string_view body) {
   console.outBytes("\n");
 }
 
-std::optional<std::string> prettyJSON(std::string_view body) { return indentJson(body, "  "); }
+std::optional<std::string> prettyJSON(std::string_view body) { return indentJSON(body, "  "); }
 
 void printPrettyJSON(Console& console, std::string_view body) {
   std::optional<std::string> pretty = prettyJSON(body);
@@ -30,7 +30,7 @@ std::optional<std::string_view> envelopeData(std::string_view body) {
 }
 
 Error envelopeError(std::string_view body) {
-  Result<Json> parsed = parseJson(body);
+  Result<JSON> parsed = parseJSON(body);
   if (!parsed) return parsed.error();
   return Error("json: cannot decode " + std::string(parsed->type_name()) +
                " into the reply envelope");
@@ -56,9 +56,9 @@ std::string formatTimestamp(std::string_view text) {
   return formatLocalTime(*moment, "%Y-%m-%d %H:%M:%S %Z");
 }
 
-std::string metadataString(const Json& map, std::initializer_list<std::string_view> path) {
+std::string metadataString(const JSON& map, std::initializer_list<std::string_view> path) {
   if (path.size() == 0) return "";
-  const Json* current = &map;
+  const JSON* current = &map;
   for (std::string_view key : path) {
     if (!current->is_object()) return "";
     auto found = current->find(std::string(key));
@@ -112,10 +112,10 @@ void printRendered(Console& console, std::string_view body, bool json, replyForm
 }
 
 Status printLocalResult(Console& console, bool success,
-                        const std::function<void(JsonWriter&)>& writeData,
+                        const std::function<void(JSONWriter&)>& writeData,
                         localResultLayout layout) {
   bool compact = layout == localResultLayout::dataFirstCompact;
-  JsonWriter w(compact ? JsonWriter::Style::compact : JsonWriter::Style::indented);
+  JSONWriter w(compact ? JSONWriter::Style::compact : JSONWriter::Style::indented);
   w.beginObject();
   if (layout == localResultLayout::successFirstIndented) w.key("success").boolean(success);
   w.key("data");

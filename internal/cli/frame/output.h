@@ -16,8 +16,8 @@
 
 namespace orvanta::cli {
 
-using orvanta::readJson;
-using orvanta::writeJson;
+using orvanta::readJSON;
+using orvanta::writeJSON;
 
 // The body byte for byte plus one newline ("--json" output: no escaping).
 void printJSON(Console& console, std::string_view body);
@@ -36,14 +36,14 @@ std::optional<std::string_view> envelopeData(std::string_view body);
 enum class missingData {
   fail,         // the error "response did not include data"
   emptyRecord,  // R{}, a record without members
-  // The body taken as a free-form value (R = Json): its member named exactly
+  // The body taken as a free-form value (R = JSON): its member named exactly
   // "data" (null there is the value null), or else the whole body, also
   // when that is not an object.
   wholeBody,
 };
 
 // The one way to read a reply's `data` member, straight from the text into
-// R: a record, a list of records, any value (Json) or the value's own text
+// R: a record, a list of records, any value (JSON) or the value's own text
 // (std::string_view). The member is found as records find their members.
 // Body not JSON: the parse error; not an object: a decoding error; no
 // `data`: as `missing` says; a shape mismatch: a decoding error.
@@ -62,7 +62,7 @@ void writeField(std::string& buffer, std::string_view label, std::string_view va
 
 std::string formatCredits(double amount);
 std::string formatTimestamp(std::string_view text);
-std::string metadataString(const Json& map, std::initializer_list<std::string_view> path);
+std::string metadataString(const JSON& map, std::initializer_list<std::string_view> path);
 std::string indentBlock(std::string_view text);
 std::string oneLine(std::string_view text);
 std::string truncateText(std::string_view text, int maximum);
@@ -95,7 +95,7 @@ enum class localResultLayout {
   dataFirstCompact,      // {"data":...,"success":...} on one line
 };
 Status printLocalResult(Console& console, bool success,
-                        const std::function<void(JsonWriter&)>& writeData,
+                        const std::function<void(JSONWriter&)>& writeData,
                         localResultLayout layout);
 
 // ---- implementation of the template ----
@@ -120,8 +120,8 @@ Result<R> decodeData(std::string_view body, missingData missing) {
     case memberReading::absent:
       break;
   }
-  if constexpr (std::is_same_v<R, Json>) {
-    if (whole) return parseJson(body);
+  if constexpr (std::is_same_v<R, JSON>) {
+    if (whole) return parseJSON(body);
   }
   if (missing == missingData::emptyRecord) return R{};
   return Error("response did not include data");

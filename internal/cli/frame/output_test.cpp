@@ -83,7 +83,7 @@ struct sampleData {
   std::string Name;
   int Count = 0;
 };
-bool readJson(const Json& value, sampleData& data) {
+bool readJSON(const JSON& value, sampleData& data) {
   ObjectReader r(value);
   r.text("name", data.Name).integer("count", data.Count);
   return r.ok();
@@ -159,11 +159,11 @@ TEST(OutputTest, DecodeDataOfTheWholeBodyLooksUpDataAsWritten) {
       {"null", "null"},
   };
   for (const auto& [body, want] : cases) {
-    auto data = decodeData<Json>(body, missingData::wholeBody);
+    auto data = decodeData<JSON>(body, missingData::wholeBody);
     ASSERT_TRUE(data) << body;
-    EXPECT_EQ(*data, *parseJson(want)) << body;
+    EXPECT_EQ(*data, *parseJSON(want)) << body;
   }
-  EXPECT_FALSE(decodeData<Json>("not json", missingData::wholeBody));
+  EXPECT_FALSE(decodeData<JSON>("not json", missingData::wholeBody));
 }
 
 TEST(OutputTest, WriteFieldAppendsTrimmedRows) {
@@ -212,10 +212,10 @@ TEST(OutputTest, FormatTimestampShowsLocalTime) {
 }
 
 TEST(OutputTest, MetadataStringWalksNestedMaps) {
-  Result<Json> parsed =
-      parseJson(R"({"a":{"b":{"c":"  deep  "}},"n":5,"s":" top ","l":[{"x":"y"}]})");
+  Result<JSON> parsed =
+      parseJSON(R"({"a":{"b":{"c":"  deep  "}},"n":5,"s":" top ","l":[{"x":"y"}]})");
   ASSERT_TRUE(parsed);
-  const Json& map = *parsed;
+  const JSON& map = *parsed;
   EXPECT_EQ(metadataString(map, {"a", "b", "c"}), "deep");
   EXPECT_EQ(metadataString(map, {"s"}), "top");
   EXPECT_EQ(metadataString(map, {}), "");
@@ -225,7 +225,7 @@ TEST(OutputTest, MetadataStringWalksNestedMaps) {
   EXPECT_EQ(metadataString(map, {"s", "x"}), "");
   EXPECT_EQ(metadataString(map, {"l", "x"}), "");
   EXPECT_EQ(metadataString(map, {"A", "b", "c"}), "");
-  EXPECT_EQ(metadataString(Json(), {"a"}), "");
+  EXPECT_EQ(metadataString(JSON(), {"a"}), "");
 }
 
 TEST(OutputTest, IndentBlockPrefixesEveryLine) {

@@ -204,7 +204,7 @@ Status recipes(Context& ctx, Args args) {
     ctx.out(formatRecipes(list) + "\n");
     return okStatus();
   }
-  return printLocalResult(ctx.console, true, [&](JsonWriter& w) { writeJsonValue(w, list); },
+  return printLocalResult(ctx.console, true, [&](JSONWriter& w) { writeJSONValue(w, list); },
                           localResultLayout::successFirstIndented);
 }
 

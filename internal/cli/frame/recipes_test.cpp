@@ -45,7 +45,7 @@ TEST(Recipes, ExtraWordsChangeNothing) {
 }
 
 TEST(Recipes, QuickstartPrintsTheSameAsRecipes) {
-  testing::CliRunner runner;
+  testing::CLIRunner runner;
   for (const Words& flags : {Words{}, Words{"--json"}}) {
     Words recipesWords{"recipes"}, quickstartWords{"quickstart"};
     recipesWords.insert(recipesWords.end(), flags.begin(), flags.end());

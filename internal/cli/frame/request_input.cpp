@@ -5,8 +5,8 @@
 
 namespace orvanta::cli {
 
-Result<Json> decodeInputObject(std::string_view text) {
-  auto parsed = parseJson(text);
+Result<JSON> decodeInputObject(std::string_view text) {
+  auto parsed = parseJSON(text);
   if (!parsed || !(parsed->is_object() || parsed->is_null())) {
     return Error("--input must be a JSON object");
   }

@@ -12,7 +12,7 @@ namespace orvanta::cli {
 
 // The text decoded as a JSON object, or the JSON null (sent as null); any
 // other text fails with "--input must be a JSON object".
-Result<Json> decodeInputObject(std::string_view text);
+Result<JSON> decodeInputObject(std::string_view text);
 
 // An id as one URL path segment; an empty id, "." and "..", which would
 // change the path, fail with "invalid <kind> %q".

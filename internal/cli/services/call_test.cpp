@@ -72,7 +72,7 @@ class CallTest : public testing::CommandTest {
   }
 };  // namespace orvanta::cli
 
-TEST_F(CallTest, AToolIdIsCalledAsThatToolBeforeAnyCatalogRequest) {
+TEST_F(CallTest, AToolIDIsCalledAsThatToolBeforeAnyCatalogRequest) {
   platform.on("GET", "/v1/tools/web.search",
               FakeReply(200, R"({"data":{"id":"web.search","execution":{"type":"capability"}}})"));
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, opReply));
@@ -186,7 +186,7 @@ TEST(DefaultOperationTest, PicksTheOnlyOrTheNamedOperation) {
   }
 }
 
-TEST_F(CallTest, AnOperationIdIsFoundThroughTheSearch) {
+TEST_F(CallTest, AnOperationIDIsFoundThroughTheSearch) {
   platform.on("GET", "/v1/services/search?limit=50&q=web.search",
               FakeReply(200, searchReply({"broken", "other", "empty", "web-intelligence"})));
   platform.on("GET", "/v1/services/broken",
@@ -251,7 +251,7 @@ TEST_F(CallTest, SearchFailuresAreTheErrorShown) {
   }
 }
 
-TEST_F(CallTest, FetchServiceCardNamesTheIdAsPassed) {
+TEST_F(CallTest, FetchServiceCardNamesTheIDAsPassed) {
   platform.on("GET", "/v1/services/a%3Ab", FakeReply(200, R"({"data":{"id":""}})"));
   platform.on("GET", "/v1/services/down", FakeReply(502, "gone"));
   platform.on("GET", "/v1/services/ok?scope=owned", FakeReply(200, cardReply("ok", {})));
@@ -311,7 +311,7 @@ TEST_F(CallTest, NoMoreCardsAreFetchedThanTheSearchAskedFor) {
   EXPECT_EQ(cards, 50u);
 }
 
-TEST_F(CallTest, NoWordsPrintTheHelpAndFlagsAloneAreNoId) {
+TEST_F(CallTest, NoWordsPrintTheHelpAndFlagsAloneAreNoID) {
   ASSERT_TRUE(call(ctx, {}));
   EXPECT_TRUE(out().starts_with("orvanta call\nCall a service operation.\n")) << out();
   for (const Words& words : {Words{"--json"}, Words{"--input", "{}", "--wait"}, Words{" ", "-x"},

@@ -83,7 +83,7 @@ commandSpec searchCommandSpec() {
       {"--category", "category", "Restrict results to one canonical service category."},
       discoveryScopeFlag(),
       {"--limit", "n", "Maximum results. Defaults to 10, max 50."},
-      rawJsonFlag(),
+      rawJSONFlag(),
   };
   spec.Examples = {
       "orvanta search \"web research\"",

@@ -46,7 +46,7 @@ TEST_F(SearchTest, QueryStringHasSortedKeysAndEscapedValues) {
   }
 }
 
-TEST_F(SearchTest, NeedsAQueryAServiceIdOrACategory) {
+TEST_F(SearchTest, NeedsAQueryAServiceIDOrACategory) {
   for (const Words& words : {Words{"--scope", "owned"}, Words{"--limit", "5"}, Words{"--json"},
                              Words{"-x", " "}, Words{"--service-id", " "}}) {
     Status status = search(ctx, words);
@@ -66,7 +66,7 @@ TEST_F(SearchTest, NoWordsPrintTheHelp) {
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
-TEST_F(SearchTest, JsonPrintsTheReplyUnchanged) {
+TEST_F(SearchTest, JSONPrintsTheReplyUnchanged) {
   const std::string reply = R"({"data":[{"id":"x","score":"not a number"}],  "extra":1})";
   platform.on("GET", "/v1/services/search?q=x", FakeReply(200, reply));
   ASSERT_TRUE(search(ctx, Words{"x", "--json"}));
@@ -94,7 +94,7 @@ TEST_F(SearchTest, ShowTargets) {
   }
 }
 
-TEST_F(SearchTest, ShowNeedsAnId) {
+TEST_F(SearchTest, ShowNeedsAnID) {
   Status status = servicesShow(ctx, Words{"--json", "--scope", "owned"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "service id is required");

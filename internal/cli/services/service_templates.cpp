@@ -67,7 +67,7 @@ Status servicesTemplatesList(Context& ctx, Args args) {
       dynamicservice::BuiltInServiceTemplates();
   if (hasFlag(args, "--json")) {
     return printLocalResult(
-        ctx.console, true, [&](JsonWriter& w) { writeJsonValue(w, templates); },
+        ctx.console, true, [&](JSONWriter& w) { writeJSONValue(w, templates); },
         localResultLayout::dataFirstCompact);
   }
   std::string out = tableLine({"ID", "CATEGORY", "NAME"}, {32, 28});
@@ -88,7 +88,7 @@ Status servicesTemplatesShow(Context& ctx, Args args) {
   if (!found) return unknownTemplate(id);
   if (hasFlag(args, "--json")) {
     return printLocalResult(
-        ctx.console, true, [&](JsonWriter& w) { writeRecord(w, *found); },
+        ctx.console, true, [&](JSONWriter& w) { writeRecord(w, *found); },
         localResultLayout::dataFirstCompact);
   }
   dynamicservice::ValidationResult result = dynamicservice::ValidateManifest(found->manifest);
@@ -110,7 +110,7 @@ Status servicesTemplatesWrite(Context& ctx, Args args) {
   if (hasFlag(args, "--json")) {
     return printLocalResult(
         ctx.console, true,
-        [&](JsonWriter& w) {
+        [&](JSONWriter& w) {
           w.beginObject().member("path", path).member("template_id", id).endObject();
         },
         localResultLayout::dataFirstCompact);

@@ -61,14 +61,14 @@ TEST_F(ServiceTemplatesTest, NoWordsListTheTemplatesAsText) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
 }
 
-TEST_F(ServiceTemplatesTest, ListAndShowAsJson) {
+TEST_F(ServiceTemplatesTest, ListAndShowAsJSON) {
   ASSERT_TRUE(services(ctx, Words{"template", "list", "--json"}));
   const std::string listed = out();
   EXPECT_TRUE(listed.starts_with(
       R"({"data":[{"id":"api_docs.to_service_manifest","name":"API Docs to Service Manifest",)"))
       << listed.substr(0, 120);
   EXPECT_TRUE(listed.ends_with("],\"success\":true}\n"));
-  auto parsed = parseJson(listed);
+  auto parsed = parseJSON(listed);
   ASSERT_TRUE(parsed);
   EXPECT_EQ((*parsed)["data"].size(), 20u);
 
@@ -193,9 +193,9 @@ TEST_F(ServiceTemplatesTest, UploadSendsTheIndentedManifest) {
 
 TEST(ServiceTemplatesBinaryTest, WriteWithoutOutUsesTheCurrentDirectory) {
   testing::TempDir work;
-  testing::CliRunner cli;
+  testing::CLIRunner cli;
   cli.setWorkingDirectory(work.path());
-  testing::CliOutcome outcome = cli.run({"services", "templates", "write", "pdf.to_docx"});
+  testing::CLIOutcome outcome = cli.run({"services", "templates", "write", "pdf.to_docx"});
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
   EXPECT_EQ(outcome.stdoutText,
             "Service template written\n  template: pdf.to_docx\n  path: pdf-to_docx-service.json\n"

@@ -164,7 +164,7 @@ Result<std::string> configValue(Args args, const std::vector<std::string>& posit
 }
 
 Result<std::string> configValueBody(const std::string& scope, const std::string& value) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   if (!scope.empty()) w.member("scope", scope);
   w.member("value", value);
@@ -235,7 +235,7 @@ Status servicesPublish(Context& ctx, Args args) {
   if (id.empty()) return Error("service id is required");
   std::string visibility = trimSpace(flagValue(args, "--visibility"));
   if (visibility.empty()) visibility = "tarvel_users";
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject().member("visibility", visibility).endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
   ORV_ASSIGN_OR_RETURN(std::string reply,
@@ -254,7 +254,7 @@ Status servicesValidate(Context& ctx, Args args) {
   ORV_TRY(result.status);
   if (hasFlag(args, "--json")) {
     return printLocalResult(
-        ctx.console, true, [&](JsonWriter& w) { writeRecord(w, result.report); },
+        ctx.console, true, [&](JSONWriter& w) { writeRecord(w, result.report); },
         localResultLayout::dataFirstCompact);
   }
   ctx.out(formatServiceValidationReport(result.report) + "\n");

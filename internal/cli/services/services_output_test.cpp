@@ -10,14 +10,14 @@
 namespace orvanta::cli {
 namespace {
 
-const char* recordJson =
+const char* recordJSON =
     R"({"id":"dsvc_123","service_id":"acme.weather","owner_account_id":"acc_1","name":"Weather",
         "category":"data-finance-services","description":"d","visibility":"private",
         "approval_status":"draft","manifest":{"id":"acme.weather"},"manifest_hash":"abc123",
         "created_at":"2026-01-02T03:04:05Z","updated_at":null})";
 
 std::string mutationReply(const std::string& configStatus, const std::string& message = "stored") {
-  return std::string(R"({"data":{"service":)") + recordJson + R"(,"config_status":)" +
+  return std::string(R"({"data":{"service":)") + recordJSON + R"(,"config_status":)" +
          configStatus + R"(,"message":")" + message + R"("}})";
 }
 
@@ -91,7 +91,7 @@ TEST(ServicesOutputTest, MutationRepliesThatAreNotRecognised) {
 
 TEST(ServicesOutputTest, UpdateBlockFallsBackToTheReadyBlock) {
   const std::string rows = recordRows;
-  EXPECT_EQ(formatDynamicServiceUpdateResponse(std::string(R"({"data":)") + recordJson + "}"),
+  EXPECT_EQ(formatDynamicServiceUpdateResponse(std::string(R"({"data":)") + recordJSON + "}"),
             "Dynamic service updated\n" + rows.substr(0, rows.size() - 1));
   std::optional<std::string> fallback =
       formatDynamicServiceUpdateResponse(mutationReply(R"({"ready":true})"));
@@ -123,7 +123,7 @@ TEST(ServicesOutputTest, ConfigStatusBlock) {
 
 TEST(ServicesOutputTest, ListTable) {
   const std::string reply =
-      std::string(R"({"data":[)") + recordJson + R"(,{"id":"dsvc_2","name":"Second"}]})";
+      std::string(R"({"data":[)") + recordJSON + R"(,{"id":"dsvc_2","name":"Second"}]})";
   EXPECT_EQ(formatDynamicServiceListResponse(reply),
             "RECORD                 SERVICE                        CATEGORY                   "
             "VISIBILITY     NAME\n"

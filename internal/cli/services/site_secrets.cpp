@@ -40,7 +40,7 @@ std::optional<std::string> keyLineValue(std::string_view content) {
 
 Result<std::string> newSiteSigningSecret() {
   ORV_ASSIGN_OR_RETURN(std::string bytes, randomBytes(secretRandomBytes));
-  return secretKindPrefix + base64UrlRaw(bytes);
+  return secretKindPrefix + base64URLRaw(bytes);
 }
 
 Result<std::string> ensureLocalSiteSigningSecret(const std::string& siteDirectory, bool force) {

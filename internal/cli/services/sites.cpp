@@ -86,7 +86,7 @@ Status sitesInit(Context& ctx, Args args) {
                        optionalFloatFlag(args, "--payment-price-credits"));
   const SiteManifest site = sampleSiteManifest(name, urls.baseURL, price);
   ORV_ASSIGN_OR_RETURN(std::string manifest,
-                       dynamicservice::encodeSiteManifest(site, JsonWriter::Style::indented));
+                       dynamicservice::encodeSiteManifest(site, JSONWriter::Style::indented));
   const bool force = hasFlag(args, "--force");
   ORV_ASSIGN_OR_RETURN(bool exists, entryExists(manifestPath));
   if (exists && !force) return Error(manifestPath + " already exists; pass --force to overwrite");
@@ -95,7 +95,7 @@ Status sitesInit(Context& ctx, Args args) {
   if (hasFlag(args, "--json")) {
     return printLocalResult(
         ctx.console, true,
-        [&](JsonWriter& w) {
+        [&](JSONWriter& w) {
           w.beginObject().key("manifest");
           writeRecord(w, site);
           w.member("path", manifestPath).member("signing_secret_path", secretPath).endObject();
@@ -120,7 +120,7 @@ Status sitesValidate(Context& ctx, Args args) {
   if (hasFlag(args, "--json")) {
     return printLocalResult(
         ctx.console, true,
-        [&](JsonWriter& w) {
+        [&](JSONWriter& w) {
           w.beginObject().member("compiled_manifest_sha256",
                                  dynamicservice::SiteManifestSHA256(compiled.bytes));
           w.key("service");
@@ -135,7 +135,7 @@ Status sitesValidate(Context& ctx, Args args) {
 
 Result<std::string> sitePublishBody(const std::string& secret, const std::string& url,
                                     const std::string& visibility) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   if (!secret.empty()) w.member("signing_secret", secret);
   w.member("url", url);
@@ -203,14 +203,14 @@ dynamicservice::SiteManifest sampleSiteManifest(std::string_view displayName,
   service.action = "invoke";
   service.method = "POST";
   service.path = "/api/tarvel/invoke";
-  service.input_schema = Json::object();
+  service.input_schema = JSON::object();
   service.input_schema["additionalProperties"] = true;
   service.input_schema["type"] = "object";
-  service.output_schema = Json::object();
+  service.output_schema = JSON::object();
   service.output_schema["type"] = "object";
   dynamicservice::ExampleSpec example;
   example.title = "Call the default site service";
-  example.input = Json::object();
+  example.input = JSON::object();
   example.input["message"] = "hello";
   service.examples = {example};
   site.services = {service};

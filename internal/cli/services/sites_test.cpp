@@ -175,7 +175,7 @@ TEST_F(SitesTest, InitWithOutKeepsTheSecretUnderTheSiteFolder) {
             testing::golden("internal/cli/services/testdata/starter_site_manifest.json"));
   EXPECT_FALSE(exists(manifestPath()));
   EXPECT_EQ(secretIn(secretPath()).size(), 55u);
-  auto printed = parseJson(this->out());
+  auto printed = parseJSON(this->out());
   ASSERT_TRUE(printed) << this->out();
   EXPECT_TRUE(this->out().starts_with(R"({"data":{"manifest":{"protocol":"tarvel-site.v1",)"));
   EXPECT_TRUE(this->out().ends_with(R"(,"path":")" + out + R"(","signing_secret_path":")" +
@@ -215,7 +215,7 @@ TEST_F(SitesTest, InitPrices) {
   EXPECT_FALSE(exists(site()));
 }
 
-TEST(SiteSecretTest, GeneratedSecretsAreLongRandomAndUrlSafe) {
+TEST(SiteSecretTest, GeneratedSecretsAreLongRandomAndURLSafe) {
   auto first = newSiteSigningSecret();
   auto second = newSiteSigningSecret();
   ASSERT_TRUE(first);
@@ -328,7 +328,7 @@ TEST(SiteSecretTest, UnreadableSecretFileFails) {
   EXPECT_NE(secret.error().message().find(work / "missing"), std::string::npos);
 }
 
-TEST_F(SitesTest, PublishSendsUrlSecretAndVisibility) {
+TEST_F(SitesTest, PublishSendsURLSecretAndVisibility) {
   platform.on(
       "POST", "/v1/sites/publish",
       FakeReply(200, R"({"data":{"service":{"id":"dsvc_1","service_id":"site.a","name":"A"}}})"));
@@ -366,15 +366,15 @@ TEST_F(SitesTest, ValidatePrintsTheCompiledServiceReport) {
                 std::string(ownerWarning) + "\n");
 }
 
-TEST_F(SitesTest, ValidateAsJsonCarriesBothDigests) {
+TEST_F(SitesTest, ValidateAsJSONCarriesBothDigests) {
   writeFile("shop/kelbrin.yaml",
             "name: Shop\ndescription: A shop.\nservices:\n  - id: buy\n"
             "    name: Buy\n    description: Buy it.\n    path: /api/buy\n"
             "    input_schema:\n      type: object\n");
   ASSERT_TRUE(sites(ctx, Words{"validate", "--json", dir / "shop"}));
-  auto printed = parseJson(out());
+  auto printed = parseJSON(out());
   ASSERT_TRUE(printed) << out();
-  const Json& data = (*printed)["data"];
+  const JSON& data = (*printed)["data"];
   EXPECT_EQ(data["site_manifest_sha256"], sha256Hex(contentOf(dir / "shop/kelbrin.yaml")));
   EXPECT_EQ(data["service"]["manifest_sha256"], data["site_manifest_sha256"]);
   EXPECT_EQ(data["service"]["id"], "site.example.com");
@@ -399,15 +399,15 @@ TEST(SitesBinaryTest, InitWithoutWordsWorksInTheCurrentDirectory) {
   testing::TempDir base;
   const std::string work = base / "my-site";
   ASSERT_TRUE(makeDirectories(work, 0755));
-  testing::CliRunner cli;
+  testing::CLIRunner cli;
   cli.setWorkingDirectory(work);
-  testing::CliOutcome outcome = cli.run({"sites", "init"});
+  testing::CLIOutcome outcome = cli.run({"sites", "init"});
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
   EXPECT_EQ(outcome.stdoutText,
             "Tarvel Site manifest created\n  path: .well-known/kelbrin.json\n"
             "  signing secret: .kelbrin/site.env\n  publish: orvanta sites publish "
             "https://example.com\n");
-  auto manifest = parseJson(contentOf(work + "/.well-known/kelbrin.json"));
+  auto manifest = parseJSON(contentOf(work + "/.well-known/kelbrin.json"));
   ASSERT_TRUE(manifest);
   EXPECT_EQ((*manifest)["name"], "my-site");
   EXPECT_EQ((*manifest)["id"], "site.example.com");
@@ -418,12 +418,12 @@ TEST(SitesBinaryTest, PublishReadsTheLocalSecretOfTheCurrentDirectory) {
   testing::FakePlatform platform;
   platform.on("POST", "/v1/sites/publish", FakeReply(200, R"({"data":{}})"));
   testing::TempDir work;
-  testing::CliRunner cli;
+  testing::CLIRunner cli;
   cli.useBaseURL(platform.baseURL());
   cli.useAPIKey("key_test");
   cli.setWorkingDirectory(work.path());
 
-  testing::CliOutcome outcome = cli.run({"sites", "publish", "https://shop.example"});
+  testing::CLIOutcome outcome = cli.run({"sites", "publish", "https://shop.example"});
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
   ASSERT_TRUE(writeFileCreatingParents(work / ".env.kelbrin",
                                        "TARVEL_SITE_SIGNING_SECRET=s3cr3t-local\n", 0600, 0700));

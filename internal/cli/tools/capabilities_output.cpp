@@ -19,9 +19,9 @@ std::string listRow(std::string_view a, std::string_view b, std::string_view c,
   return "  " + tableLine({a, b, c, d}, {32, 14, 36});
 }
 
-std::string exampleJson(const Json& input, JsonWriter::Style style) {
-  JsonWriter w(style);
-  w.value(input.is_object() ? input : Json::object());
+std::string exampleJSON(const JSON& input, JSONWriter::Style style) {
+  JSONWriter w(style);
+  w.value(input.is_object() ? input : JSON::object());
   auto text = w.finish();
   return text ? *text : "{}";
 }
@@ -112,8 +112,8 @@ std::string formatCapabilitiesList(const std::vector<cliCapability>& records) {
 }
 
 std::string formatCapabilityDetail(const cliCapability& record) {
-  std::string indented = exampleJson(record.Input, JsonWriter::Style::indented);
-  std::string compact = exampleJson(record.Input, JsonWriter::Style::compact);
+  std::string indented = exampleJSON(record.Input, JSONWriter::Style::indented);
+  std::string compact = exampleJSON(record.Input, JSONWriter::Style::compact);
   std::string text = "Capability\n";
   writeField(text, "id", record.ID);
   writeField(text, "name", record.Name);

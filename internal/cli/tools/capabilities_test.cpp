@@ -13,7 +13,7 @@
 namespace orvanta::cli {
 namespace {
 
-using testing::CliOutcome;
+using testing::CLIOutcome;
 using ::testing::ElementsAre;
 using testing::FakeReply;
 
@@ -55,7 +55,7 @@ class CapabilitiesCommand : public testing::CommandTest {
 };
 
 TEST_F(CapabilitiesCommand, ListShowsTheCapabilityViewGroupedByKind) {
-  CliOutcome out = runCommand({"capabilities", "list"});
+  CLIOutcome out = runCommand({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             std::string("INVOKE\n") + listHeader +
@@ -89,7 +89,7 @@ TEST_F(CapabilitiesCommand, FiltersMatchRegardlessOfLetterCase) {
       {{"capabilities", "search", "tarvel", "--kind", "INVOKE"}, {"web.search"}},
   };
   for (const auto& c : cases) {
-    CliOutcome out = runCommand(c.words);
+    CLIOutcome out = runCommand(c.words);
     ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
     std::vector<std::string> ids;
     for (const char* id : {"web.search", "cloudflare.worker", "items.get", "misc.tool"}) {
@@ -99,17 +99,17 @@ TEST_F(CapabilitiesCommand, FiltersMatchRegardlessOfLetterCase) {
     }
     EXPECT_EQ(ids, c.ids) << c.words.back();
   }
-  CliOutcome none = runCommand({"capabilities", "search", "nothing-matches"});
+  CLIOutcome none = runCommand({"capabilities", "search", "nothing-matches"});
   EXPECT_EQ(none.stdoutText, "No matching capabilities.\n");
 }
 
-TEST_F(CapabilitiesCommand, JsonPrintsTheOldEndpointUnchanged) {
+TEST_F(CapabilitiesCommand, JSONPrintsTheOldEndpointUnchanged) {
   const std::string body = "{ \"data\" : [ {\"id\":\"old.one\"} ] , \"x\":1e2 }";
   platform.on("GET", "/v1/capabilities", FakeReply(200, body));
-  CliOutcome search = runCommand({"capabilities", "search", "zzz", "--json"});
+  CLIOutcome search = runCommand({"capabilities", "search", "zzz", "--json"});
   ASSERT_EQ(search.exitStatus, 0) << search.stderrText;
   EXPECT_EQ(search.stdoutText, body + "\n");
-  CliOutcome list = runCommand({"capabilities", "list", "--provider", "nobody", "--json"});
+  CLIOutcome list = runCommand({"capabilities", "list", "--provider", "nobody", "--json"});
   EXPECT_EQ(list.stdoutText, body + "\n");
   EXPECT_THAT(targets(), ElementsAre("GET /v1/capabilities", "GET /v1/capabilities"));
 }
@@ -121,16 +121,16 @@ TEST_F(CapabilitiesCommand, ListFallsBackToTheOldEndpointWhenTheCatalogFails) {
       {FakeReply(500, "still down"), FakeReply(200, capabilityList), FakeReply(500, "still down"),
        FakeReply(200, R"({"data":"not a list"})"), FakeReply(503, "gone\n")});
   // The runner's own fallback to the old endpoint fails, the command's succeeds.
-  CliOutcome out = runCommand({"capabilities", "list"});
+  CLIOutcome out = runCommand({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             std::string("INVOKE\n") + listHeader +
                 "  old.one                          p              Old                            "
                 "      free\n" +
                 listFooter);
-  CliOutcome unrecognised = runCommand({"capabilities", "list"});
+  CLIOutcome unrecognised = runCommand({"capabilities", "list"});
   EXPECT_EQ(unrecognised.stdoutText, "{\n  \"data\": \"not a list\"\n}\n");
-  CliOutcome failed = runCommand({"capabilities", "list"});
+  CLIOutcome failed = runCommand({"capabilities", "list"});
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 503: gone\n");
 }
@@ -140,7 +140,7 @@ TEST_F(CapabilitiesCommand, ACatalogFoundBrokenHalfWayListsOnlyTheFallback) {
   // typed one is met: none of them may stay.
   platform.on("GET", "/v1/tools", FakeReply(200, R"({"data":[{"id":"web.search","kind":"invoke"},
                                          {"id":"bad.one","tags":"not a list"}]})"));
-  CliOutcome out = runCommand({"capabilities", "list"});
+  CLIOutcome out = runCommand({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             std::string("INVOKE\n") + listHeader +
@@ -154,7 +154,7 @@ TEST_F(CapabilitiesCommand, ACatalogFoundBrokenHalfWayListsOnlyTheFallback) {
   platform.on("GET", "/v1/tools",
               FakeReply(200, R"({"data":[{"id":"first","id":"web.search","kind":"invoke",
                                           "provider":"tarvel","Provider":"p2"}]})"));
-  CliOutcome twice = runCommand({"capabilities", "list"});
+  CLIOutcome twice = runCommand({"capabilities", "list"});
   EXPECT_THAT(twice.stdoutText, ::testing::HasSubstr("  web.search                       p2 "));
   EXPECT_THAT(targets(), ElementsAre("GET /v1/tools"));
 }
@@ -166,7 +166,7 @@ TEST_F(CapabilitiesCommand, ShowPrintsTheDetailOfTheTool) {
     "description":" Deploy a worker. ","input_example":{"plan":"free","name":"it's <x>"},
     "execution":{"type":"capability","method":"POST",
                  "path":"/v1/capabilities/cloudflare.worker/invoke"}}})"));
-  CliOutcome out = runCommand({"capabilities", "show", "cloudflare.worker"});
+  CLIOutcome out = runCommand({"capabilities", "show", "cloudflare.worker"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   const std::string quoted = R"('{"name":"it'"'"'s \u003cx\u003e","plan":"free"}')";
   EXPECT_EQ(out.stdoutText,
@@ -194,7 +194,7 @@ TEST_F(CapabilitiesCommand, ShowFallsBackToTheOldRecord) {
   platform.on("GET", "/v1/tools/old.one", FakeReply(404, "no"));
   platform.on("GET", "/v1/capabilities/old.one",
               FakeReply(200, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"));
-  CliOutcome out = runCommand({"capabilities", "get", "old.one"});
+  CLIOutcome out = runCommand({"capabilities", "get", "old.one"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
             "Capability\n"
@@ -209,14 +209,14 @@ TEST_F(CapabilitiesCommand, ShowFallsBackToTheOldRecord) {
                                      "GET /v1/capabilities/old.one"));
 
   platform.clearRequests();
-  CliOutcome json = runCommand({"capabilities", "show", "old.one", "--json"});
+  CLIOutcome json = runCommand({"capabilities", "show", "old.one", "--json"});
   EXPECT_EQ(json.stdoutText, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"
                              "\n");
   EXPECT_THAT(targets(), ElementsAre("GET /v1/capabilities/old.one"));
 }
 
 TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
-  CliOutcome help = runCommand({"capabilities"});
+  CLIOutcome help = runCommand({"capabilities"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.stdoutText,
             "orvanta capabilities\n"
@@ -239,7 +239,7 @@ TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
       {{"invoke", "web.search", "--input", "{"}, "--input must be a JSON object"},
   };
   for (const auto& [words, message] : usage) {
-    CliOutcome out = runCommand(words);
+    CLIOutcome out = runCommand(words);
     EXPECT_EQ(out.exitStatus, 1);
     EXPECT_EQ(out.stdoutText, "");
     EXPECT_EQ(out.stderrText, "orvanta: " + std::string(message) + "\n");
@@ -259,16 +259,16 @@ class InvokeCommand : public CapabilitiesCommand {
 TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
   const std::string reply = R"({"data":{"results":[1,2]},"ok" : true})";
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, reply));
-  CliOutcome json = runCommand({"invoke", "web.search", "--input", R"({"q":"<cats>"})", "--json"});
+  CLIOutcome json = runCommand({"invoke", "web.search", "--input", R"({"q":"<cats>"})", "--json"});
   ASSERT_EQ(json.exitStatus, 0) << json.stderrText;
   EXPECT_EQ(json.stdoutText, reply + "\n");
 
-  CliOutcome text = runCommand({"invoke", "web.search", "--confirm"});
+  CLIOutcome text = runCommand({"invoke", "web.search", "--confirm"});
   ASSERT_EQ(text.exitStatus, 0) << text.stderrText;
   EXPECT_EQ(text.stdoutText,
             "{\n  \"data\": {\n    \"results\": [\n      1,\n      2\n    ]\n  },\n"
             "  \"ok\": true\n}\n");
-  CliOutcome null = runCommand({"invoke", "web.search", "--input", "null"});
+  CLIOutcome null = runCommand({"invoke", "web.search", "--input", "null"});
   ASSERT_EQ(null.exitStatus, 0) << null.stderrText;
 
   std::vector<std::string> bodies;
@@ -282,14 +282,14 @@ TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
 TEST_F(InvokeCommand, FailuresPrintTheLastBodyOnlyWhenThereIsOne) {
   platform.on("POST", "/v1/capabilities/web.search/invoke",
               FakeReply(402, "insufficient credits\n"));
-  CliOutcome failed = runCommand({"invoke", "web.search", "--json"});
+  CLIOutcome failed = runCommand({"invoke", "web.search", "--json"});
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.stdoutText, "");
   EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 402: insufficient credits\n");
 
   // Waiting on a tool without wait support: the reply is printed, then the error.
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, R"({"data":{}})"));
-  CliOutcome noWait = runCommand({"invoke", "web.search", "--wait", "--json"});
+  CLIOutcome noWait = runCommand({"invoke", "web.search", "--wait", "--json"});
   EXPECT_EQ(noWait.exitStatus, 1);
   EXPECT_EQ(noWait.stdoutText, "{\"data\":{}}\n");
   EXPECT_EQ(noWait.stderrText, "orvanta: tool \"web.search\" does not support --wait\n");
@@ -306,7 +306,7 @@ TEST_F(InvokeCommand, WaitsWithProgressLinesOnStandardError) {
   platform.on(
       "GET", "/v1/provisioning/jobs/job_9",
       {FakeReply(200, R"({"data":{"id":"job_9","status":"running"}})"), FakeReply(200, last)});
-  CliOutcome out = runCommand(
+  CLIOutcome out = runCommand(
       {"invoke", "cloudflare.worker", "--confirm", "--wait", "--interval", "10ms", "--json"});
   EXPECT_EQ(out.exitStatus, 1);
   EXPECT_EQ(out.stdoutText, last + "\n");
@@ -321,7 +321,7 @@ TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
                 "wait":{"supported":true,"id_paths":["data.id"]}}})"));
   const std::string reply = R"({"data":{"id":"job_1","status":"queued"},"meta":{}})";
   platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(200, reply));
-  auto body = invokeWithInputBytes(ctx, "supabase.projects.create", Json{{"name", "db"}});
+  auto body = invokeWithInputBytes(ctx, "supabase.projects.create", JSON{{"name", "db"}});
   ASSERT_TRUE(body.ok()) << body.error().message();
   EXPECT_EQ(*body, reply);
   EXPECT_EQ(platform.requests().back().body, R"({"input":{"name":"db"}})");
@@ -329,7 +329,7 @@ TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
   EXPECT_EQ(out() + err(), "");
 
   platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(409, "taken"));
-  auto failed = invokeWithInputBytes(ctx, "supabase.projects.create", Json::object());
+  auto failed = invokeWithInputBytes(ctx, "supabase.projects.create", JSON::object());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "request failed with status 409: taken");
 }

@@ -105,7 +105,7 @@ Result<std::string> cloudflareWorkerInput(Args words) {
   std::string scopes = trimSpace(flagValue(words, "--auth-scopes"));
 
   // Members in sorted key order, as a map of them would be written.
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   if (auth) w.member("auth_required", *auth);
   w.memberOmitEmpty("auth_scopes", scopes);

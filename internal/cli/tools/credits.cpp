@@ -62,7 +62,7 @@ const commandGroup& creditsGroup() {
 }  // namespace
 
 Result<std::string> creditTopupBody(const std::string& credits, const std::string& usd) {
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   if (!credits.empty()) w.member("amount_credits", std::string_view(credits));
   if (!usd.empty()) w.member("amount_usd", std::string_view(usd));

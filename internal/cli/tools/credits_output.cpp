@@ -14,7 +14,7 @@ namespace orvanta::cli {
 namespace {
 
 struct cliLedgerBalance {
-  std::string AccountId;
+  std::string AccountID;
   double AvailableCredits = 0;
   double HeldCredits = 0;
   double PostedCredits = 0;
@@ -23,7 +23,7 @@ struct cliLedgerBalance {
 
   static constexpr auto jsonFields() {
     using R = cliLedgerBalance;
-    return std::tuple{field("account_id", &R::AccountId),
+    return std::tuple{field("account_id", &R::AccountID),
                       field("available_credits", &R::AvailableCredits),
                       field("held_credits", &R::HeldCredits),
                       field("posted_credits", &R::PostedCredits),
@@ -49,9 +49,9 @@ struct cliOrvantaWallet {
 };
 
 struct cliCreditBalance {
-  std::string AccountId;
-  std::string ApiKeyId;
-  std::string ApiKeyPrefix;
+  std::string AccountID;
+  std::string APIKeyID;
+  std::string APIKeyPrefix;
   std::string OwnerProvider;
   std::string Source;
   double UsageCredits = 0;
@@ -63,9 +63,9 @@ struct cliCreditBalance {
 
   static constexpr auto jsonFields() {
     using R = cliCreditBalance;
-    return std::tuple{field("account_id", &R::AccountId),
-                      field("api_key_id", &R::ApiKeyId),
-                      field("api_key_prefix", &R::ApiKeyPrefix),
+    return std::tuple{field("account_id", &R::AccountID),
+                      field("api_key_id", &R::APIKeyID),
+                      field("api_key_prefix", &R::APIKeyPrefix),
                       field("owner_provider", &R::OwnerProvider),
                       field("source", &R::Source),
                       field("usage_credits", &R::UsageCredits),
@@ -78,49 +78,49 @@ struct cliCreditBalance {
 };
 
 struct cliCreditLedgerEntry {
-  std::string Id;
+  std::string ID;
   std::string Type;
   double AmountCredits = 0;
   std::optional<double> AmountUsd;
   std::string Provider;
   std::string Endpoint;
-  std::string RequestId;
-  Json Metadata;
+  std::string RequestID;
+  JSON Metadata;
   std::string CreatedAt;
 
   static constexpr auto jsonFields() {
     using R = cliCreditLedgerEntry;
-    return std::tuple{field("id", &R::Id),
+    return std::tuple{field("id", &R::ID),
                       field("type", &R::Type),
                       field("amount_credits", &R::AmountCredits),
                       field("amount_usd", &R::AmountUsd),
                       field("provider", &R::Provider),
                       field("endpoint", &R::Endpoint),
-                      field("request_id", &R::RequestId),
+                      field("request_id", &R::RequestID),
                       field("metadata", &R::Metadata),
                       field("created_at", &R::CreatedAt)};
   }
 };
 
 struct cliCreditTopup {
-  std::string Id;
+  std::string ID;
   double AmountCredits = 0;
   double AmountUsd = 0;
   std::string Status;
-  std::string StripeSessionId;
-  std::string PaymentUrl;
+  std::string StripeSessionID;
+  std::string PaymentURL;
   std::string Error;
   std::string ExpiresAt;
   std::string PaidAt;
 
   static constexpr auto jsonFields() {
     using R = cliCreditTopup;
-    return std::tuple{field("id", &R::Id),
+    return std::tuple{field("id", &R::ID),
                       field("amount_credits", &R::AmountCredits),
                       field("amount_usd", &R::AmountUsd),
                       field("status", &R::Status),
-                      field("stripe_session_id", &R::StripeSessionId),
-                      field("payment_url", &R::PaymentUrl),
+                      field("stripe_session_id", &R::StripeSessionID),
+                      field("payment_url", &R::PaymentURL),
                       field("error", &R::Error),
                       field("expires_at", &R::ExpiresAt),
                       field("paid_at", &R::PaidAt)};
@@ -156,17 +156,17 @@ std::string ledgerLine(std::initializer_list<std::string_view> cells) {
 
 std::optional<std::string> formatCreditBalanceResponse(std::string_view body) {
   auto balance = decodeData<cliCreditBalance>(body);
-  if (!balance || (balance->AccountId.empty() && balance->ApiKeyId.empty())) {
+  if (!balance || (balance->AccountID.empty() && balance->APIKeyID.empty())) {
     return std::nullopt;
   }
   std::string text = "Credit balance\n";
-  writeField(text, "account", balance->AccountId);
-  writeField(text, "api key", firstNonEmpty({balance->ApiKeyPrefix, balance->ApiKeyId}));
+  writeField(text, "account", balance->AccountID);
+  writeField(text, "api key", firstNonEmpty({balance->APIKeyPrefix, balance->APIKeyID}));
   writeField(text, "source", balance->Source);
   writeField(text, "available", formatOptionalCredits(balance->AvailableCredits, "unlimited"));
   writeField(text, "key usage", formatCredits(balance->UsageCredits));
   writeField(text, "key limit", formatOptionalCredits(balance->LimitCredits, "unlimited"));
-  if (!balance->Ledger.AccountId.empty() || balance->Ledger.EntryCount > 0) {
+  if (!balance->Ledger.AccountID.empty() || balance->Ledger.EntryCount > 0) {
     writeLedgerSection(text, balance->Ledger);
   }
   if (balance->OrvantaWallet) writeWalletSection(text, *balance->OrvantaWallet);
@@ -174,9 +174,9 @@ std::optional<std::string> formatCreditBalanceResponse(std::string_view body) {
 }
 
 std::optional<std::string> formatCreditLedgerResponse(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   std::vector<cliCreditLedgerEntry> entries;
-  if (!data || !readJsonList(*data, entries)) return std::nullopt;
+  if (!data || !readJSONList(*data, entries)) return std::nullopt;
   if (entries.empty()) return std::string("No credit ledger entries.");
   std::string text =
       ledgerLine({"CREATED", "TYPE", "CREDITS", "USD", "PROVIDER", "ENDPOINT", "REQUEST"});
@@ -184,22 +184,22 @@ std::optional<std::string> formatCreditLedgerResponse(std::string_view body) {
     text +=
         ledgerLine({formatTimestampTable(entry.CreatedAt), entry.Type,
                     formatSignedCredits(entry.AmountCredits), formatOptionalUSD(entry.AmountUsd),
-                    entry.Provider, entry.Endpoint, entry.RequestId});
+                    entry.Provider, entry.Endpoint, entry.RequestID});
   }
   return trimTrailingNewlines(text);
 }
 
 std::optional<std::string> formatCreditTopupResponse(std::string_view body) {
   auto topup = decodeData<cliCreditTopup>(body);
-  if (!topup || topup->Id.empty()) return std::nullopt;
+  if (!topup || topup->ID.empty()) return std::nullopt;
   std::string text = "Credit topup\n";
-  writeField(text, "topup", topup->Id);
+  writeField(text, "topup", topup->ID);
   writeField(text, "status", topup->Status);
   writeField(text, "amount",
              formatCredits(topup->AmountCredits) + " (" + formatUSD(topup->AmountUsd) + ")");
   writeField(text, "expires", formatTimestamp(topup->ExpiresAt));
   writeField(text, "paid", formatTimestamp(topup->PaidAt));
-  writeField(text, "checkout", topup->PaymentUrl);
+  writeField(text, "checkout", topup->PaymentURL);
   writeField(text, "error", topup->Error);
   return trimTrailingNewlines(text);
 }

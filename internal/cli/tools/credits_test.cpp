@@ -85,7 +85,7 @@ TEST_F(CreditsTest, LedgerPaths) {
   }
 }
 
-TEST_F(CreditsTest, BalanceJsonIsTheReplyByteForByte) {
+TEST_F(CreditsTest, BalanceJSONIsTheReplyByteForByte) {
   const std::string body = "{ \"data\":{\"account_id\":\"a\"},\n \"extra\":[1 ,2] }";
   platform.on("GET", "/v1/credits/balance", testing::FakeReply(200, body));
   ASSERT_TRUE(credits(ctx, Words{"balance", "--json"}));

@@ -142,7 +142,7 @@ Result<tempFileUpload> uploadTempFile(Context& ctx, std::string_view path,
 }
 
 Result<uploadedTempFile> uploadedTempFileFromResponse(std::string_view body) {
-  ORV_ASSIGN_OR_RETURN(uploadEnvelope envelope, decodeJsonText<uploadEnvelope>(body));
+  ORV_ASSIGN_OR_RETURN(uploadEnvelope envelope, decodeJSONText<uploadEnvelope>(body));
   if (!envelope.success) {
     if (!envelope.error.message.empty()) return Error(envelope.error.message);
     return Error("file upload failed");
@@ -169,7 +169,7 @@ std::string formatUploadedTempFile(const uploadedTempFile& file) {
   return trimTrailingNewlines(text);
 }
 
-Status appendUploadedImageFiles(Context& ctx, Args flags, Json& input) {
+Status appendUploadedImageFiles(Context& ctx, Args flags, JSON& input) {
   std::vector<std::string> paths = flagValues(flags, "--image-file");
   if (paths.empty()) return okStatus();
   ORV_ASSIGN_OR_RETURN(std::vector<std::string> urls, mediaURLsFromInput(input));
@@ -177,15 +177,15 @@ Status appendUploadedImageFiles(Context& ctx, Args flags, Json& input) {
     ORV_ASSIGN_OR_RETURN(tempFileUpload upload, uploadTempFile(ctx, path, "image_input"));
     urls.push_back(std::move(upload.file.url));
   }
-  if (!input.is_object()) input = Json::object();
-  Json list = Json::array();
+  if (!input.is_object()) input = JSON::object();
+  JSON list = JSON::array();
   for (std::string& url : urls) list.push_back(std::move(url));
   input["urls"] = std::move(list);
   input.erase("image_urls");
   return okStatus();
 }
 
-Result<std::vector<std::string>> mediaURLsFromInput(const Json& input) {
+Result<std::vector<std::string>> mediaURLsFromInput(const JSON& input) {
   if (!input.is_object()) return std::vector<std::string>{};
   for (const char* member : {"urls", "image_urls"}) {
     auto found = input.find(member);

@@ -61,8 +61,8 @@ std::string formatUploadedTempFile(const uploadedTempFile& file);
 // input's "urls" (after the URLs already in "urls" or "image_urls"; the
 // "image_urls" member is removed). Without "--image-file" the input stays
 // untouched; after a failed upload too.
-Status appendUploadedImageFiles(Context& ctx, Args flags, Json& input);
-Result<std::vector<std::string>> mediaURLsFromInput(const Json& input);
+Status appendUploadedImageFiles(Context& ctx, Args flags, JSON& input);
+Result<std::vector<std::string>> mediaURLsFromInput(const JSON& input);
 
 // The rest of an open file, reading at most `limit` + 1 bytes: more than
 // `limit` is refused as too large, so a file that grows after its size was

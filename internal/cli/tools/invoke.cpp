@@ -15,12 +15,12 @@ constexpr const char* invokeUsage =
     "usage: orvanta invoke <capability-id> --input '{...}' [--confirm] [--wait] [--json]";
 
 // The --input object; the literal null passes as no object.
-Result<std::optional<Json>> inputObject(Args flags) {
+Result<std::optional<JSON>> inputObject(Args flags) {
   std::string text = flagValue(flags, "--input");
   if (text.empty()) text = "{}";
-  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(text));
-  if (input.is_null()) return std::optional<Json>();
-  return std::optional<Json>(std::move(input));
+  ORV_ASSIGN_OR_RETURN(JSON input, decodeInputObject(text));
+  if (input.is_null()) return std::optional<JSON>();
+  return std::optional<JSON>(std::move(input));
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ Status invoke(Context& ctx, Args args) {
   return okStatus();
 }
 
-Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID, const Json& input) {
+Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID, const JSON& input) {
   toolCallOptions options;
-  options.Input = copyJson(input);
+  options.Input = copyJSON(input);
   options.ReplyAsReceived = true;  // the caller's renderer masks secrets unless told to reveal
   toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options);
   if (!outcome.status) return outcome.status.error();

@@ -19,6 +19,6 @@ commandSpec invokeCommandSpec();
 // confirmation, no waiting, nothing printed); answers the reply body
 // exactly as received, or the runner's error.
 Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID,
-                                         const Json& input);
+                                         const JSON& input);
 
 }  // namespace orvanta::cli

@@ -13,7 +13,7 @@ commandSpec invokeCommandSpec() {
       {"--input", "json", "Capability input object."},
       {"--confirm", "", "Confirm a side-effecting or costly action."},
       {"--wait", "", "Poll async jobs until they finish."},
-      rawJsonFlag(),
+      rawJSONFlag(),
   };
   spec.Examples = {R"(orvanta invoke web.search --input '{"query":"Orvanta"}' --json)"};
   return spec;

@@ -30,7 +30,7 @@ const std::string jobsPath = "/v1/provisioning/jobs";
 Result<std::string> quoteInput(Args flags) {
   std::string input = flagValue(flags, "--input");
   if (input.empty()) return std::string("{}");
-  if (!isValidJson(input)) return Error("--input must be valid JSON");
+  if (!isValidJSON(input)) return Error("--input must be valid JSON");
   return input;
 }
 
@@ -139,24 +139,24 @@ std::string provisioningJobBody(std::string_view quoteID, bool confirm) {
          "}";
 }
 
-Result<Json> resumeInputFromFlags(Args words) {
-  Json input = Json::object();
+Result<JSON> resumeInputFromFlags(Args words) {
+  JSON input = JSON::object();
   std::string text = flagValue(words, "--input");
   if (!text.empty()) {
     auto parsed = decodeInputObject(text);
     if (!parsed) return parsed.error();
     // A value may be nested 10000 levels deep, and nlohmann copies recursively:
-    // members are copied with copyJson into room reserved up front, since a
+    // members are copied with copyJSON into room reserved up front, since a
     // growing object copies its members too. The last duplicate wins.
     if (parsed->is_null()) {
       input = nullptr;
     } else {
-      input.get_ref<Json::object_t&>().reserve(parsed->size() + 1);
+      input.get_ref<JSON::object_t&>().reserve(parsed->size() + 1);
     }
-    for (const auto& [name, value] : parsed->items()) input[name] = copyJson(value);
+    for (const auto& [name, value] : parsed->items()) input[name] = copyJSON(value);
   }
   if (hasFlag(words, "--accept-provider-tos")) {
-    if (input.is_null()) input = Json::object();
+    if (input.is_null()) input = JSON::object();
     input["accept_provider_tos"] = true;
   }
   return input;
@@ -165,7 +165,7 @@ Result<Json> resumeInputFromFlags(Args words) {
 Result<std::string> provisioningResumeBody(Args words) {
   auto input = resumeInputFromFlags(words);
   if (!input) return input.error();
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject().key("input").value(*input).endObject();
   return w.finish();
 }

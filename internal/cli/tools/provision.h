@@ -24,7 +24,7 @@ Result<std::string> createProvisioningJob(Context& ctx, std::string_view quoteID
 
 // The resume input: an object, or null when "--input" is the literal null
 // and "--accept-provider-tos" is absent.
-Result<Json> resumeInputFromFlags(Args words);
+Result<JSON> resumeInputFromFlags(Args words);
 
 Result<std::string> quoteIDFromResponse(std::string_view body);
 Result<std::string> jobIDFromResponse(std::string_view body);

@@ -16,9 +16,9 @@ FakeReply ok(std::string body) {
   return reply;
 }
 
-class ProvisionCliTest : public testing::CommandTest {};
+class ProvisionCLITest : public testing::CommandTest {};
 
-TEST_F(ProvisionCliTest, GroupsWithoutSubcommandPrintTheirHelp) {
+TEST_F(ProvisionCLITest, GroupsWithoutSubcommandPrintTheirHelp) {
   auto provision = runCommand({"provision"});
   EXPECT_EQ(provision.exitStatus, 0);
   EXPECT_EQ(provision.stdoutText,
@@ -51,7 +51,7 @@ TEST_F(ProvisionCliTest, GroupsWithoutSubcommandPrintTheirHelp) {
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
-TEST_F(ProvisionCliTest, JsonHelpOfResources) {
+TEST_F(ProvisionCLITest, JSONHelpOfResources) {
   auto outcome = runCommand({"help", "resources", "--json"});
   EXPECT_EQ(outcome.exitStatus, 0);
   EXPECT_EQ(outcome.stdoutText,
@@ -89,7 +89,7 @@ TEST_F(ProvisionCliTest, JsonHelpOfResources) {
             "}\n");
 }
 
-TEST_F(ProvisionCliTest, TopupWithoutAmountFailsWithUsage) {
+TEST_F(ProvisionCLITest, TopupWithoutAmountFailsWithUsage) {
   auto outcome = runCommand({"credits", "topup", "--credits"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.stdoutText, "");
@@ -97,7 +97,7 @@ TEST_F(ProvisionCliTest, TopupWithoutAmountFailsWithUsage) {
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 
-TEST_F(ProvisionCliTest, ServiceWaitUntilSucceeded) {
+TEST_F(ProvisionCLITest, ServiceWaitUntilSucceeded) {
   platform.on("POST", "/v1/provisioning/quotes", ok(R"({"data":{"id":"quote_1"}})"));
   platform.on("POST", "/v1/provisioning/jobs", ok(R"({"data":{"id":"job_1","status":"queued"}})"));
   platform.on("GET", "/v1/provisioning/jobs/job_1",
@@ -117,7 +117,7 @@ TEST_F(ProvisionCliTest, ServiceWaitUntilSucceeded) {
   EXPECT_EQ(platform.requestCount(), 4u);
 }
 
-TEST_F(ProvisionCliTest, FailedJobPrintsTheReplyThenTheError) {
+TEST_F(ProvisionCLITest, FailedJobPrintsTheReplyThenTheError) {
   const std::string failed = R"({"data":{"id":"job_1","status":"failed","error":"quota"}})";
   platform.on("GET", "/v1/provisioning/jobs/job_1", ok(failed));
   platform.on("POST", "/v1/provisioning/jobs", ok(R"({"data":{"id":"job_1","status":"queued"}})"));

@@ -11,8 +11,8 @@ namespace orvanta::cli {
 namespace {
 
 struct cliProvisionQuote {
-  std::string Id;
-  std::string CapabilityId;
+  std::string ID;
+  std::string CapabilityID;
   std::string Provider;
   std::string Description;
   double CostCredits = 0;
@@ -22,8 +22,8 @@ struct cliProvisionQuote {
 
   static constexpr auto jsonFields() {
     using R = cliProvisionQuote;
-    return std::tuple{field("id", &R::Id),
-                      field("capability_id", &R::CapabilityId),
+    return std::tuple{field("id", &R::ID),
+                      field("capability_id", &R::CapabilityID),
                       field("provider", &R::Provider),
                       field("description", &R::Description),
                       field("cost_credits", &R::CostCredits),
@@ -34,45 +34,45 @@ struct cliProvisionQuote {
 };
 
 struct cliProvisionJob {
-  std::string Id;
-  std::string QuoteId;
-  std::string CapabilityId;
+  std::string ID;
+  std::string QuoteID;
+  std::string CapabilityID;
   std::string Provider;
   std::string Status;
-  std::string ResourceId;
+  std::string ResourceID;
   std::string Error;
-  Json Metadata;
+  JSON Metadata;
 
   static constexpr auto jsonFields() {
     using R = cliProvisionJob;
-    return std::tuple{field("id", &R::Id),
-                      field("quote_id", &R::QuoteId),
-                      field("capability_id", &R::CapabilityId),
+    return std::tuple{field("id", &R::ID),
+                      field("quote_id", &R::QuoteID),
+                      field("capability_id", &R::CapabilityID),
                       field("provider", &R::Provider),
                       field("status", &R::Status),
-                      field("resource_id", &R::ResourceId),
+                      field("resource_id", &R::ResourceID),
                       field("error", &R::Error),
                       field("metadata", &R::Metadata)};
   }
 };
 
 struct cliProvisionResource {
-  std::string Id;
+  std::string ID;
   std::string Type;
   std::string Provider;
   std::string Name;
   std::string Status;
-  std::string Url;
-  Json Metadata;
+  std::string URL;
+  JSON Metadata;
 
   static constexpr auto jsonFields() {
     using R = cliProvisionResource;
-    return std::tuple{field("id", &R::Id),
+    return std::tuple{field("id", &R::ID),
                       field("type", &R::Type),
                       field("provider", &R::Provider),
                       field("name", &R::Name),
                       field("status", &R::Status),
-                      field("url", &R::Url),
+                      field("url", &R::URL),
                       field("metadata", &R::Metadata)};
   }
 };
@@ -92,9 +92,9 @@ struct cliProvisionInvokeData {
 };
 
 template <class R>
-std::optional<R> decodeAs(const Json& data) {
+std::optional<R> decodeAs(const JSON& data) {
   R record{};
-  if (!readJson(data, record)) return std::nullopt;
+  if (!readJSON(data, record)) return std::nullopt;
   return record;
 }
 
@@ -103,22 +103,22 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 bool looksLikeProvisioningQuote(const cliProvisionQuote& quote) {
-  if (quote.Id.empty()) return false;
-  return startsWith(quote.Id, "quote_") || !quote.ExpiresAt.empty() || quote.CostCredits != 0;
+  if (quote.ID.empty()) return false;
+  return startsWith(quote.ID, "quote_") || !quote.ExpiresAt.empty() || quote.CostCredits != 0;
 }
 
 bool looksLikeProvisioningJob(const cliProvisionJob& job) {
-  if (job.Id.empty()) return false;
-  return startsWith(job.Id, "job_") || !job.QuoteId.empty() || !job.ResourceId.empty();
+  if (job.ID.empty()) return false;
+  return startsWith(job.ID, "job_") || !job.QuoteID.empty() || !job.ResourceID.empty();
 }
 
 bool looksLikeProvisioningResource(const cliProvisionResource& resource) {
-  if (resource.Id.empty()) return false;
-  return startsWith(resource.Id, "res_") || !resource.Url.empty() || !resource.Type.empty();
+  if (resource.ID.empty()) return false;
+  return startsWith(resource.ID, "res_") || !resource.URL.empty() || !resource.Type.empty();
 }
 
 std::string quoteCapabilityID(const cliProvisionQuote* quote) {
-  return quote ? quote->CapabilityId : std::string();
+  return quote ? quote->CapabilityID : std::string();
 }
 
 std::string quoteProvider(const cliProvisionQuote* quote) {
@@ -134,11 +134,11 @@ std::string provisioningJobTitle(std::string_view status) {
 }
 
 std::string provisioningJobNextCommand(const cliProvisionJob& job) {
-  if (job.Status == "queued" || job.Status == "running") return "orvanta provision job " + job.Id;
-  if (job.Status == "succeeded" && !job.ResourceId.empty()) {
-    return "orvanta resources get " + job.ResourceId;
+  if (job.Status == "queued" || job.Status == "running") return "orvanta provision job " + job.ID;
+  if (job.Status == "succeeded" && !job.ResourceID.empty()) {
+    return "orvanta resources get " + job.ResourceID;
   }
-  if (job.Status == "action_required") return "orvanta provision resume " + job.Id + " --wait";
+  if (job.Status == "action_required") return "orvanta provision resume " + job.ID + " --wait";
   return "";
 }
 
@@ -151,8 +151,8 @@ void writeSection(std::string& buffer, std::string_view heading, std::string_vie
 
 std::string formatProvisioningQuote(const cliProvisionQuote& quote) {
   std::string text = "Quote ready\n";
-  writeField(text, "quote", quote.Id);
-  writeField(text, "capability", quote.CapabilityId);
+  writeField(text, "quote", quote.ID);
+  writeField(text, "capability", quote.CapabilityID);
   writeField(text, "provider", quote.Provider);
   writeField(text, "status", quote.Status);
   writeField(text, "cost", formatCredits(quote.CostCredits));
@@ -160,21 +160,21 @@ std::string formatProvisioningQuote(const cliProvisionQuote& quote) {
   writeField(text, "description", quote.Description);
   if (quote.RequiresApproval) {
     writeSection(text,
-                 "Next:", "orvanta provision create --quote " + quote.Id + " --confirm --wait");
+                 "Next:", "orvanta provision create --quote " + quote.ID + " --confirm --wait");
   }
   return trimTrailingNewlines(text);
 }
 
 std::string formatProvisioningJob(const cliProvisionJob& job, const cliProvisionQuote* quote) {
   std::string text = provisioningJobTitle(job.Status) + "\n";
-  writeField(text, "job", job.Id);
-  std::string quoteID = job.QuoteId;
-  if (quoteID.empty() && quote) quoteID = quote->Id;
+  writeField(text, "job", job.ID);
+  std::string quoteID = job.QuoteID;
+  if (quoteID.empty() && quote) quoteID = quote->ID;
   writeField(text, "quote", quoteID);
-  writeField(text, "capability", firstNonEmpty({job.CapabilityId, quoteCapabilityID(quote)}));
+  writeField(text, "capability", firstNonEmpty({job.CapabilityID, quoteCapabilityID(quote)}));
   writeField(text, "provider", firstNonEmpty({job.Provider, quoteProvider(quote)}));
   writeField(text, "status", job.Status);
-  writeField(text, "resource", job.ResourceId);
+  writeField(text, "resource", job.ResourceID);
   writeField(text, "url", metadataString(job.Metadata, {"deployment", "url"}));
   writeField(text, "error", job.Error);
   std::string action = metadataString(job.Metadata, {"action_required", "message"});
@@ -186,12 +186,12 @@ std::string formatProvisioningJob(const cliProvisionJob& job, const cliProvision
 
 std::string formatProvisioningResource(const cliProvisionResource& resource) {
   std::string text = "Resource\n";
-  writeField(text, "resource", resource.Id);
+  writeField(text, "resource", resource.ID);
   writeField(text, "type", resource.Type);
   writeField(text, "provider", resource.Provider);
   writeField(text, "name", resource.Name);
   writeField(text, "status", resource.Status);
-  writeField(text, "url", resource.Url);
+  writeField(text, "url", resource.URL);
   return trimTrailingNewlines(text);
 }
 
@@ -209,7 +209,7 @@ std::string formatProvisioningJobs(const std::vector<cliProvisionJob>& jobs) {
   if (jobs.empty()) return "No provisioning jobs.";
   std::string text = jobLine({"JOB", "STATUS", "CAPABILITY", "PROVIDER", "RESOURCE"});
   for (const auto& job : jobs) {
-    text += jobLine({job.Id, job.Status, job.CapabilityId, job.Provider, job.ResourceId});
+    text += jobLine({job.ID, job.Status, job.CapabilityID, job.Provider, job.ResourceID});
   }
   return trimTrailingNewlines(text);
 }
@@ -218,7 +218,7 @@ std::string formatResources(const std::vector<cliProvisionResource>& resources) 
   if (resources.empty()) return "No resources.";
   std::string text = resourceLine({"RESOURCE", "STATUS", "TYPE", "PROVIDER", "NAME", "URL"});
   for (const auto& r : resources) {
-    text += resourceLine({r.Id, r.Status, r.Type, r.Provider, r.Name, r.Url});
+    text += resourceLine({r.ID, r.Status, r.Type, r.Provider, r.Name, r.URL});
   }
   return trimTrailingNewlines(text);
 }
@@ -226,10 +226,10 @@ std::string formatResources(const std::vector<cliProvisionResource>& resources) 
 }  // namespace
 
 std::optional<std::string> formatProvisioningResponse(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   if (!data) return std::nullopt;
-  if (auto invoke = decodeAs<cliProvisionInvokeData>(*data); invoke && !invoke->Quote.Id.empty()) {
-    if (!invoke->Job.Id.empty()) return formatProvisioningJob(invoke->Job, &invoke->Quote);
+  if (auto invoke = decodeAs<cliProvisionInvokeData>(*data); invoke && !invoke->Quote.ID.empty()) {
+    if (!invoke->Job.ID.empty()) return formatProvisioningJob(invoke->Job, &invoke->Quote);
     return formatProvisioningQuote(invoke->Quote);
   }
   if (auto job = decodeAs<cliProvisionJob>(*data); job && looksLikeProvisioningJob(*job)) {
@@ -247,17 +247,17 @@ std::optional<std::string> formatProvisioningResponse(std::string_view body) {
 }
 
 std::optional<std::string> formatProvisioningJobsResponse(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   std::vector<cliProvisionJob> jobs;
-  if (!data || !readJsonList(*data, jobs)) return std::nullopt;
+  if (!data || !readJSONList(*data, jobs)) return std::nullopt;
   return formatProvisioningJobs(jobs);
 }
 
 std::optional<std::string> formatResourcesResponse(std::string_view body) {
-  auto data = decodeData<Json>(body);
+  auto data = decodeData<JSON>(body);
   if (!data) return std::nullopt;
   std::vector<cliProvisionResource> resources;
-  if (readJsonList(*data, resources)) return formatResources(resources);
+  if (readJSONList(*data, resources)) return formatResources(resources);
   if (auto resource = decodeAs<cliProvisionResource>(*data);
       resource && looksLikeProvisioningResource(*resource)) {
     return formatProvisioningResource(*resource);

@@ -172,7 +172,7 @@ TEST(ProvisioningListsTest, ResourcesTableAndSingleResource) {
   EXPECT_EQ(formatResourcesResponse(R"({"items":[]})"), std::nullopt);
 }
 
-TEST(ProvisioningPrintTest, JsonIsByteForByteAndUnknownShapesAreReindented) {
+TEST(ProvisioningPrintTest, JSONIsByteForByteAndUnknownShapesAreReindented) {
   const std::string body = "{ \"data\" : {\"id\":\"job_1\",\"status\":\"queued\"} }\n";
   {
     CapturedConsole console;

@@ -192,7 +192,7 @@ TEST_F(ProvisionTest, ServiceWaitRunsQuoteJobAndPolls) {
   EXPECT_EQ(clock.slept(), 2s);
 }
 
-TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
+TEST_F(ProvisionTest, ServiceStopsWithoutQuoteID) {
   platform.on("POST", "/v1/provisioning/quotes",
               testing::FakeReply(200, R"({"data":{"status":"open"}})"));
   auto status = run({"service", "cap", "--confirm"});
@@ -201,7 +201,7 @@ TEST_F(ProvisionTest, ServiceStopsWithoutQuoteId) {
   EXPECT_EQ(platform.requestCount(), 1u);
 }
 
-TEST_F(ProvisionTest, CreateWaitStopsWithoutJobId) {
+TEST_F(ProvisionTest, CreateWaitStopsWithoutJobID) {
   platform.on("POST", "/v1/provisioning/jobs",
               testing::FakeReply(200, R"({"data":{"status":"queued"}})"));
   auto status = run({"create", "--quote", "quote_1", "--wait"});
@@ -219,7 +219,7 @@ TEST_F(ProvisionTest, CreatePrintsTheJobWithoutWait) {
             "  orvanta provision job job_1\n");
 }
 
-TEST_F(ProvisionTest, ResumeWaitPollsTheTypedId) {
+TEST_F(ProvisionTest, ResumeWaitPollsTheTypedID) {
   platform.on("POST", "/v1/provisioning/jobs/job_1/resume", testing::FakeReply(200, jobQueued));
   platform.on("GET", "/v1/provisioning/jobs/job_1", testing::FakeReply(200, jobSucceeded));
   ASSERT_TRUE(run({"resume", "job_1", "--accept-provider-tos", "--wait"}));
@@ -228,7 +228,7 @@ TEST_F(ProvisionTest, ResumeWaitPollsTheTypedId) {
   EXPECT_EQ(out(), jobSucceededText);
 }
 
-TEST_F(ProvisionTest, JobAndJobsWithJsonPrintTheReplyUnchanged) {
+TEST_F(ProvisionTest, JobAndJobsWithJSONPrintTheReplyUnchanged) {
   const std::string job = " {\"data\":{\"id\":\"job_1\"}} ";
   const std::string jobs = "{\"data\":[ ]}";
   platform.on("GET", "/v1/provisioning/jobs/job_1", testing::FakeReply(200, job));
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
+TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJSON) {
   const std::string running = R"({"data":{"id":"job_1","status":"running"}})";
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               std::vector<testing::FakeReply>{testing::FakeReply(200, jobQueued),
@@ -386,7 +386,7 @@ TEST_F(ProvisionTest, WaitProgressAndTimeoutOutputWithJson) {
   EXPECT_EQ(out(), running + "\n");
 }
 
-TEST_F(ProvisionTest, WaitWithJsonPrintsOnlyTheFinalReply) {
+TEST_F(ProvisionTest, WaitWithJSONPrintsOnlyTheFinalReply) {
   platform.on("POST", "/v1/provisioning/jobs", testing::FakeReply(200, jobQueued));
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               std::vector<testing::FakeReply>{testing::FakeReply(200, jobRunning),
@@ -396,7 +396,7 @@ TEST_F(ProvisionTest, WaitWithJsonPrintsOnlyTheFinalReply) {
   EXPECT_EQ(err(), "tarvel: job job_1 is running\n");
 }
 
-TEST(ProvisionRepliesTest, IdAndStatusReaders) {
+TEST(ProvisionRepliesTest, IDAndStatusReaders) {
   EXPECT_EQ(*quoteIDFromResponse(R"({"Data":{"Id":"q1"}})"), "q1");
   EXPECT_EQ(*jobStatusFromResponse(R"({"data":{"status":"queued","id":5}})"), "queued");
   EXPECT_EQ(jobIDFromResponse("null").error().message(), "response did not include job id");

@@ -18,9 +18,9 @@ constexpr const char* callUsage =
 constexpr const char* eventsUsage =
     "orvanta tool events <operation-id|job-id|invocation-id|media-task-id> [--json]";
 
-void writeToolList(JsonWriter& w, const std::vector<ToolSpec>& tools) {
+void writeToolList(JSONWriter& w, const std::vector<ToolSpec>& tools) {
   w.beginArray();
-  for (const ToolSpec& tool : tools) writeJson(w, tool);
+  for (const ToolSpec& tool : tools) writeJSON(w, tool);
   w.endArray();
 }
 
@@ -153,9 +153,9 @@ Status toolsList(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(std::vector<ToolSpec> catalog, toolRunner(ctx).catalog());
   std::vector<ToolSpec> kept = filterTools(catalog, args);
   if (hasFlag(args, "--json")) {
-    Json meta{{"count", kept.size()}};
+    JSON meta{{"count", kept.size()}};
     return printToolEnvelopeWith(
-        ctx.console, "", "ok", [&](JsonWriter& w) { writeToolList(w, kept); }, {}, meta);
+        ctx.console, "", "ok", [&](JSONWriter& w) { writeToolList(w, kept); }, {}, meta);
   }
   ctx.out(formatToolList(kept) + "\n");
   return okStatus();
@@ -166,8 +166,8 @@ Status toolsShow(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(ToolSpec tool, toolRunner(ctx).tool(args[0]));
   if (hasFlag(args.subspan(1), "--json")) {
     return printToolEnvelopeWith(
-        ctx.console, tool.ID, "ok", [&](JsonWriter& w) { writeJson(w, tool); }, tool.Output.Next,
-        Json());
+        ctx.console, tool.ID, "ok", [&](JSONWriter& w) { writeJSON(w, tool); }, tool.Output.Next,
+        JSON());
   }
   ctx.out(formatToolDetail(tool) + "\n");
   return okStatus();
@@ -183,10 +183,10 @@ Status toolsEvents(Context& ctx, Args args) {
   const eventSource source = eventSourceFor(trimSpace(args[0]));
   ORV_ASSIGN_OR_RETURN(std::string body, request(ctx, "GET", source.path));
   if (!hasFlag(args.subspan(1), "--json")) return printEventsText(ctx.console, source, body);
-  std::optional<Json> data = dataFromAPIResponse(body);
+  std::optional<JSON> data = dataFromAPIResponse(body);
   std::string status = "ok";
   if (source.statusFromData) status = data ? stringAtPath(*data, "status") : "";
-  return printToolDataEnvelope(ctx.console, source.toolID, status, data, {}, Json());
+  return printToolDataEnvelope(ctx.console, source.toolID, status, data, {}, JSON());
 }
 
 Status printMediaTaskResponse(Console& console, std::string_view toolID, std::string body) {
@@ -194,9 +194,9 @@ Status printMediaTaskResponse(Console& console, std::string_view toolID, std::st
 }
 
 Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::string_view status,
-                             const std::function<void(JsonWriter&)>& writeData,
-                             const std::vector<toolprotocol::NextAction>& next, const Json& meta) {
-  JsonWriter w;
+                             const std::function<void(JSONWriter&)>& writeData,
+                             const std::vector<toolprotocol::NextAction>& next, const JSON& meta) {
+  JSONWriter w;
   w.beginObject()
       .member("ok", true)
       .memberOmitEmpty("tool_id", toolID)
@@ -205,7 +205,7 @@ Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::str
   writeData(w);
   if (!next.empty()) {
     w.key("next").beginArray();
-    for (const toolprotocol::NextAction& action : next) writeJson(w, action);
+    for (const toolprotocol::NextAction& action : next) writeJSON(w, action);
     w.endArray();
   }
   w.memberOmitEmpty("meta", meta).endObject();

@@ -48,11 +48,11 @@ toolCallReport callToolSpec(Context& ctx, const toolSpecLoader& load, Args flags
 toolCallReport callToolSpecByID(Context& ctx, std::string_view toolID, Args flags);
 
 // The input object of "--input" or "--input-file" ({} when neither is given).
-Result<Json> inputObjectFromFlag(Args flags);
-Status rejectLocalMediaURLs(const Json& input);
+Result<JSON> inputObjectFromFlag(Args flags);
+Status rejectLocalMediaURLs(const JSON& input);
 bool shouldTreatAsLocalPath(std::string_view text);
 // A decoded JSON value as a list of texts: null gives an empty list.
-Result<std::vector<std::string>> stringSliceFromAny(const Json& value);
+Result<std::vector<std::string>> stringSliceFromAny(const JSON& value);
 
 // ---- catalog views ----
 
@@ -71,17 +71,17 @@ Status printMediaTaskResponse(Console& console, std::string_view toolID, std::st
 // their declared member order (printToolDataEnvelope writes free-form data
 // with sorted members).
 Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::string_view status,
-                             const std::function<void(JsonWriter&)>& writeData,
-                             const std::vector<toolprotocol::NextAction>& next, const Json& meta);
+                             const std::function<void(JSONWriter&)>& writeData,
+                             const std::vector<toolprotocol::NextAction>& next, const JSON& meta);
 
 // ---- schema export ----
 
 std::vector<toolprotocol::ToolSpec> filterAllowedTools(std::vector<toolprotocol::ToolSpec> tools,
                                                        const std::vector<std::string>& allowed);
-Json openAIToolDefinitions(const std::vector<toolprotocol::ToolSpec>& tools, bool includeLocal);
-Json localOpenAIToolDefinitions();
+JSON openAIToolDefinitions(const std::vector<toolprotocol::ToolSpec>& tools, bool includeLocal);
+JSON localOpenAIToolDefinitions();
 std::vector<toolprotocol::ToolSpec> localTarvelToolSpecs();
 toolprotocol::ToolSpec localTarvelToolSpec(std::string id, std::string name,
-                                           std::string description, Json exampleInput);
+                                           std::string description, JSON exampleInput);
 
 }  // namespace orvanta::cli

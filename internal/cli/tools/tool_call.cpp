@@ -30,7 +30,7 @@ Result<std::string> inputText(Args flags) {
   return std::move(*content);
 }
 
-toolCallOptions callOptions(Args flags, Json input) {
+toolCallOptions callOptions(Args flags, JSON input) {
   toolCallOptions options;
   bool json = hasFlag(flags, "--json");
   options.Input = std::move(input);
@@ -95,15 +95,15 @@ toolCallReport callToolSpecByID(Context& ctx, std::string_view toolID, Args flag
       ctx, [&ctx, id] { return toolRunner(ctx).tool(id); }, flags);
 }
 
-Result<Json> inputObjectFromFlag(Args flags) {
+Result<JSON> inputObjectFromFlag(Args flags) {
   ORV_ASSIGN_OR_RETURN(std::string text, inputText(flags));
-  if (trimSpace(text).empty()) return Json::object();
-  ORV_ASSIGN_OR_RETURN(Json input, decodeInputObject(text));
-  if (input.is_null()) return Json::object();
+  if (trimSpace(text).empty()) return JSON::object();
+  ORV_ASSIGN_OR_RETURN(JSON input, decodeInputObject(text));
+  if (input.is_null()) return JSON::object();
   return input;
 }
 
-Status rejectLocalMediaURLs(const Json& input) {
+Status rejectLocalMediaURLs(const JSON& input) {
   if (!input.is_object()) return okStatus();
   for (const char* member : {"urls", "image_urls"}) {
     auto found = input.find(member);
@@ -132,12 +132,12 @@ bool shouldTreatAsLocalPath(std::string_view text) {
   return false;
 }
 
-Result<std::vector<std::string>> stringSliceFromAny(const Json& value) {
+Result<std::vector<std::string>> stringSliceFromAny(const JSON& value) {
   if (value.is_null()) return std::vector<std::string>{};
   if (!value.is_array()) return Error("urls must be an array");
   std::vector<std::string> texts;
   texts.reserve(value.size());
-  for (const Json& item : value) {
+  for (const JSON& item : value) {
     if (!item.is_string()) return Error("urls must contain strings");
     texts.push_back(item.get<std::string>());
   }

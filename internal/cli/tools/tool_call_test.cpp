@@ -421,25 +421,25 @@ TEST_F(ImageUploadTest, AFailedUploadLeavesTheInputUnchangedAndStops) {
   const std::string c = writeFile("c.png", "C");
   platform.on("POST", "/v1/files",
               {FakeReply(200, uploadReply(0)), FakeReply(200, R"({"success":false})")});
-  Json input = *parseJson(R"({"urls":["https://e/0.png"]})");
+  JSON input = *parseJSON(R"({"urls":["https://e/0.png"]})");
   Words flags = {"--image-file", a, "--image-file", b, "--image-file", c};
   Status status = appendUploadedImageFiles(ctx, flags, input);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "file upload failed");
   EXPECT_EQ(platform.requestCount(), 2u);
-  EXPECT_EQ(input, *parseJson(R"({"urls":["https://e/0.png"]})"));
+  EXPECT_EQ(input, *parseJSON(R"({"urls":["https://e/0.png"]})"));
 }
 
 TEST_F(ImageUploadTest, MalformedURLsFailOnlyWhenImagesAreGiven) {
   const std::string a = writeFile("a.png", "A");
-  Json input = *parseJson(R"({"urls":"https://e/0.png","image_urls":[1]})");
-  const Json original = input;
+  JSON input = *parseJSON(R"({"urls":"https://e/0.png","image_urls":[1]})");
+  const JSON original = input;
   ASSERT_TRUE(appendUploadedImageFiles(ctx, Words{"--image-file"}, input));
   EXPECT_EQ(input, original);
   Status status = appendUploadedImageFiles(ctx, Words{"--image-file", a}, input);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "urls must be an array");
-  input = *parseJson(R"({"image_urls":["x",null]})");
+  input = *parseJSON(R"({"image_urls":["x",null]})");
   status = appendUploadedImageFiles(ctx, Words{"--image-file", a}, input);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "urls must contain strings");
@@ -449,18 +449,18 @@ TEST_F(ImageUploadTest, MalformedURLsFailOnlyWhenImagesAreGiven) {
 TEST_F(ImageUploadTest, URLsTakePrecedenceOverImageURLs) {
   const std::string a = writeFile("a.png", "A");
   platform.on("POST", "/v1/files", FakeReply(200, uploadReply(0)));
-  Json input = *parseJson(R"({"urls":null,"image_urls":["https://dropped"]})");
+  JSON input = *parseJSON(R"({"urls":null,"image_urls":["https://dropped"]})");
   ASSERT_TRUE(appendUploadedImageFiles(ctx, Words{"--image-file", a}, input));
-  EXPECT_EQ(input, *parseJson(R"({"urls":["https://u/1"]})"));
+  EXPECT_EQ(input, *parseJSON(R"({"urls":["https://u/1"]})"));
 }
 
 TEST(StringSliceTest, StringSliceFromAny) {
-  EXPECT_EQ(*stringSliceFromAny(Json()), std::vector<std::string>{});
-  EXPECT_EQ(*stringSliceFromAny(*parseJson(R"(["a"," b"])")),
+  EXPECT_EQ(*stringSliceFromAny(JSON()), std::vector<std::string>{});
+  EXPECT_EQ(*stringSliceFromAny(*parseJSON(R"(["a"," b"])")),
             (std::vector<std::string>{"a", " b"}));
-  EXPECT_EQ(stringSliceFromAny(*parseJson(R"(["a",{}])")).error().message(),
+  EXPECT_EQ(stringSliceFromAny(*parseJSON(R"(["a",{}])")).error().message(),
             "urls must contain strings");
-  EXPECT_EQ(stringSliceFromAny(*parseJson(R"({"a":1})")).error().message(),
+  EXPECT_EQ(stringSliceFromAny(*parseJSON(R"({"a":1})")).error().message(),
             "urls must be an array");
 }
 

@@ -26,9 +26,9 @@ std::string listRow(std::initializer_list<std::string_view> cells) {
   return "  " + tableLine(cells, {34, 14, 12, 12});
 }
 
-std::string exampleJson(const Json& example, JsonWriter::Style style) {
-  JsonWriter w(style);
-  w.value(example.is_object() ? example : Json::object());
+std::string exampleJSON(const JSON& example, JSONWriter::Style style) {
+  JSONWriter w(style);
+  w.value(example.is_object() ? example : JSON::object());
   auto text = w.finish();
   return text ? *text : "{}";
 }
@@ -130,10 +130,10 @@ std::string formatToolDetail(const ToolSpec& tool) {
   if (!tool.Tags.empty()) writeField(text, "tags", joinTexts(tool.Tags, ","));
   writeField(text, "description", tool.Description);
   text += "Input example:\n" +
-          indentBlock(exampleJson(tool.InputExample, JsonWriter::Style::indented)) + "\n";
+          indentBlock(exampleJSON(tool.InputExample, JSONWriter::Style::indented)) + "\n";
   text += "Command:\n";
   text += "  orvanta tool call " + tool.ID + " --input " +
-          shellQuote(exampleJson(tool.InputExample, JsonWriter::Style::compact));
+          shellQuote(exampleJSON(tool.InputExample, JSONWriter::Style::compact));
   if (tool.Wait.Supported) text += " --confirm --wait";
   text += "\n";
   return trimTrailingNewlines(text);

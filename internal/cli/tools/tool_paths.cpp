@@ -20,7 +20,7 @@ std::optional<std::size_t> listIndex(std::string_view part) {
   return index;
 }
 
-const Json* step(const Json& current, std::string_view part) {
+const JSON* step(const JSON& current, std::string_view part) {
   if (trimSpaceView(part).empty() || current.is_null()) return nullptr;
   if (current.is_object()) {
     auto it = current.find(std::string(part));
@@ -43,8 +43,8 @@ std::optional<std::string_view> withoutDataPrefix(std::string_view path) {
 
 }  // namespace
 
-const Json* valueAtPath(const Json& value, std::string_view path) {
-  const Json* current = &value;
+const JSON* valueAtPath(const JSON& value, std::string_view path) {
+  const JSON* current = &value;
   while (true) {
     std::size_t dot = path.find('.');
     current = step(*current, path.substr(0, dot));
@@ -53,24 +53,24 @@ const Json* valueAtPath(const Json& value, std::string_view path) {
   }
 }
 
-std::string stringAtPath(const Json& value, std::string_view path) {
+std::string stringAtPath(const JSON& value, std::string_view path) {
   if (trimSpaceView(path).empty()) return "";
-  const Json* found = valueAtPath(value, path);
+  const JSON* found = valueAtPath(value, path);
   if (found == nullptr || found->is_null()) return "";
   if (found->is_string()) return trimSpace(found->get_ref<const std::string&>());
   return trimSpace(plainValue(*found));
 }
 
-bool hasValueAtPath(const Json& value, std::string_view path) {
+bool hasValueAtPath(const JSON& value, std::string_view path) {
   if (trimSpaceView(path).empty()) return false;
-  const Json* found = valueAtPath(value, path);
+  const JSON* found = valueAtPath(value, path);
   if (found == nullptr || found->is_null()) return false;
   if (found->is_object() || found->is_array()) return !found->empty();
   if (found->is_string()) return !trimSpaceView(found->get_ref<const std::string&>()).empty();
   return true;
 }
 
-std::string firstStringAtPaths(const Json& value, const std::vector<std::string>& paths) {
+std::string firstStringAtPaths(const JSON& value, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     std::string found = stringAtPath(value, path);
     if (found.empty()) {
@@ -81,7 +81,7 @@ std::string firstStringAtPaths(const Json& value, const std::vector<std::string>
   return "";
 }
 
-bool hasValueAtAnyPath(const Json& value, const std::vector<std::string>& paths) {
+bool hasValueAtAnyPath(const JSON& value, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (hasValueAtPath(value, path)) return true;
     auto shorter = withoutDataPrefix(path);

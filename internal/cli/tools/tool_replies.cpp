@@ -8,9 +8,9 @@
 namespace orvanta::cli {
 
 // A body that is not JSON is the data as one text; a null one is no data.
-std::optional<Json> dataFromAPIResponse(std::string_view body) {
-  auto data = decodeData<Json>(body, missingData::wholeBody);
-  if (!data) return Json(std::string(body));
+std::optional<JSON> dataFromAPIResponse(std::string_view body) {
+  auto data = decodeData<JSON>(body, missingData::wholeBody);
+  if (!data) return JSON(std::string(body));
   if (data->is_null()) return std::nullopt;
   return std::move(*data);
 }
@@ -18,8 +18,8 @@ std::optional<Json> dataFromAPIResponse(std::string_view body) {
 toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec& tool) {
   toolCallResult result;
   result.Data = dataFromAPIResponse(body);
-  static const Json none;
-  const Json& data = result.Data ? *result.Data : none;
+  static const JSON none;
+  const JSON& data = result.Data ? *result.Data : none;
   for (const char* path : {"status", "job.status", "data.status", "data.job.status"}) {
     result.Status = stringAtPath(data, path);
     if (!result.Status.empty()) break;
@@ -27,21 +27,21 @@ toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec&
   result.Tool = tool;
   result.Raw = std::move(body);
   result.Next = tool.Output.Next;
-  result.Meta = Json{{"execution_type", tool.Execution.Type}};
+  result.Meta = JSON{{"execution_type", tool.Execution.Type}};
   return result;
 }
 
 Status printToolDataEnvelope(Console& console, std::string_view toolID, std::string_view status,
-                             const std::optional<Json>& data,
-                             const std::vector<toolprotocol::NextAction>& next, const Json& meta) {
+                             const std::optional<JSON>& data,
+                             const std::vector<toolprotocol::NextAction>& next, const JSON& meta) {
   toolprotocol::ToolEnvelope envelope;
   envelope.OK = true;
   envelope.ToolID = std::string(toolID);
   envelope.Status = std::string(status);
-  if (data) envelope.Data = copyJson(*data);
+  if (data) envelope.Data = copyJSON(*data);
   envelope.Next = next;
-  envelope.Meta = copyJson(meta);
-  auto line = encodeJson(envelope);
+  envelope.Meta = copyJSON(meta);
+  auto line = encodeJSON(envelope);
   if (!line) return line.error();
   console.outBytes(*line + "\n");
   return okStatus();

@@ -60,20 +60,20 @@ queryValues parseQuery(std::string_view query) {
   return values;
 }
 
-Result<std::string> compactObject(const Json& object) {
-  JsonWriter w;
-  w.value(object.is_object() ? object : Json::object());
+Result<std::string> compactObject(const JSON& object) {
+  JSONWriter w;
+  w.value(object.is_object() ? object : JSON::object());
   return w.finish();
 }
 
-Result<toolRequest> templatedRequest(const Json& input, const toolprotocol::ExecutionSpec& exec) {
+Result<toolRequest> templatedRequest(const JSON& input, const toolprotocol::ExecutionSpec& exec) {
   toolRequest req;
   req.Method = trimSpace(exec.Method);
   if (req.Method.empty()) req.Method = "POST";
   auto templated = pathFromTemplate(exec.Path, exec.PathParams, input);
   if (!templated) return templated.error();
   req.Path = std::move(templated->Path);
-  const Json& remaining = templated->Remaining;
+  const JSON& remaining = templated->Remaining;
   if (req.Method == "GET") {
     req.Path = addQueryValues(req.Path, remaining);
     return req;
@@ -85,10 +85,10 @@ Result<toolRequest> templatedRequest(const Json& input, const toolprotocol::Exec
   return req;
 }
 
-Result<toolRequest> capabilityRequest(const Json& input, bool confirm,
+Result<toolRequest> capabilityRequest(const JSON& input, bool confirm,
                                       const toolprotocol::ToolSpec& tool) {
   toolRequest req;
-  JsonWriter w;
+  JSONWriter w;
   w.beginObject();
   if (confirm) w.member("confirm", true);
   w.member("input", input).endObject();
@@ -104,10 +104,10 @@ Result<toolRequest> capabilityRequest(const Json& input, bool confirm,
 
 }  // namespace
 
-Result<toolRequest> requestForTool(const Json& input, bool confirm,
+Result<toolRequest> requestForTool(const JSON& input, bool confirm,
                                    const toolprotocol::ToolSpec& tool) {
-  static const Json emptyInput = Json::object();
-  const Json& object = input.is_object() ? input : emptyInput;
+  static const JSON emptyInput = JSON::object();
+  const JSON& object = input.is_object() ? input : emptyInput;
   const std::string& type = tool.Execution.Type;
   if (type == "http" || type == "workflow") return templatedRequest(object, tool.Execution);
   if (type == "capability" || type.empty()) return capabilityRequest(object, confirm, tool);
@@ -116,10 +116,10 @@ Result<toolRequest> requestForTool(const Json& input, bool confirm,
 
 Result<templatedPath> pathFromTemplate(std::string_view pathTemplate,
                                        const std::vector<std::string>& pathParams,
-                                       const Json& input) {
+                                       const JSON& input) {
   if (trimSpaceView(pathTemplate).empty()) return Error("tool execution path is required");
   templatedPath out{std::string(pathTemplate),
-                    input.is_object() ? copyJson(input) : Json::object()};
+                    input.is_object() ? copyJSON(input) : JSON::object()};
   for (const std::string& name : pathParams) {
     auto member = out.Remaining.find(name);
     auto original = input.is_object() ? input.find(name) : input.end();
@@ -132,16 +132,16 @@ Result<templatedPath> pathFromTemplate(std::string_view pathTemplate,
   return out;
 }
 
-void addQueryValue(queryValues& query, const std::string& name, const Json& value) {
+void addQueryValue(queryValues& query, const std::string& name, const JSON& value) {
   if (value.is_null()) return;
   if (value.is_array()) {
-    for (const Json& element : value) addQueryValue(query, name, element);
+    for (const JSON& element : value) addQueryValue(query, name, element);
     return;
   }
   query[name].push_back(plainValue(value));
 }
 
-std::string addQueryValues(std::string_view path, const Json& remaining) {
+std::string addQueryValues(std::string_view path, const JSON& remaining) {
   if (!remaining.is_object() || remaining.empty()) return std::string(path);
   std::size_t mark = path.find('?');
   std::string_view base = path.substr(0, mark);

@@ -12,14 +12,14 @@ namespace {
 
 using toolprotocol::ToolSpec;
 
-Json json(std::string_view text) {
-  auto parsed = parseJson(text);
+JSON json(std::string_view text) {
+  auto parsed = parseJSON(text);
   EXPECT_TRUE(parsed.ok()) << text;
-  return parsed ? std::move(*parsed) : Json();
+  return parsed ? std::move(*parsed) : JSON();
 }
 
-std::string compact(const Json& value) {
-  JsonWriter w;
+std::string compact(const JSON& value) {
+  JSONWriter w;
   w.value(value);
   auto text = w.finish();
   return text ? *text : "<" + text.error().message() + ">";
@@ -105,11 +105,11 @@ TEST(RequestForTool, RefusesMissingParametersAndUnknownTypes) {
   EXPECT_EQ(nullID->Path, "/v1/items/%3Cnil%3E");
 
   ToolSpec blank = httpTool("GET", "  ", {});
-  EXPECT_EQ(requestForTool(Json::object(), false, blank).error().message(),
+  EXPECT_EQ(requestForTool(JSON::object(), false, blank).error().message(),
             "tool execution path is required");
   ToolSpec local;
   local.Execution.Type = "local";
-  EXPECT_EQ(requestForTool(Json::object(), false, local).error().message(),
+  EXPECT_EQ(requestForTool(JSON::object(), false, local).error().message(),
             "unsupported execution type \"local\"");
 }
 
@@ -154,7 +154,7 @@ TEST(ToolResultFromRaw, TakesDataAndStatusFromTheReply) {
 }
 
 TEST(DottedPaths, WalkObjectsAndListsExactly) {
-  Json data = json(R"({"data":[{"task_id":"t1"}],"job":{"id":1234567,"n":null,"e":""},
+  JSON data = json(R"({"data":[{"task_id":"t1"}],"job":{"id":1234567,"n":null,"e":""},
                        "list":[],"flag":false,"Name":"x"})");
   EXPECT_EQ(stringAtPath(data, "data.0.task_id"), "t1");
   EXPECT_EQ(stringAtPath(data, "job.id"), "1.234567e+06");
@@ -174,11 +174,11 @@ TEST(DottedPaths, WalkObjectsAndListsExactly) {
   EXPECT_TRUE(hasValueAtPath(data, "data"));
 
   // "data." paths are retried without that first part.
-  Json top = json(R"({"task_id":"t2","url":"u"})");
+  JSON top = json(R"({"task_id":"t2","url":"u"})");
   EXPECT_EQ(firstStringAtPaths(top, {"data.0.task_id", "data.task_id"}), "t2");
   EXPECT_TRUE(hasValueAtAnyPath(top, {"data.result", "data.url"}));
   EXPECT_FALSE(hasValueAtAnyPath(top, {"data.result"}));
-  EXPECT_EQ(firstStringAtPaths(Json(), {"data.id"}), "");
+  EXPECT_EQ(firstStringAtPaths(JSON(), {"data.id"}), "");
 }
 
 TEST(StatusTests, CompareTrimmedAndLowerCased) {
@@ -240,17 +240,17 @@ TEST(ParseToolList, ReadsEveryMemberOfTheDescriptorsAsTheTreeDoes) {
   }
   const std::string body = "{\"meta\":{\"n\":3},\"data\":[" + tool + ",null," + shouted + "]}";
 
-  auto tree = parseJson(body);
+  auto tree = parseJSON(body);
   ASSERT_TRUE(tree);
   std::vector<toolprotocol::ToolSpec> expected;
-  ASSERT_TRUE(readJsonList((*tree)["data"], expected));
+  ASSERT_TRUE(readJSONList((*tree)["data"], expected));
   auto list = parseToolList(body);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 3u);
   for (std::size_t i = 0; i < list->size(); ++i) {
-    EXPECT_EQ(*encodeJson((*list)[i]), *encodeJson(expected[i])) << i;
+    EXPECT_EQ(*encodeJSON((*list)[i]), *encodeJSON(expected[i])) << i;
   }
-  EXPECT_EQ(*encodeJson((*list)[0]), *encodeJson((*list)[2]));
+  EXPECT_EQ(*encodeJSON((*list)[0]), *encodeJSON((*list)[2]));
   EXPECT_EQ((*list)[0].RuntimeEnv.at("KEY").InjectedBy, "x");
   EXPECT_EQ((*list)[0].Wait.PollPath, "/j/{job_id}");
   EXPECT_EQ((*list)[0].CostCredits, 0.0);
@@ -305,10 +305,10 @@ TEST(ToolSpecFromCapability, MakesACapabilityDescriptorWithTheBuiltInWaitRules) 
 TEST(PrintToolDataEnvelope, WritesOneCompactLine) {
   CapturedConsole captured;
   ASSERT_TRUE(printToolDataEnvelope(captured, "t", "", json(R"({"x":"<a>"})"), {},
-                                    Json{{"execution_type", "capability"}})
+                                    JSON{{"execution_type", "capability"}})
                   .ok());
   ASSERT_TRUE(
-      printToolDataEnvelope(captured, "", "ok", Json::array(), {{"n", "", ""}}, Json()).ok());
+      printToolDataEnvelope(captured, "", "ok", JSON::array(), {{"n", "", ""}}, JSON()).ok());
   EXPECT_EQ(captured.stdoutText(),
             "{\"ok\":true,\"tool_id\":\"t\",\"data\":{\"x\":\"\\u003ca\\u003e\"},"
             "\"meta\":{\"execution_type\":\"capability\"}}\n"

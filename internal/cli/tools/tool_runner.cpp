@@ -19,14 +19,14 @@ using toolprotocol::ToolSpec;
 constexpr Duration defaultWaitTimeout = 10min;
 constexpr Duration defaultPollInterval = 2s;
 
-const Json& orNull(const std::optional<Json>& value) {
-  static const Json none;
+const JSON& orNull(const std::optional<JSON>& value) {
+  static const JSON none;
   return value ? *value : none;
 }
 
 // One event line, flushed at once so a reader of the pipe sees it live.
 void writeEvent(Console& console, const ToolEvent& event) {
-  auto line = encodeJson(event);
+  auto line = encodeJSON(event);
   if (!line) return;
   console.outBytes(*line + "\n");
   console.flush();
@@ -39,7 +39,7 @@ ToolEvent jobEvent(std::string name, const ToolSpec& tool, const std::string& jo
   event.ToolID = tool.ID;
   event.ID = jobID;
   event.Status = result.Status;
-  if (result.Data) event.Data = copyJson(*result.Data);
+  if (result.Data) event.Data = copyJSON(*result.Data);
   return event;
 }
 
@@ -142,23 +142,23 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
     onlyTool.Tool = tool;
     return {std::move(onlyTool), *refused};
   }
-  static const Json emptyInput = Json::object();
-  const Json& input = options.Input && options.Input->is_object() ? *options.Input : emptyInput;
+  static const JSON emptyInput = JSON::object();
+  const JSON& input = options.Input && options.Input->is_object() ? *options.Input : emptyInput;
   if (options.JSONEvents) {
     writeEvent(ctx_->console, ToolEvent{"started", tool.ID, "", "", std::nullopt,
-                                        Json{{"wait", options.Wait}}, ""});
+                                        JSON{{"wait", options.Wait}}, ""});
   }
   auto req = requestForTool(input, options.Confirm, tool);
   if (!req) return {toolCallResult{}, req.error()};
   if (options.JSONEvents) {
     writeEvent(ctx_->console, ToolEvent{"request", tool.ID, "", "", std::nullopt,
-                                        Json{{"method", req->Method}, {"path", req->Path}}, ""});
+                                        JSON{{"method", req->Method}, {"path", req->Path}}, ""});
   }
   Result<std::string> body = send(req->Method, req->Path, req->Body);
   if (body) body = visibleReply(tool, std::move(*body), options);
   if (!body) {
     if (options.JSONEvents) {
-      writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, "", "", std::nullopt, Json(),
+      writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, "", "", std::nullopt, JSON(),
                                           body.error().message()});
     }
     return {toolCallResult{}, body.error()};
@@ -189,14 +189,14 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
     if (body) body = visibleReply(tool, std::move(*body), options);
     if (!body) {
       if (options.JSONEvents) {
-        writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, Json(),
+        writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, JSON(),
                                             body.error().message()});
       }
       finished = body.error();
       return pollState::done;
     }
     result = toolResultFromRaw(std::move(*body), tool);
-    const Json& data = orNull(result.Data);
+    const JSON& data = orNull(result.Data);
     result.Status =
         toLowerUnicode(firstNonEmpty({result.Status, stringAtPath(data, rule.StatusPath)}));
     bool hasResult = hasValueAtAnyPath(data, rule.ResultPaths);

@@ -20,7 +20,7 @@
 namespace orvanta::cli {
 
 struct toolCallOptions {
-  std::optional<Json> Input;  // the input object; absent counts as {}
+  std::optional<JSON> Input;  // the input object; absent counts as {}
   bool Confirm = false;       // "confirm": true in a capability request
   bool Wait = false;          // poll the job after the request
   Duration Timeout{0};        // the whole wait; <= 0 means 10 minutes
@@ -35,10 +35,10 @@ struct toolCallOptions {
 struct toolCallResult {
   toolprotocol::ToolSpec Tool;
   std::string Raw;                             // body of the last successful request
-  std::optional<Json> Data;                    // dataFromAPIResponse of Raw
+  std::optional<JSON> Data;                    // dataFromAPIResponse of Raw
   std::string Status;                          // after waiting: trimmed and lower-cased
   std::vector<toolprotocol::NextAction> Next;  // the descriptor's output.next
-  Json Meta;                                   // {"execution_type": ...}
+  JSON Meta;                                   // {"execution_type": ...}
 };
 
 // A call answers a result and an error, and both may be present: after a
@@ -59,7 +59,7 @@ struct cliCapability {
   std::string Method;                 // method
   std::string Pricing;                // pricing
   std::optional<double> CostCredits;  // cost_credits
-  Json Input;                         // input (object): the example input
+  JSON Input;                         // input (object): the example input
   std::vector<std::string> Tags;      // tags
 
   static constexpr auto jsonFields() {
@@ -122,28 +122,28 @@ struct toolRequest {
   std::string Path;
   std::optional<std::string> Body;  // absent: no body
 };
-Result<toolRequest> requestForTool(const Json& input, bool confirm,
+Result<toolRequest> requestForTool(const JSON& input, bool confirm,
                                    const toolprotocol::ToolSpec& tool);
 
 struct templatedPath {
   std::string Path;
-  Json Remaining;  // the input members that are not path parameters
+  JSON Remaining;  // the input members that are not path parameters
 };
 Result<templatedPath> pathFromTemplate(std::string_view pathTemplate,
                                        const std::vector<std::string>& pathParams,
-                                       const Json& input);
+                                       const JSON& input);
 
 // Query values by name, each name's values in the order added.
 using queryValues = std::map<std::string, std::vector<std::string>>;
-std::string addQueryValues(std::string_view path, const Json& remaining);
-void addQueryValue(queryValues& query, const std::string& name, const Json& value);
+std::string addQueryValues(std::string_view path, const JSON& remaining);
+void addQueryValue(queryValues& query, const std::string& name, const JSON& value);
 
 toolCallResult toolResultFromRaw(std::string body, const toolprotocol::ToolSpec& tool);
-std::optional<Json> dataFromAPIResponse(std::string_view body);
+std::optional<JSON> dataFromAPIResponse(std::string_view body);
 
 Status printToolDataEnvelope(Console& console, std::string_view toolID, std::string_view status,
-                             const std::optional<Json>& data,
-                             const std::vector<toolprotocol::NextAction>& next, const Json& meta);
+                             const std::optional<JSON>& data,
+                             const std::vector<toolprotocol::NextAction>& next, const JSON& meta);
 
 // Empty optional: the reply was not recognised.
 std::optional<std::vector<toolprotocol::ToolSpec>> parseToolList(std::string_view body);
@@ -161,11 +161,11 @@ std::optional<toolprotocol::WaitSpec> fallbackMediaWaitSpec(std::string_view too
 
 // Dotted paths ("data.job.id", "data.0.task_id") into a JSON value; an
 // absent value is passed as null.
-const Json* valueAtPath(const Json& value, std::string_view path);  // nullptr: not found
-std::string stringAtPath(const Json& value, std::string_view path);
-std::string firstStringAtPaths(const Json& value, const std::vector<std::string>& paths);
-bool hasValueAtPath(const Json& value, std::string_view path);
-bool hasValueAtAnyPath(const Json& value, const std::vector<std::string>& paths);
+const JSON* valueAtPath(const JSON& value, std::string_view path);  // nullptr: not found
+std::string stringAtPath(const JSON& value, std::string_view path);
+std::string firstStringAtPaths(const JSON& value, const std::vector<std::string>& paths);
+bool hasValueAtPath(const JSON& value, std::string_view path);
+bool hasValueAtAnyPath(const JSON& value, const std::vector<std::string>& paths);
 bool isTerminalStatus(std::string_view status, const toolprotocol::WaitSpec& wait);
 bool stringInSlice(std::string_view value, const std::vector<std::string>& items);
 

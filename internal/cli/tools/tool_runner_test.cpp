@@ -28,10 +28,10 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-Json json(std::string_view text) {
-  auto parsed = parseJson(text);
+JSON json(std::string_view text) {
+  auto parsed = parseJSON(text);
   EXPECT_TRUE(parsed.ok()) << text;
-  return parsed ? std::move(*parsed) : Json();
+  return parsed ? std::move(*parsed) : JSON();
 }
 
 class ToolRunnerTest : public testing::CommandTest {
@@ -247,7 +247,7 @@ TEST_F(ToolRunnerTest, EveryWaitOutcome) {
         auto written = lines(captured.stdoutText());
         ASSERT_EQ(written.size(), static_cast<std::size_t>(2 + c.pollCount + (c.timeout > 0s)));
         ToolEvent last;
-        ASSERT_TRUE(readJson(json(written.back()), last));
+        ASSERT_TRUE(readJSON(json(written.back()), last));
         EXPECT_EQ(last.Event, c.lastEvent);
         EXPECT_EQ(last.ID, isImage ? "tk 1" : "job_1");
         EXPECT_EQ(captured.stderrText(), "");

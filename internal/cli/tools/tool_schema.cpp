@@ -19,13 +19,13 @@ constexpr const char* shellDescription = "Run a shell command inside the agent w
 constexpr const char* readFileDescription = "Read a UTF-8 file from the agent workspace.";
 constexpr const char* writeFileDescription = "Write a UTF-8 file in the agent workspace.";
 
-Json stringProperty() { return Json{{"type", "string"}}; }
+JSON stringProperty() { return JSON{{"type", "string"}}; }
 
-Json functionDefinition(std::string_view name, std::string_view description, Json properties,
+JSON functionDefinition(std::string_view name, std::string_view description, JSON properties,
                         std::vector<std::string> required) {
-  Json parameters{
+  JSON parameters{
       {"type", "object"}, {"required", required}, {"properties", std::move(properties)}};
-  return Json{
+  return JSON{
       {"type", "function"},
       {"function", {{"name", name}, {"description", description}, {"parameters", parameters}}}};
 }
@@ -34,11 +34,11 @@ bool runsAsCapability(const ToolSpec& tool) {
   return tool.Execution.Type == "capability" || tool.Execution.Type.empty();
 }
 
-void writeTarvelSpecs(JsonWriter& w, const std::vector<ToolSpec>& tools, bool includeLocal) {
+void writeTarvelSpecs(JSONWriter& w, const std::vector<ToolSpec>& tools, bool includeLocal) {
   w.beginArray();
-  for (const ToolSpec& tool : tools) writeJson(w, tool);
+  for (const ToolSpec& tool : tools) writeJSON(w, tool);
   if (includeLocal) {
-    for (const ToolSpec& tool : localTarvelToolSpecs()) writeJson(w, tool);
+    for (const ToolSpec& tool : localTarvelToolSpecs()) writeJSON(w, tool);
   }
   w.endArray();
 }
@@ -55,8 +55,8 @@ Status toolsSchema(Context& ctx, Args args) {
   bool includeLocal = hasFlag(args, "--include-local");
 
   // "tarvel" writes its descriptors as records, in their declared member order.
-  Json definitions = format == "openai" ? openAIToolDefinitions(tools, includeLocal) : Json();
-  auto writeData = [&](JsonWriter& w) {
+  JSON definitions = format == "openai" ? openAIToolDefinitions(tools, includeLocal) : JSON();
+  auto writeData = [&](JSONWriter& w) {
     if (format == "openai") {
       w.value(definitions);
     } else {
@@ -64,9 +64,9 @@ Status toolsSchema(Context& ctx, Args args) {
     }
   };
   if (hasFlag(args, "--json")) {
-    return printToolEnvelopeWith(ctx.console, "", "ok", writeData, {}, Json{{"format", format}});
+    return printToolEnvelopeWith(ctx.console, "", "ok", writeData, {}, JSON{{"format", format}});
   }
-  JsonWriter w(JsonWriter::Style::indented);
+  JSONWriter w(JSONWriter::Style::indented);
   writeData(w);
   ORV_ASSIGN_OR_RETURN(std::string text, w.finish());
   ctx.out(text + "\n");
@@ -80,25 +80,25 @@ std::vector<ToolSpec> filterAllowedTools(std::vector<ToolSpec> tools,
   return tools;
 }
 
-Json openAIToolDefinitions(const std::vector<ToolSpec>& tools, bool includeLocal) {
-  Json ids = Json::array();
+JSON openAIToolDefinitions(const std::vector<ToolSpec>& tools, bool includeLocal) {
+  JSON ids = JSON::array();
   for (const ToolSpec& tool : tools) {
     if (runsAsCapability(tool)) ids.push_back(tool.ID);
   }
-  Json capabilityID = stringProperty();
+  JSON capabilityID = stringProperty();
   if (!ids.empty()) capabilityID["enum"] = std::move(ids);
-  Json properties{{"capability_id", std::move(capabilityID)}, {"input", {{"type", "object"}}}};
-  Json definitions = Json::array();
+  JSON properties{{"capability_id", std::move(capabilityID)}, {"input", {{"type", "object"}}}};
+  JSON definitions = JSON::array();
   definitions.push_back(functionDefinition("kelbrin_capability", capabilityFunctionDescription,
                                            std::move(properties), {"capability_id", "input"}));
   if (includeLocal) {
-    for (Json& local : localOpenAIToolDefinitions()) definitions.push_back(std::move(local));
+    for (JSON& local : localOpenAIToolDefinitions()) definitions.push_back(std::move(local));
   }
   return definitions;
 }
 
-Json localOpenAIToolDefinitions() {
-  Json definitions = Json::array();
+JSON localOpenAIToolDefinitions() {
+  JSON definitions = JSON::array();
   definitions.push_back(functionDefinition(
       "shell", shellDescription,
       {{"command", stringProperty()}, {"timeout_seconds", {{"type", "integer"}}}}, {"command"}));
@@ -118,18 +118,18 @@ Json localOpenAIToolDefinitions() {
 std::vector<ToolSpec> localTarvelToolSpecs() {
   return {
       localTarvelToolSpec("local.shell", "shell", shellDescription,
-                          Json{{"command", "pwd"}, {"timeout_seconds", 120}}),
+                          JSON{{"command", "pwd"}, {"timeout_seconds", 120}}),
       localTarvelToolSpec("local.read_file", "read_file", readFileDescription,
-                          Json{{"path", "README.md"}}),
+                          JSON{{"path", "README.md"}}),
       localTarvelToolSpec("local.write_file", "write_file", writeFileDescription,
-                          Json{{"path", "output.txt"}, {"content", "hello"}}),
+                          JSON{{"path", "output.txt"}, {"content", "hello"}}),
       localTarvelToolSpec("local.memory", "memory", "Save a durable shared memory for this agent.",
-                          Json{{"content", "Prefer primary sources."}}),
+                          JSON{{"content", "Prefer primary sources."}}),
   };
 }
 
 ToolSpec localTarvelToolSpec(std::string id, std::string name, std::string description,
-                             Json exampleInput) {
+                             JSON exampleInput) {
   ToolSpec tool;
   tool.ID = std::move(id);
   tool.Name = std::move(name);

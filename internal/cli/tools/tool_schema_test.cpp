@@ -50,15 +50,15 @@ TEST_F(ToolSchemaTest, OpenAIWithoutCapabilitiesHasNoEnumAndLocalToolsFollow) {
 }
 
 // Free-form JSON as the system writes it (members sorted).
-std::string written(const Json& value) {
-  JsonWriter w;
+std::string written(const JSON& value) {
+  JSONWriter w;
   w.value(value);
   return *w.finish();
 }
 
 TEST(ToolSchemaDefinitionsTest, EmptyCatalogGivesTheSingleDefinitionWithoutEnum) {
-  Json definitions = openAIToolDefinitions({}, false);
-  Json expected = *parseJson(golden("internal/cli/tools/testdata/schema_openai_local.json"));
+  JSON definitions = openAIToolDefinitions({}, false);
+  JSON expected = *parseJSON(golden("internal/cli/tools/testdata/schema_openai_local.json"));
   ASSERT_EQ(definitions.size(), 1u);
   EXPECT_EQ(written(definitions[0]), written(expected[0]));
   EXPECT_EQ(localOpenAIToolDefinitions().size(), 4u);
@@ -81,15 +81,15 @@ TEST(ToolSchemaDefinitionsTest, LocalShellSchemaByteForByte) {
 TEST_F(ToolSchemaTest, TarvelListsEveryExecutionType) {
   catalog(mixedCatalog);
   ASSERT_TRUE(schema({"--format", "tarvel", "--json"}));
-  auto envelope = parseJson(out());
+  auto envelope = parseJSON(out());
   ASSERT_TRUE(envelope);
   std::vector<std::string> ids;
-  for (const Json& tool : (*envelope)["data"]) ids.push_back(tool["id"].get<std::string>());
+  for (const JSON& tool : (*envelope)["data"]) ids.push_back(tool["id"].get<std::string>());
   EXPECT_EQ(ids, (std::vector<std::string>{"web.search", "image.gen", "misc.http", "web.search",
                                            "wf.run", "x.local", "caps.upper"}));
 }
 
-TEST_F(ToolSchemaTest, AllowedIsTrimmedAndCaseInsensitiveAndJsonIsOneLine) {
+TEST_F(ToolSchemaTest, AllowedIsTrimmedAndCaseInsensitiveAndJSONIsOneLine) {
   catalog(mixedCatalog);
   ASSERT_TRUE(schema({"--allowed", " Web.Search,misc.http", "--json"}));
   EXPECT_EQ(out(),

@@ -178,7 +178,7 @@ ToolSpec detailedTool() {
   tool.Wait.PollMethod = "GET";
   tool.Wait.PollPath = "/v1/images/tasks/{job_id}";
   tool.InputExample =
-      *parseJson(R"({"prompt":"a cat's hat","n":2,"options":{"styles":["ink"],"hd":true}})");
+      *parseJSON(R"({"prompt":"a cat's hat","n":2,"options":{"styles":["ink"],"hd":true}})");
   return tool;
 }
 

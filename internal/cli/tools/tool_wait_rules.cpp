@@ -105,7 +105,7 @@ toolprotocol::ToolSpec toolSpecFromCapability(const cliCapability& capability) {
   tool.Tags = capability.Tags;
   tool.Pricing = capability.Pricing;
   tool.CostCredits = capability.CostCredits;
-  tool.InputExample = capability.Input.is_object() ? capability.Input : Json::object();
+  tool.InputExample = capability.Input.is_object() ? capability.Input : JSON::object();
   tool.InputSchema = toolprotocol::JSONSchemaFromExample(tool.InputExample);
 
   auto& exec = tool.Execution;
