@@ -342,6 +342,10 @@ TEST_F(DoctorNPMTest, AnNPMThatFloodsItsOutputStaysSmall) {
       {"yes 9.9.9 | head -c " + std::to_string(floodKiB * 1024), "9.9.9"},
   };
   const std::string peaksFile = runner.home() + "/doctor-peaks";
+  // Under the address sanitizer freed memory waits in a quarantine, so every
+  // buffer the doctor drained and dropped would still count in its resident
+  // set, more of it the faster npm wrote.
+  runner.setEnv("ASAN_OPTIONS", "quarantine_size_mb=0:detect_leaks=0");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flood);
     std::filesystem::remove(peaksFile);
