@@ -11,10 +11,13 @@
 #include <thread>
 
 #include "internal/appdeploy/recording_log_test.h"
+#include "internal/testsupport/process_probe.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {
 namespace {
+
+using orvanta::testing::processEnded;
 
 using namespace std::chrono_literals;
 using ::testing::Contains;
@@ -38,15 +41,6 @@ std::string readFile(const std::string& path) {
   std::string text;
   std::getline(in, text);
   return text;
-}
-
-// True when the process is gone or only a zombie.
-bool processEnded(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
 void killPid(const std::string& pid) {

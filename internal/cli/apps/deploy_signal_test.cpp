@@ -14,10 +14,13 @@
 
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/process_probe.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::cli {
 namespace {
+
+using orvanta::testing::processEnded;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -46,15 +49,6 @@ bool eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(10ms);
   }
   return false;
-}
-
-// True when the process is gone or only a zombie.
-bool processEnded(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  auto close = line.rfind(')');
-  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
 class DeploySignalTest : public ::testing::Test {
