@@ -154,19 +154,10 @@ case "$cmd" in
     # its own (syntax only, with the release flags): a file that leans on
     # another's includes fails here and not in a user's first run.
     say "building build/release"
-    build_release orvanta
+    build_release orvanta orvanta_each_file
     realbuild_probe
-    # The syntax-only pass runs beside the tests: it fills the cores that the
-    # real build test, mostly waiting on npm, leaves idle.
-    (build_release orvanta_each_file) &
-    each_file=$!
-    tests=0
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@" || tests=$?
-    checked=0
-    wait "$each_file" || checked=$?
-    [ "$tests" -eq 0 ] || { say "tests failed"; exit 1; }
-    [ "$checked" -eq 0 ] || { say "a library source does not compile on its own"; exit 1; }
+      ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
     say "all tests passed"
     ;;
   tsan)
