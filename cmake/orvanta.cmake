@@ -25,17 +25,13 @@ function(orvanta_library name)
 endfunction()
 
 # orvanta_each_file: every library source compiled on its own as a syntax-only
-# pass (no code generation), so a file that leans on the project headers of
-# another in its unity batch fails here. The standard and JSON library headers
-# come from a precompiled header, which halves the pass. Nothing links it; it
-# is built on request.
+# pass (no code generation), so a file that leans on the includes of another
+# in its unity batch fails here. Nothing links it; it is built on request.
 function(orvanta_each_file_check)
   add_library(orvanta_each_file OBJECT EXCLUDE_FROM_ALL ${ORVANTA_LIBRARY_SOURCES})
   target_link_libraries(orvanta_each_file PRIVATE ${ORVANTA_LIBRARIES})
   set_target_properties(orvanta_each_file PROPERTIES UNITY_BUILD OFF
     CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh")
-  target_precompile_headers(orvanta_each_file PRIVATE <nlohmann/json.hpp> <string> <vector>
-                            <map> <optional> <functional> <filesystem> <chrono> <tuple>)
 endfunction()
 
 # orvanta_tests(<files...>): test sources of the calling folder.

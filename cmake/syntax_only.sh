@@ -8,9 +8,5 @@ for word in "$@"; do
   [ "$previous" = "-o" ] && object=$word
   previous=$word
 done
-# The precompiled header itself is compiled for real.
-case $object in
-  *.gch) exec "$@" ;;
-esac
 "$@" -fsyntax-only || exit
 : >"$object"
