@@ -12,6 +12,7 @@
 #include "internal/support/text.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/process_probe.h"
 #include "internal/testsupport/worker_support.h"
 
 namespace orvanta::cli {
@@ -20,20 +21,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CLIOutcome;
 using testing::CLIRunner;
+using testing::eventually;
 using testing::FakePlatform;
 using testing::FakeReply;
 using ::testing::HasSubstr;
 using workertest::requestLines;
 
 constexpr const char* leaseTarget = "/v1/workers/w1/jobs/lease";
-
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 3000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 class WorkerSignalTest : public ::testing::Test {
  protected:

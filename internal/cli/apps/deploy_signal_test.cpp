@@ -20,6 +20,7 @@
 namespace orvanta::cli {
 namespace {
 
+using orvanta::testing::eventually;
 using orvanta::testing::processEnded;
 
 using namespace std::chrono_literals;
@@ -42,14 +43,6 @@ wait
 
 constexpr const char* kBuildReply =
     R"({"data":{"app":{"id":"app_1"},"build":{"id":"bld_1","name":"Shop","status":"queued"}}})";
-
-bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 6000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 class DeploySignalTest : public ::testing::Test {
  protected:
