@@ -9,7 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libfyaml-dev libarchive-dev zlib1g-dev libre2-dev libunistring-dev
-  libarchive-tools
+  libarchive-tools mold
 )
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
@@ -98,10 +98,13 @@ build_release() {
 }
 
 # The sanitizer build keeps line tables only (-g1): its stack traces still name
-# files and lines, and the objects and the link are much smaller.
+# files and lines, and the objects and the link are much smaller. It compiles
+# each library source on its own, so a file that leans on the includes of
+# another in the release build's batches fails here; the test sources are
+# batched.
 build_test() {
   configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANTA_SANITIZE=ON \
-    -DORVANTA_TESTS=ON -DORVANTA_UNITY=ON -DORVANTA_RELEASE_BINARY="$PWD/build/release/orvanta"
+    -DORVANTA_TESTS=ON -DORVANTA_TEST_UNITY=ON -DORVANTA_RELEASE_BINARY="$PWD/build/release/orvanta"
   say "building build/test"
   quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
@@ -127,6 +130,13 @@ realbuild_probe() {
   fi
 }
 
+# run_tests <ctest args...>: the sanitizer build's tests, as many at once as
+# there are cores (or DEV_JOBS).
+run_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
+}
+
 usage() {
   say "usage: ./dev.sh run -- <words> | ./dev.sh test | ./dev.sh tsan | ./dev.sh build"
   exit 2
@@ -149,15 +159,20 @@ case "$cmd" in
   test)
     ensure_packages
     build_test
-    # The release binary is what `run` starts; a test runs it. Both builds
-    # batch the library sources, so orvanta_each_file compiles each source on
-    # its own (syntax only, with the release flags): a file that leans on
-    # another's includes fails here and not in a user's first run.
-    say "building build/release"
-    build_release orvanta orvanta_each_file
     realbuild_probe
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
+    # The tests run while the release binary builds; the test that runs the
+    # release binary itself comes once it is there.
+    set -m
+    run_tests -LE release "$@" </dev/null &
+    tests=$!
+    set +m
+    trap 'kill -TERM -- -"$tests" 2>/dev/null || true' EXIT
+    trap 'exit 130' INT TERM
+    say "building build/release"
+    build_release
+    wait "$tests" || exit 1
+    trap - EXIT
+    run_tests -L release "$@"
     say "all tests passed"
     ;;
   tsan)

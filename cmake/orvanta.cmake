@@ -24,16 +24,6 @@ function(orvanta_library name)
   set(ORVANTA_LIBRARY_SOURCES ${ORVANTA_LIBRARY_SOURCES} ${files} CACHE INTERNAL "")
 endfunction()
 
-# orvanta_each_file: every library source compiled on its own as a syntax-only
-# pass (no code generation), so a file that leans on the includes of another
-# in its unity batch fails here. Nothing links it; it is built on request.
-function(orvanta_each_file_check)
-  add_library(orvanta_each_file OBJECT EXCLUDE_FROM_ALL ${ORVANTA_LIBRARY_SOURCES})
-  target_link_libraries(orvanta_each_file PRIVATE ${ORVANTA_LIBRARIES})
-  set_target_properties(orvanta_each_file PROPERTIES UNITY_BUILD OFF
-    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh")
-endfunction()
-
 # orvanta_tests(<files...>): test sources of the calling folder.
 function(orvanta_tests)
   set(files "")
@@ -83,7 +73,7 @@ function(orvanta_test_binary)
   target_compile_definitions(orvanta_tests PRIVATE ORVANTA_BINARY="$<TARGET_FILE:orvanta>"
                              ORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(orvanta_tests orvanta)
-  if(ORVANTA_UNITY)
+  if(ORVANTA_TEST_UNITY)
     # The heavy headers are compiled once, and the test files are batched in
     # fours (each batch from one folder) but for those listed in
     # ORVANTA_TEST_UNITY_SKIP.
