@@ -88,6 +88,19 @@ TEST(DecodeManifest, WrongTypesFailTheWholeFile) {
        "decode YAML manifest: yaml: line 2: mapping key \"id\" already defined at line 1"},
       {"x: &s [*s]\n",
        "decode YAML manifest: yaml: line 1: alias *s refers to a node that contains it"},
+      // The order of findings: a fault of the text anywhere comes before a
+      // member of the wrong type; members are read in the record's order,
+      // aliases where they are used.
+      {"id: [a]\nname: \"b\n",
+       "decode YAML manifest: yaml: line 2, column 8: double-quoted scalar without closing quote"},
+      {"id: [a]\nx: {k: 1, k: 2}\n",
+       "decode YAML manifest: yaml: line 2: mapping key \"k\" already defined at line 2"},
+      {"operations: 5\nname: [b]\nid: {}\n",
+       "decode YAML manifest: yaml: line 3: cannot read !!map as a text"},
+      {"operations:\n  - tags: [[b]]\n    id: [x]\n  - id: {}\n",
+       "decode YAML manifest: yaml: line 3: cannot read !!seq as a text"},
+      {"anchors: [&p {read_only: 1}]\noperations: [{id: a}, {policy: *p}]\n",
+       "decode YAML manifest: yaml: line 1: cannot read !!int `1` as a boolean"},
   };
   for (const auto& [bytes, message] : yaml) EXPECT_EQ(decodeError(bytes, "service.yaml"), message);
   const char* const json[] = {
