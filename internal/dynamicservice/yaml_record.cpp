@@ -1,76 +1,91 @@
 #include "internal/dynamicservice/yaml_record.h"
 
+#include <algorithm>
+
 namespace orvanta::dynamicservice {
 
-void YamlRecordReader::fail(YamlIndex index, std::string_view what) {
-  if (failed()) return;
-  failure_ = "yaml: line " + std::to_string(doc_.node(index).line) + ": cannot read " +
-             describeYamlNode(doc_, index) + " as " + std::string(what);
+void YamlRecordReader::fail(const YamlEvent& event, std::string_view what) {
+  if (failed() &&
+      !std::lexicographical_compare(at_.begin(), at_.end(), failedAt_.begin(), failedAt_.end())) {
+    return;
+  }
+  failedAt_ = at_;
+  failure_ = "yaml: line " + std::to_string(event.line) + ": cannot read " +
+             describeYamlEvent(event) + " as " + std::string(what);
 }
 
-bool YamlRecordReader::expect(YamlIndex index, YamlKind kind, std::string_view what) {
-  if (doc_.node(index).kind == kind) return true;
-  fail(index, what);
+bool YamlRecordReader::expect(const YamlEvent& event, YamlEventKind kind, std::string_view what) {
+  if (event.kind == kind) return true;
+  fail(event, what);
+  skipYamlValue(events_, event);
   return false;
 }
 
-void YamlRecordReader::text(YamlIndex index, std::string& out) {
-  if (isYamlNull(doc_, index) || !expect(index, YamlKind::scalar, "a text")) return;
-  out = std::string(doc_.text(doc_.node(index)));
+void YamlRecordReader::text(const YamlEvent& event, std::string& out) {
+  if (isYamlNull(event) || !expect(event, YamlEventKind::scalar, "a text")) return;
+  out.assign(event.text);
 }
 
-void YamlRecordReader::flag(YamlIndex index, bool& out) {
-  if (isYamlNull(doc_, index)) return;
-  if (auto value = yamlBoolean(doc_, doc_.node(index))) {
+void YamlRecordReader::flag(const YamlEvent& event, bool& out) {
+  if (isYamlNull(event)) return;
+  if (auto value = yamlBoolean(event)) {
     out = *value;
     return;
   }
-  fail(index, "a boolean");
+  fail(event, "a boolean");
+  skipYamlValue(events_, event);
 }
 
-void YamlRecordReader::integer(YamlIndex index, std::int64_t& out) {
-  if (isYamlNull(doc_, index)) return;
-  if (auto value = yamlInteger(doc_, doc_.node(index))) {
+void YamlRecordReader::integer(const YamlEvent& event, std::int64_t& out) {
+  if (isYamlNull(event)) return;
+  if (auto value = yamlInteger(event)) {
     out = *value;
     return;
   }
-  fail(index, "a 64-bit integer");
+  fail(event, "a 64-bit integer");
+  skipYamlValue(events_, event);
 }
 
-void YamlRecordReader::number(YamlIndex index, double& out) {
-  if (isYamlNull(doc_, index)) return;
-  if (auto value = yamlNumber(doc_, doc_.node(index))) {
+void YamlRecordReader::number(const YamlEvent& event, double& out) {
+  if (isYamlNull(event)) return;
+  if (auto value = yamlNumber(event)) {
     out = *value;
     return;
   }
-  fail(index, "a number");
+  fail(event, "a number");
+  skipYamlValue(events_, event);
 }
 
-void YamlRecordReader::optionalNumber(YamlIndex index, std::optional<double>& out) {
-  if (isYamlNull(doc_, index)) return;
-  if (auto value = yamlNumber(doc_, doc_.node(index))) {
+void YamlRecordReader::optionalNumber(const YamlEvent& event, std::optional<double>& out) {
+  if (isYamlNull(event)) return;
+  if (auto value = yamlNumber(event)) {
     out = *value;
     return;
   }
-  fail(index, "a number");
+  fail(event, "a number");
+  skipYamlValue(events_, event);
 }
 
-void YamlRecordReader::texts(YamlIndex index, std::vector<std::string>& out) {
-  if (isYamlNull(doc_, index) || !expect(index, YamlKind::sequence, "a list of texts")) return;
-  const auto items = doc_.children(doc_.node(index));
-  std::vector<std::string> read(items.size());
-  for (std::size_t i = 0; i < items.size() && !failed(); ++i) text(items[i], read[i]);
-  if (!failed()) out = std::move(read);
+void YamlRecordReader::texts(const YamlEvent& event, std::vector<std::string>& out) {
+  if (isYamlNull(event) || !expect(event, YamlEventKind::sequence, "a list of texts")) return;
+  out.clear();
+  for (std::uint32_t i = 0;; ++i) {
+    const YamlEvent& item = events_.next();
+    if (!isItem(item)) return;
+    at_.push_back(i);
+    text(item, out.emplace_back());
+    at_.pop_back();
+  }
 }
 
-void YamlRecordReader::object(YamlIndex index, JSON& out) {
-  if (isYamlNull(doc_, index) || !expect(index, YamlKind::mapping, "a mapping")) return;
-  out = yamlToJSON(doc_, index);
+void YamlRecordReader::object(const YamlEvent& event, JSON& out) {
+  if (isYamlNull(event) || !expect(event, YamlEventKind::mapping, "a mapping")) return;
+  out = readYamlJSON(events_, event);
 }
 
-void YamlRecordReader::any(YamlIndex index, std::optional<JSON>& out) {
-  if (isYamlNull(doc_, index)) return;
-  out = yamlToJSON(doc_, index, TopKeys::byKind);
+void YamlRecordReader::any(const YamlEvent& event, std::optional<JSON>& out) {
+  if (isYamlNull(event)) return;
+  out = readYamlJSON(events_, event, TopKeys::byKind);
 }
 
 }  // namespace orvanta::dynamicservice

@@ -1,10 +1,14 @@
-// Records with jsonFields() read from a YAML document, by the same member
-// lists that drive their JSON. Names match exactly. A null leaves a member
-// as it is; a text member takes any scalar's source text (12 reads as "12");
-// a boolean member takes only true or false; an integer member only an
-// integer in range; a number member an integer or a floating scalar. The
-// first member of the wrong type stops the reading with a failure that
-// names its line.
+// Records with jsonFields() read from YAML events, by the same member lists
+// that drive their JSON. Names match exactly. A null leaves a member as it
+// is; a text member takes any scalar's source text (12 reads as "12"); a
+// boolean member takes only true or false; an integer member only an
+// integer in range; a number member an integer or a floating scalar.
+//
+// The events come in the text's order, but a reading names the member of
+// the wrong type that comes first in the record's order (the members of a
+// record in their listed order, list items and map entries in turn), and a
+// fault of the text anywhere comes before all of them: each wrong member is
+// kept with its place in that order until the text has been read to its end.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "internal/dynamicservice/yaml_value.h"
@@ -21,112 +27,160 @@ namespace orvanta::dynamicservice {
 
 class YamlRecordReader {
  public:
-  YamlRecordReader(const YamlDocument& doc, std::string& failure) : doc_(doc), failure_(failure) {}
+  explicit YamlRecordReader(YamlEventReader& events) : events_(events) {}
 
   bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
 
-  // A mapping node (or null) read into a record.
+  // A mapping (or null) that starts with `first`, read into a record.
   template <jsonListedRecord R>
-  void record(YamlIndex index, R& out) {
-    if (isYamlNull(doc_, index)) return;
-    if (!expect(index, YamlKind::mapping, "a mapping")) return;
-    std::apply([&](const auto&... f) { (member(index, f.name, out.*(f.member)), ...); },
-               R::jsonFields());
+  void record(const YamlEvent& first, R& out) {
+    if (isYamlNull(first) || !expect(first, YamlEventKind::mapping, "a mapping")) return;
+    constexpr auto fields = R::jsonFields();
+    for (;;) {
+      const YamlEvent& key = events_.next();
+      if (!isItem(key)) return;
+      int index = -1;
+      if (key.kind == YamlEventKind::scalar) {
+        index = fieldIndex(fields, key.text);
+      } else {
+        skipYamlValue(events_, key);  // refused when the mapping ends
+      }
+      const YamlEvent& value = events_.next();
+      if (!isItem(value)) return;
+      if (index < 0) {
+        skipYamlValue(events_, value);
+        continue;
+      }
+      at_.push_back(static_cast<std::uint32_t>(index));
+      readField(fields, index, value, out);
+      at_.pop_back();
+    }
   }
 
-  void text(YamlIndex index, std::string& out);
-  void flag(YamlIndex index, bool& out);
-  void integer(YamlIndex index, std::int64_t& out);
-  void number(YamlIndex index, double& out);
-  void optionalNumber(YamlIndex index, std::optional<double>& out);
-  void texts(YamlIndex index, std::vector<std::string>& out);
-  void object(YamlIndex index, JSON& out);
-  void any(YamlIndex index, std::optional<JSON>& out);
+  void text(const YamlEvent& event, std::string& out);
+  void flag(const YamlEvent& event, bool& out);
+  void integer(const YamlEvent& event, std::int64_t& out);
+  void number(const YamlEvent& event, double& out);
+  void optionalNumber(const YamlEvent& event, std::optional<double>& out);
+  void texts(const YamlEvent& event, std::vector<std::string>& out);
+  void object(const YamlEvent& event, JSON& out);
+  void any(const YamlEvent& event, std::optional<JSON>& out);
 
   template <class R>
-  void records(YamlIndex index, std::vector<R>& out) {
-    if (isYamlNull(doc_, index) || !expect(index, YamlKind::sequence, "a list")) return;
-    const auto items = doc_.children(doc_.node(index));
-    std::vector<R> read(items.size());
-    for (std::size_t i = 0; i < items.size() && !failed(); ++i) value(items[i], read[i]);
-    if (!failed()) out = std::move(read);
+  void records(const YamlEvent& first, std::vector<R>& out) {
+    if (isYamlNull(first) || !expect(first, YamlEventKind::sequence, "a list")) return;
+    out.clear();
+    for (std::uint32_t i = 0;; ++i) {
+      const YamlEvent& item = events_.next();
+      if (!isItem(item)) return;
+      at_.push_back(i);
+      value(item, out.emplace_back());
+      at_.pop_back();
+    }
   }
 
   template <class R>
-  void recordMap(YamlIndex index, std::map<std::string, R>& out) {
-    if (isYamlNull(doc_, index) || !expect(index, YamlKind::mapping, "a mapping")) return;
-    const auto items = doc_.children(doc_.node(index));
-    for (std::size_t i = 0; i + 1 < items.size() && !failed(); i += 2) {
-      R item{};
-      value(items[i + 1], item);
-      out[std::string(doc_.text(doc_.node(items[i])))] = std::move(item);
+  void recordMap(const YamlEvent& first, std::map<std::string, R>& out) {
+    if (isYamlNull(first) || !expect(first, YamlEventKind::mapping, "a mapping")) return;
+    for (std::uint32_t i = 0;; ++i) {
+      const YamlEvent& key = events_.next();
+      if (!isItem(key)) return;
+      std::string name(key.text);
+      if (key.kind != YamlEventKind::scalar) skipYamlValue(events_, key);
+      const YamlEvent& item = events_.next();
+      if (!isItem(item)) return;
+      R read{};
+      at_.push_back(i);
+      value(item, read);
+      at_.pop_back();
+      out[std::move(name)] = std::move(read);
     }
   }
 
  private:
-  template <class M>
-  void member(YamlIndex mapping, std::string_view name, M& out) {
-    if (failed()) return;
-    const auto items = doc_.children(doc_.node(mapping));
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-      if (doc_.text(doc_.node(items[i])) == name) {
-        value(items[i + 1], out);
-        return;  // keys are unique
-      }
-    }
+  template <class Fields>
+  static int fieldIndex(const Fields& fields, std::string_view name) {
+    return fieldIndexOf(fields, name, std::make_index_sequence<std::tuple_size_v<Fields>>());
+  }
+  template <class Fields, std::size_t... I>
+  static int fieldIndexOf(const Fields& fields, std::string_view name, std::index_sequence<I...>) {
+    int found = -1;
+    ((found < 0 && std::get<I>(fields).name == name ? void(found = static_cast<int>(I)) : void()),
+     ...);
+    return found;
+  }
+
+  template <class Fields, class R>
+  void readField(const Fields& fields, int wanted, const YamlEvent& event, R& out) {
+    readFieldOf(fields, wanted, event, out, std::make_index_sequence<std::tuple_size_v<Fields>>());
+  }
+  template <class Fields, class R, std::size_t... I>
+  void readFieldOf(const Fields& fields, int wanted, const YamlEvent& event, R& out,
+                   std::index_sequence<I...>) {
+    ((wanted == static_cast<int>(I) ? value(event, out.*(std::get<I>(fields).member)) : void()),
+     ...);
   }
 
   template <class M>
-  void value(YamlIndex index, M& out) {
+  void value(const YamlEvent& event, M& out) {
     if constexpr (std::is_same_v<M, std::string>) {
-      text(index, out);
+      text(event, out);
     } else if constexpr (std::is_same_v<M, bool>) {
-      flag(index, out);
+      flag(event, out);
     } else if constexpr (std::is_same_v<M, std::int64_t>) {
-      integer(index, out);
+      integer(event, out);
     } else if constexpr (std::is_same_v<M, double>) {
-      number(index, out);
+      number(event, out);
     } else if constexpr (std::is_same_v<M, std::optional<double>>) {
-      optionalNumber(index, out);
+      optionalNumber(event, out);
     } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
-      texts(index, out);
+      texts(event, out);
     } else if constexpr (std::is_same_v<M, JSON>) {
-      object(index, out);
+      object(event, out);
     } else if constexpr (std::is_same_v<M, std::optional<JSON>>) {
-      any(index, out);
+      any(event, out);
     } else if constexpr (jsonrecord::isOptional<M>::value) {
-      if (isYamlNull(doc_, index)) return;
+      if (isYamlNull(event)) return;
       typename M::value_type item{};
-      record(index, item);
-      if (!failed()) out = std::move(item);
+      record(event, item);
+      out = std::move(item);
     } else if constexpr (jsonrecord::isVector<M>::value) {
-      records(index, out);
+      records(event, out);
     } else if constexpr (jsonrecord::isStringMap<M>::value) {
-      recordMap(index, out);
+      recordMap(event, out);
     } else {
-      record(index, out);
+      record(event, out);
     }
   }
 
-  bool expect(YamlIndex index, YamlKind kind, std::string_view what);
-  void fail(YamlIndex index, std::string_view what);
+  // False at the end of a container (or of the events).
+  static bool isItem(const YamlEvent& event) {
+    return event.kind != YamlEventKind::end && event.kind != YamlEventKind::done;
+  }
 
-  const YamlDocument& doc_;
-  std::string& failure_;
+  // True when the value is of that kind; otherwise it is passed over and
+  // counted as wrong.
+  bool expect(const YamlEvent& event, YamlEventKind kind, std::string_view what);
+  void fail(const YamlEvent& event, std::string_view what);
+
+  YamlEventReader& events_;
+  std::vector<std::uint32_t> at_;  // where the reading is, in the record's order
+  std::vector<std::uint32_t> failedAt_;
+  std::string failure_;
 };
 
-// Reads the document's root into a record; an empty document or a null root
-// leaves the record empty. The error text begins "yaml: line N: ".
+// Reads the first document's root into a record; an empty document or a
+// null root leaves the record empty. The error text begins "yaml: line N".
 template <jsonListedRecord R>
 Result<R> decodeYamlRecord(std::string_view bytes) {
-  auto doc = parseYamlDocument(bytes);
-  if (!doc) return doc.error();
+  YamlEventReader events(bytes);
   R record{};
-  if (doc->empty()) return record;
-  std::string failure;
-  YamlRecordReader reader(*doc, failure);
-  reader.record(doc->root(), record);
-  if (reader.failed()) return Error(failure);
+  YamlRecordReader reader(events);
+  const YamlEvent& first = events.next();
+  if (first.kind != YamlEventKind::done) reader.record(first, record);
+  ORV_TRY(events.finish());
+  if (reader.failed()) return Error(reader.failure());
   return record;
 }
 

@@ -2,22 +2,20 @@
 
 #include <cmath>
 
-#include "internal/dynamicservice/yaml_document.h"
 #include "internal/dynamicservice/yaml_value.h"
 
 namespace orvanta::dynamicservice {
 namespace {
 
 JSON toJSON(std::string_view yaml) {
-  auto doc = parseYamlDocument(yaml);
-  EXPECT_TRUE(doc) << yaml << ": " << doc.error().message();
-  if (!doc || doc->empty()) return JSON();
-  return yamlToJSON(*doc, doc->root());
+  auto value = decodeYamlValue(yaml);
+  EXPECT_TRUE(value) << yaml << ": " << value.error().message();
+  return value ? std::move(*value) : JSON();
 }
 
 std::string failure(std::string_view yaml) {
-  auto doc = parseYamlDocument(yaml);
-  return doc ? "" : doc.error().message();
+  auto value = decodeYamlValue(yaml);
+  return value ? "" : value.error().message();
 }
 
 TEST(YamlValues, PlainScalarsFollowTheCoreSchema) {
@@ -55,7 +53,7 @@ TEST(YamlValues, AliasesShareTheirAnchor) {
   EXPECT_EQ(doc["use"][1]["type"], "object");
 }
 
-TEST(YamlDocument, FailuresNameTheirLine) {
+TEST(YamlText, FailuresNameTheirLine) {
   const std::pair<std::string, std::string> cases[] = {
       {"id: a\nid: b\n", "yaml: line 2: mapping key \"id\" already defined at line 1"},
       {"id: a\n'id': b\n", "yaml: line 2: mapping key \"id\" already defined at line 1"},
@@ -67,7 +65,7 @@ TEST(YamlDocument, FailuresNameTheirLine) {
   for (const auto& [yaml, message] : cases) EXPECT_EQ(failure(yaml), message) << yaml;
 }
 
-TEST(YamlDocument, AnAliasBombIsRefusedQuickly) {
+TEST(YamlText, AnAliasBombIsRefusedQuickly) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'j'; ++c) {
     bomb += std::string(1, c) + ": &" + c + " [";
@@ -77,7 +75,7 @@ TEST(YamlDocument, AnAliasBombIsRefusedQuickly) {
   EXPECT_EQ(failure(bomb), "yaml: line 6: aliases expand the document past 1000000 nodes");
 }
 
-TEST(YamlDocument, NestingIsBoundedAlsoThroughAliases) {
+TEST(YamlText, NestingIsBoundedAlsoThroughAliases) {
   const std::string deepest = std::string(maxYamlDepth, '[') + std::string(maxYamlDepth, ']');
   EXPECT_EQ(failure(deepest), "");
   const std::string tooDeep = "[" + deepest + "]";
@@ -89,11 +87,11 @@ TEST(YamlDocument, NestingIsBoundedAlsoThroughAliases) {
             "yaml: line 2: nesting is deeper than 10000 levels");
 }
 
-TEST(YamlDocument, KeepsTheFirstDocumentAndChecksTheRest) {
+TEST(YamlText, KeepsTheFirstDocumentAndChecksTheRest) {
   EXPECT_EQ(toJSON("a: 1\n---\nb: 2\n"), JSON({{"a", 1}}));
   EXPECT_NE(failure("a: 1\n---\nb: \"x\n"), "");
-  EXPECT_TRUE(parseYamlDocument("")->empty());
-  EXPECT_TRUE(parseYamlDocument("# only a comment\n")->empty());
+  EXPECT_TRUE(toJSON("").is_null());
+  EXPECT_TRUE(toJSON("# only a comment\n").is_null());
 }
 
 }  // namespace

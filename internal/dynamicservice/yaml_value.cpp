@@ -90,33 +90,27 @@ YamlScalarType resolvePlainScalar(std::string_view t) {
   return YamlScalarType::text;
 }
 
-bool isYamlNull(const YamlDocument& doc, YamlIndex index) {
-  const YamlNode& node = doc.node(index);
-  return node.kind == YamlKind::scalar && scalarType(doc, node) == YamlScalarType::null;
-}
-
-std::optional<bool> yamlBoolean(const YamlDocument& doc, const YamlNode& node) {
-  if (node.kind != YamlKind::scalar || scalarType(doc, node) != YamlScalarType::boolean) {
+std::optional<bool> yamlBoolean(const YamlEvent& event) {
+  if (event.kind != YamlEventKind::scalar || event.type != YamlScalarType::boolean) {
     return std::nullopt;
   }
-  return doc.text(node).front() != 'f' && doc.text(node).front() != 'F';
+  return event.text.front() != 'f' && event.text.front() != 'F';
 }
 
-std::optional<std::int64_t> yamlInteger(const YamlDocument& doc, const YamlNode& node) {
-  if (node.kind != YamlKind::scalar || scalarType(doc, node) != YamlScalarType::integer) {
+std::optional<std::int64_t> yamlInteger(const YamlEvent& event) {
+  if (event.kind != YamlEventKind::scalar || event.type != YamlScalarType::integer) {
     return std::nullopt;
   }
-  JSON value = integerJSON(doc.text(node));
+  JSON value = integerJSON(event.text);
   if (!value.is_number_integer() || value.is_number_unsigned()) return std::nullopt;
   return value.get<std::int64_t>();
 }
 
-std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node) {
-  if (node.kind != YamlKind::scalar) return std::nullopt;
-  const YamlScalarType type = scalarType(doc, node);
-  const std::string_view t = doc.text(node);
-  if (type == YamlScalarType::integer) return integerJSON(t).get<double>();
-  if (type != YamlScalarType::floating) return std::nullopt;
+std::optional<double> yamlNumber(const YamlEvent& event) {
+  if (event.kind != YamlEventKind::scalar) return std::nullopt;
+  const std::string_view t = event.text;
+  if (event.type == YamlScalarType::integer) return integerJSON(t).get<double>();
+  if (event.type != YamlScalarType::floating) return std::nullopt;
   if (isNaNText(t)) return std::numeric_limits<double>::quiet_NaN();
   if (isInfinityText(t)) {
     return t.front() == '-' ? -std::numeric_limits<double>::infinity()
@@ -127,90 +121,125 @@ std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node) 
 
 namespace {
 
-JSON scalarJSON(const YamlDocument& doc, const YamlNode& node) {
-  switch (scalarType(doc, node)) {
+JSON scalarJSON(const YamlEvent& event) {
+  switch (event.type) {
     case YamlScalarType::null:
       return nullptr;
     case YamlScalarType::boolean:
-      return *yamlBoolean(doc, node);
+      return *yamlBoolean(event);
     case YamlScalarType::integer:
-      return integerJSON(doc.text(node));
+      return integerJSON(event.text);
     case YamlScalarType::floating:
-      return *yamlNumber(doc, node);
+      return *yamlNumber(event);
     case YamlScalarType::text:
       break;
   }
-  return std::string(doc.text(node));
+  return std::string(event.text);
 }
 
-JSON emptyContainer(const YamlNode& node) {
-  if (node.kind == YamlKind::mapping) return JSON::object();
-  return JSON::array();
-}
+// A container being filled, and where it goes once complete. Members are
+// gathered with keys that can move: the object's own pairs hold constant
+// keys, and a vector of those copies (deeply) when it grows.
+struct Filling {
+  Filling(JSON* into, YamlEventKind kind, bool keysTakenAsTexts)
+      : value(into), mapping(kind == YamlEventKind::mapping), keysAsTexts(keysTakenAsTexts) {}
+  JSON* value;
+  bool mapping;
+  bool keysAsTexts;
+  bool textKeys = true;
+  bool haveKey = false;
+  std::string key;
+  std::vector<std::pair<std::string, JSON>> members;
+  JSON::array_t items;
 
-bool keysAreTexts(const YamlDocument& doc, std::span<const YamlIndex> children) {
-  for (std::size_t i = 0; i < children.size(); i += 2) {
-    if (!isYamlText(doc.node(children[i]))) return false;
+  JSON& add() {
+    if (!mapping) return items.emplace_back();
+    haveKey = false;
+    return members.emplace_back(std::move(key), JSON()).second;
   }
-  return true;
-}
+
+  void complete() {
+    if (!mapping) {
+      *value = JSON::array();
+      value->get_ref<JSON::array_t&>() = std::move(items);
+    } else if (!textKeys && !keysAsTexts) {
+      *value = nonTextKeyMap();
+    } else {
+      *value = JSON::object();
+      auto& object = value->get_ref<JSON::object_t&>();
+      object.reserve(members.size());
+      for (auto& [name, member] : members) object.emplace_back(std::move(name), std::move(member));
+    }
+  }
+};
 
 }  // namespace
 
-JSON yamlToJSON(const YamlDocument& doc, YamlIndex index, TopKeys topKeys) {
-  const YamlNode& top = doc.node(index);
-  if (top.kind == YamlKind::scalar) return scalarJSON(doc, top);
-  if (top.kind == YamlKind::mapping && topKeys == TopKeys::byKind &&
-      !keysAreTexts(doc, doc.children(top))) {
-    return nonTextKeyMap();
-  }
-  JSON root = emptyContainer(top);
-  // Pairs of a container node and the JSON value that receives its children.
-  std::vector<std::pair<const YamlNode*, JSON*>> pending{{&top, &root}};
-  while (!pending.empty()) {
-    auto [from, to] = pending.back();
-    pending.pop_back();
-    const auto children = doc.children(*from);
-    if (from->kind == YamlKind::sequence) {
-      auto& items = to->get_ref<JSON::array_t&>();
-      items.reserve(children.size());
-      for (YamlIndex child : children) {
-        const YamlNode& n = doc.node(child);
-        items.push_back(n.kind == YamlKind::scalar ? scalarJSON(doc, n) : emptyContainer(n));
+JSON readYamlJSON(YamlEventReader& events, const YamlEvent& first, TopKeys topKeys) {
+  if (first.kind == YamlEventKind::scalar) return scalarJSON(first);
+  if (first.kind != YamlEventKind::sequence && first.kind != YamlEventKind::mapping) return JSON();
+  JSON root;
+  // A child's value lives in its parent's gathered members or items, which
+  // grow only once the child is complete, so the pointers stay valid.
+  std::vector<Filling> open;
+  open.emplace_back(&root, first.kind, topKeys == TopKeys::asTexts);
+  while (!open.empty()) {
+    const YamlEvent& event = events.next();
+    if (event.kind == YamlEventKind::done) break;
+    Filling& top = open.back();
+    if (event.kind == YamlEventKind::end) {
+      top.complete();
+      open.pop_back();
+      continue;
+    }
+    if (top.mapping && !top.haveKey) {
+      top.haveKey = true;
+      top.key.clear();
+      if (event.kind != YamlEventKind::scalar) {  // refused when the mapping ends
+        skipYamlValue(events, event);
+        continue;
       }
-      for (std::size_t i = 0; i < children.size(); ++i) {
-        const YamlNode& n = doc.node(children[i]);
-        if (n.kind != YamlKind::scalar) pending.emplace_back(&n, &items[i]);
-      }
-    } else if (from != &top && !keysAreTexts(doc, children)) {
-      *to = nonTextKeyMap();
+      top.key.assign(event.text);
+      if (event.type != YamlScalarType::text) top.textKeys = false;
+      continue;
+    }
+    JSON& slot = top.add();
+    if (event.kind == YamlEventKind::scalar) {
+      slot = scalarJSON(event);
     } else {
-      auto& members = to->get_ref<JSON::object_t&>();
-      members.reserve(children.size() / 2);
-      for (std::size_t i = 0; i + 1 < children.size(); i += 2) {
-        const YamlNode& value = doc.node(children[i + 1]);
-        members.emplace_back(
-            std::string(doc.text(doc.node(children[i]))),
-            value.kind == YamlKind::scalar ? scalarJSON(doc, value) : emptyContainer(value));
-      }
-      for (std::size_t i = 0; i + 1 < children.size(); i += 2) {
-        const YamlNode& value = doc.node(children[i + 1]);
-        if (value.kind != YamlKind::scalar)
-          pending.emplace_back(&value,
-                               &(members.begin() + static_cast<std::ptrdiff_t>(i / 2))->second);
-      }
+      open.emplace_back(&slot, event.kind, false);
     }
   }
   return root;
 }
 
-std::string describeYamlNode(const YamlDocument& doc, YamlIndex index) {
-  const YamlNode& node = doc.node(index);
-  if (node.kind == YamlKind::sequence) return "!!seq";
-  if (node.kind == YamlKind::mapping) return "!!map";
+void skipYamlValue(YamlEventReader& events, const YamlEvent& first) {
+  if (first.kind != YamlEventKind::sequence && first.kind != YamlEventKind::mapping) return;
+  for (std::size_t depth = 1; depth > 0;) {
+    const YamlEventKind kind = events.next().kind;
+    if (kind == YamlEventKind::done) return;
+    if (kind == YamlEventKind::end) {
+      depth -= 1;
+    } else if (kind != YamlEventKind::scalar) {
+      depth += 1;
+    }
+  }
+}
+
+std::string describeYamlEvent(const YamlEvent& event) {
+  if (event.kind == YamlEventKind::sequence) return "!!seq";
+  if (event.kind == YamlEventKind::mapping) return "!!map";
   static const char* const tags[] = {"!!null", "!!bool", "!!int", "!!float", "!!str"};
-  std::string text(doc.text(node).substr(0, 40));
-  return std::string(tags[static_cast<int>(scalarType(doc, node))]) + " `" + text + "`";
+  return std::string(tags[static_cast<int>(event.type)]) + " `" +
+         std::string(event.text.substr(0, 40)) + "`";
+}
+
+Result<JSON> decodeYamlValue(std::string_view bytes) {
+  YamlEventReader events(bytes);
+  const YamlEvent& first = events.next();
+  JSON value = first.kind == YamlEventKind::done ? JSON() : readYamlJSON(events, first);
+  ORV_TRY(events.finish());
+  return value;
 }
 
 }  // namespace orvanta::dynamicservice

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/dynamicservice/yaml_document.h"
+#include "internal/dynamicservice/yaml_events.h"
 #include "internal/support/json.h"
 
 namespace orvanta::dynamicservice {
@@ -15,33 +15,35 @@ namespace orvanta::dynamicservice {
 // The core-schema type of a plain scalar's text.
 YamlScalarType resolvePlainScalar(std::string_view text);
 
-inline YamlScalarType scalarType(const YamlDocument&, const YamlNode& node) { return node.type; }
-
-bool isYamlNull(const YamlDocument& doc, YamlIndex index);
-
-// The value of a plain scalar of that type; nothing for any other scalar
-// and for integers outside the signed 64-bit range.
-std::optional<bool> yamlBoolean(const YamlDocument& doc, const YamlNode& node);
-std::optional<std::int64_t> yamlInteger(const YamlDocument& doc, const YamlNode& node);
-std::optional<double> yamlNumber(const YamlDocument& doc, const YamlNode& node);
-
-// True when the scalar node is a text by the core schema (a quoted key is;
-// a plain 1, true or ~ is not).
-inline bool isYamlText(const YamlNode& node) {
-  return node.kind == YamlKind::scalar && node.type == YamlScalarType::text;
+inline bool isYamlNull(const YamlEvent& event) {
+  return event.kind == YamlEventKind::scalar && event.type == YamlScalarType::null;
 }
+
+// The value of a plain scalar of that type; nothing for any other event
+// and for integers outside the signed 64-bit range.
+std::optional<bool> yamlBoolean(const YamlEvent& event);
+std::optional<std::int64_t> yamlInteger(const YamlEvent& event);
+std::optional<double> yamlNumber(const YamlEvent& event);
 
 // How the keys of the top mapping are read: as texts whatever they are (a
 // member typed as a map from text), or by their kind like every nested one.
 enum class TopKeys : std::uint8_t { asTexts, byKind };
 
-// The node as a JSON value, aliases expanded, without recursion. A mapping
-// whose keys are all texts is a JSON object; one with any other key is
-// nonTextKeyMap() (JSON cannot hold it). Integers past 64 bits become
-// floating values.
-JSON yamlToJSON(const YamlDocument& doc, YamlIndex index, TopKeys topKeys = TopKeys::asTexts);
+// The value that starts with `first` read from the events as JSON, aliases
+// expanded, without recursion. A mapping whose keys are all texts is a JSON
+// object; one with any other key is nonTextKeyMap() (JSON cannot hold it).
+// Integers past 64 bits become floating values.
+JSON readYamlJSON(YamlEventReader& events, const YamlEvent& first,
+                  TopKeys topKeys = TopKeys::asTexts);
 
-// "!!str `abc`", "!!int `5`", "!!seq", "!!map": how a failure names a node.
-std::string describeYamlNode(const YamlDocument& doc, YamlIndex index);
+// Passes over the rest of the value that starts with `first`.
+void skipYamlValue(YamlEventReader& events, const YamlEvent& first);
+
+// "!!str `abc`", "!!int `5`", "!!seq", "!!map": how a failure names a value.
+std::string describeYamlEvent(const YamlEvent& event);
+
+// The first document of a YAML text as JSON (null when there is none), the
+// text's faults first: what a free-form file reads as.
+Result<JSON> decodeYamlValue(std::string_view bytes);
 
 }  // namespace orvanta::dynamicservice
