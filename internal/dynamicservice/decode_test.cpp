@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "internal/dynamicservice/manifest_files.h"
@@ -266,6 +267,33 @@ TEST(LoadManifestFile, DecodesByTheNameFoundAndKeepsTheBytes) {
             "stat manifest path: stat " + dir / "nope" + ": No such file or directory");
   EXPECT_EQ(LoadManifestFile(dir / "manifest.JSON")->manifest.name, "n");
   EXPECT_EQ(LoadManifestFile(dir / "service.txt")->manifest.name, "t");
+}
+
+// Past a megabyte the loader first makes the heap ready for the records;
+// the manifest reads the same, in both forms.
+TEST(LoadManifestFile, ALargeManifestReadsWhole) {
+  TempDir dir;
+  std::string yaml = "id: big\noperations:\n";
+  std::string json = R"({"id":"big","operations":[)";
+  constexpr int count = 6000;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "op-" + std::to_string(i);
+    yaml += "  - {id: " + id + ", input_schema: {type: object, properties: {a: {type: string}}}}\n";
+    json += std::string(i ? "," : "") + R"({"id":")" + id +
+            R"(","input_schema":{"type":"object","properties":{"a":{"type":"string"}}}})";
+  }
+  json += "]}";
+  for (const auto& [name, bytes] :
+       {std::pair{"service.yaml", yaml}, std::pair{"service.json", json}}) {
+    const std::size_t megabyte = std::size_t{1} << 20;
+    const std::string padding(megabyte + 1 - std::min(bytes.size(), megabyte), '\n');
+    ASSERT_TRUE(writeFileAtomic(dir / name, bytes + padding, 0644));
+    auto loaded = LoadManifestFile(dir / name);
+    ASSERT_TRUE(loaded) << name << ": " << loaded.error().message();
+    ASSERT_EQ(loaded->manifest.operations.size(), std::size_t{count}) << name;
+    EXPECT_EQ(loaded->manifest.operations.back().id, "op-5999");
+    EXPECT_EQ(loaded->manifest.operations[7].input_schema["properties"]["a"]["type"], "string");
+  }
 }
 
 TEST(LoadManifestFile, AFifoIsRefusedWithoutWaiting) {

@@ -8,9 +8,15 @@
 #include "internal/dynamicservice/paths.h"
 #include "internal/dynamicservice/yaml_record.h"
 #include "internal/support/files.h"
+#include "internal/support/heap.h"
 #include "internal/support/text.h"
 
 namespace orvanta::dynamicservice {
+namespace {
+
+constexpr off_t largeManifestBytes = off_t{1} << 20;
+
+}  // namespace
 
 Result<bool> isDirectoryPath(const std::string& path, std::string_view what) {
   struct stat info {};
@@ -56,6 +62,12 @@ Result<Manifest> DecodeManifest(std::string_view bytes, std::string_view name) {
 Result<LoadedManifest> LoadManifestFile(std::string_view path) {
   LoadedManifest loaded;
   ORV_ASSIGN_OR_RETURN(loaded.path, ResolveManifestPath(path));
+  // A large manifest's records take several times its size in small
+  // blocks; the file's size is only a hint here (the read checks the file).
+  struct stat info {};
+  if (::stat(loaded.path.c_str(), &info) == 0 && info.st_size >= largeManifestBytes) {
+    reserveHeap(8 * static_cast<std::size_t>(info.st_size));
+  }
   auto bytes = readRegularFile(loaded.path, maxManifestFileBytes);
   if (!bytes) return Error::wrap("read manifest", bytes.error());
   loaded.bytes = std::move(*bytes);

@@ -1,0 +1,39 @@
+#include "internal/support/heap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+namespace orvanta {
+
+void reserveHeap(std::size_t bytes) {
+#if defined(__GLIBC__)
+  static bool reserved = false;
+  if (reserved || bytes == 0) return;
+  reserved = true;
+  constexpr std::size_t maxBytes = std::size_t{1} << 30;
+  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+  bytes = std::min(bytes, maxBytes);
+  // Above both thresholds the block comes from the heap's top and, freed,
+  // stays there for the small allocations that follow.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(maxBytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * maxBytes));
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t aligned = (start + hugePage - 1) & ~(hugePage - 1);
+  if (aligned < start + bytes) {
+    ::madvise(reinterpret_cast<void*>(aligned), start + bytes - aligned, MADV_HUGEPAGE);
+  }
+  std::free(block);
+#else
+  (void)bytes;
+#endif
+}
+
+}  // namespace orvanta
