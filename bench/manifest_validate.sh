@@ -70,6 +70,13 @@ peak() { /usr/bin/time -f %M "$BENCH" "$1" 2>&1 >/dev/null | tail -1; }
 memory() { awk -v k="$(peak "$1")" -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f", k * 1024 / b }'; }
 yamlMemory=$(memory "$small/service.yaml")
 jsonMemory=$(memory "$small/service.json")
+# The same less what the program holds before it reads anything: the peak of
+# validating a one-operation manifest (the shared libraries, mostly).
+generate 1
+startKB=$(peak "$OUT/1/service.json")
+net() { awk -v k="$(peak "$1")" -v s="$startKB" -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f", (k - s) * 1024 / b }'; }
+yamlNet=$(net "$small/service.yaml")
+jsonNet=$(net "$small/service.json")
 # Linearity from runs of both sizes taken in turn (x1, x2, x1, x2, ...), the
 # fastest of each: on a shared machine a load that comes and goes then falls
 # on both sizes alike instead of on one of hyperfine's consecutive batches.
@@ -95,6 +102,7 @@ read -r jsonMin json2 < <(paired service.json)
   echo "| JSON / json.load + checks | $(ratio3 "$json" "$pyjson") | <= 0.2 | $(verdict "$(ratio3 "$json" "$pyjson")" 0.2) |"
   echo "| YAML peak memory / file size | $yamlMemory | <= 3 | $(verdict "$yamlMemory" 3) |"
   echo "| JSON peak memory / file size | $jsonMemory | <= 3 | $(verdict "$jsonMemory" 3) |"
+  echo "| the same less the start-up memory (${startKB} KB), YAML / JSON | $yamlNet / $jsonNet | | |"
   echo "| YAML x2 / x1 operations (fastest of 7 paired runs: ${yaml2} / ${yamlMin} us) | $(ratio "$yaml2" "$yamlMin") | <= 2.5 (linear) | $(verdict "$(ratio "$yaml2" "$yamlMin")" 2.5) |"
   echo "| JSON x2 / x1 operations (fastest of 7 paired runs: ${json2} / ${jsonMin} us) | $(ratio "$json2" "$jsonMin") | <= 2.5 (linear) | $(verdict "$(ratio "$json2" "$jsonMin")" 2.5) |"
 } >"$OUT/summary.md"
