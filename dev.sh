@@ -102,13 +102,11 @@ build_release() {
 # each library source on its own, so a file that leans on the includes of
 # another in the release build's batches fails here; the test sources are
 # batched.
-# build_test [<targets...>]: default everything.
 build_test() {
   configure build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANTA_SANITIZE=ON \
     -DORVANTA_TESTS=ON -DORVANTA_TEST_UNITY=ON -DORVANTA_RELEASE_BINARY="$PWD/build/release/orvanta"
-  local targets=()
-  [ $# -gt 0 ] && targets=(--target "$@")
-  quietly build/test.build.log cmake --build build/test "${targets[@]}" ${DEV_JOBS:+-j "$DEV_JOBS"}
+  say "building build/test"
+  quietly build/test.build.log cmake --build build/test ${DEV_JOBS:+-j "$DEV_JOBS"}
 }
 
 # The tests of the threaded child-process runner, the build log and the
@@ -135,51 +133,8 @@ realbuild_probe() {
 # run_tests <ctest args...>: the sanitizer build's tests, as many at once as
 # there are cores (or DEV_JOBS).
 run_tests() {
-  ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
-}
-
-# run_realbuild: the real build test on its own, its output in a log that is
-# shown when it fails (a second ctest run in the same folder would share
-# ctest's own files with the first).
-run_realbuild() {
-  local log=build/test.realbuild.log
-  if (cd build/test && timeout 2400 ./orvanta_realbuild_test) >"$log" 2>&1; then
-    if grep -q '\[  SKIPPED \]' "$log"; then
-      say "the realbuild test reported itself skipped ($log)"
-    else
-      say "the realbuild test passed"
-    fi
-  else
-    cat "$log" >&2
-    say "the realbuild test failed"
-    return 1
-  fi
-}
-
-# Jobs that run beside the builds, each in a process group of its own with
-# no terminal input; stopped when dev.sh ends before they do.
-background=()
-start_background() {
-  if [ ${#background[@]} -eq 0 ]; then
-    trap stop_background EXIT
-    trap 'exit 130' INT TERM
-  fi
-  set -m
-  "$@" </dev/null &
-  background+=("$!")
-  set +m
-}
-stop_background() {
-  local pid
-  for pid in "${background[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-}
-# wait_background: waits for every job; fails when one of them failed.
-wait_background() {
-  local pid failed=0
-  for pid in "${background[@]}"; do wait "$pid" || failed=1; done
-  background=()
-  trap - EXIT
-  [ "$failed" -eq 0 ] || exit 1
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
 }
 
 usage() {
@@ -203,25 +158,20 @@ case "$cmd" in
     ;;
   test)
     ensure_packages
+    build_test
     realbuild_probe
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    say "building build/test"
-    # Each test starts once what it needs is built: the real build test (the
-    # longest, mostly npm) beside the rest of the test build, the others
-    # beside the release build, the test of the release binary last. Words
-    # after `test` go to ctest, which then runs the real build test too.
-    if [ $# -eq 0 ]; then
-      build_test orvanta_realbuild_test
-      start_background run_realbuild
-      build_test
-      start_background run_tests -LE 'release|realbuild'
-    else
-      build_test
-      start_background run_tests -LE release "$@"
-    fi
+    # The tests run while the release binary builds; the test that runs the
+    # release binary itself comes once it is there.
+    set -m
+    run_tests -LE release "$@" </dev/null &
+    tests=$!
+    set +m
+    trap 'kill -TERM -- -"$tests" 2>/dev/null || true' EXIT
+    trap 'exit 130' INT TERM
     say "building build/release"
     build_release
-    wait_background
+    wait "$tests" || exit 1
+    trap - EXIT
     run_tests -L release "$@"
     say "all tests passed"
     ;;
