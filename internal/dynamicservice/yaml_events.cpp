@@ -238,7 +238,7 @@ class YamlEventReader::Impl {
       anchors_[std::string(tokenText(event->scalar.anchor))] =
           Anchor{false, size(recorded_) - 1, 1, Child{true, line, 0, 1, {}}};
     }
-    if (!placed(Child{true, line, 0, 1, text})) return done();
+    placed(Child{true, line, 0, 1, text});
     return current_;
   }
 
@@ -273,7 +273,7 @@ class YamlEventReader::Impl {
       anchors_[frame.anchor] =
           Anchor{false, frame.recordBegin, size(recorded_) - frame.recordBegin, node};
     }
-    if (!placed(node)) return done();
+    placed(node);
     return current_;
   }
 
@@ -306,7 +306,8 @@ class YamlEventReader::Impl {
     replay_.push_back(Frame{target.begin, target.begin + target.count});
     Child node = target.node;
     node.text = recordedText(recorded_[target.begin]);
-    return placed(node);
+    placed(node);
+    return true;
   }
 
   // The next event of the aliases being repeated, or null when a frame ran out.
@@ -326,15 +327,14 @@ class YamlEventReader::Impl {
   }
 
   // A complete node joins its parent: heights, sizes and keys.
-  bool placed(const Child& node) {
-    if (open_.empty()) return true;
+  void placed(const Child& node) {
+    if (open_.empty()) return;
     Open& parent = open_.back();
     parent.height = std::max(parent.height, node.height + 1);
     parent.expandedSize = saturatingAdd(parent.expandedSize, node.expandedSize);
     const bool isKey = parent.kind == YamlEventKind::mapping && parent.children % 2 == 0;
     parent.children += 1;
     if (isKey && parent.keyFailure.empty()) parent.keyFailure = keyFailure(node);
-    return true;
   }
 
   std::string keyFailure(const Child& key) {
