@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -19,10 +20,10 @@ void reserveHeap(std::size_t bytes) {
   constexpr std::size_t maxBytes = std::size_t{1} << 30;
   constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
   bytes = std::min(bytes, maxBytes);
-  // Above both thresholds the block comes from the heap's top and, freed,
-  // stays there for the small allocations that follow.
+  // With both thresholds raised the block comes from the top of the heap and,
+  // freed, stays there for the small allocations that follow.
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(maxBytes));
-  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * maxBytes));
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
   void* block = std::malloc(bytes);
   if (block == nullptr) return;
   const auto start = reinterpret_cast<std::uintptr_t>(block);
