@@ -67,15 +67,8 @@ void YamlRecordReader::optionalNumber(const YamlEvent& event, std::optional<doub
 }
 
 void YamlRecordReader::texts(const YamlEvent& event, std::vector<std::string>& out) {
-  if (isYamlNull(event) || !expect(event, YamlEventKind::sequence, "a list of texts")) return;
-  out.clear();
-  for (std::uint32_t i = 0;; ++i) {
-    const YamlEvent& item = events_.next();
-    if (!isItem(item)) return;
-    at_.push_back(i);
-    text(item, out.emplace_back());
-    at_.pop_back();
-  }
+  list(event, out, "a list of texts",
+       [&](const YamlEvent& item, std::string& slot) { text(item, slot); });
 }
 
 void YamlRecordReader::object(const YamlEvent& event, JSON& out) {

@@ -69,15 +69,7 @@ class YamlRecordReader {
 
   template <class R>
   void records(const YamlEvent& first, std::vector<R>& out) {
-    if (isYamlNull(first) || !expect(first, YamlEventKind::sequence, "a list")) return;
-    out.clear();
-    for (std::uint32_t i = 0;; ++i) {
-      const YamlEvent& item = events_.next();
-      if (!isItem(item)) return;
-      at_.push_back(i);
-      value(item, out.emplace_back());
-      at_.pop_back();
-    }
+    list(first, out, "a list", [&](const YamlEvent& item, R& slot) { value(item, slot); });
   }
 
   template <class R>
@@ -151,6 +143,20 @@ class YamlRecordReader {
       recordMap(event, out);
     } else {
       record(event, out);
+    }
+  }
+
+  // A sequence (or null) read item by item, each in its place in turn.
+  template <class T, class ReadItem>
+  void list(const YamlEvent& first, std::vector<T>& out, std::string_view what, ReadItem&& read) {
+    if (isYamlNull(first) || !expect(first, YamlEventKind::sequence, what)) return;
+    out.clear();
+    for (std::uint32_t i = 0;; ++i) {
+      const YamlEvent& item = events_.next();
+      if (!isItem(item)) return;
+      at_.push_back(i);
+      read(item, out.emplace_back());
+      at_.pop_back();
     }
   }
 
