@@ -9,21 +9,35 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libfyaml-dev libarchive-dev zlib1g-dev libre2-dev libunistring-dev
-  libarchive-tools mold
+  libarchive-tools
 )
+# Installed when they can be; the build works without them (mold: a faster
+# linker, which the build uses when it finds it).
+OPTIONAL_PACKAGES=(mold)
 
 say() { printf 'dev.sh: %s\n' "$*" >&2; }
 
+# missing_packages <packages...>: those not installed.
 missing_packages() {
   local p
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || printf '%s\n' "$p"
   done
 }
 
+# apt_install <packages...>
+apt_install() {
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends "$@" >&2 && return 0
+  apt-get update >&2
+  apt-get install -y --no-install-recommends "$@" >&2
+}
+
+# Installs what is missing; the optional packages come along when anything
+# is installed, and are left out when they cannot be had.
 ensure_packages() {
-  local missing
-  missing=$(missing_packages | tr '\n' ' ')
+  local missing optional
+  missing=$(missing_packages "${PACKAGES[@]}" | tr '\n' ' ')
   missing=${missing% }
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
@@ -31,14 +45,11 @@ ensure_packages() {
     say "install them with: sudo apt-get install -y $missing"
     exit 1
   fi
-  say "installing: $missing"
-  export DEBIAN_FRONTEND=noninteractive
+  optional=$(missing_packages "${OPTIONAL_PACKAGES[@]}" | tr '\n' ' ')
   # shellcheck disable=SC2086
-  if ! apt-get install -y --no-install-recommends $missing >&2; then
-    apt-get update >&2
-    # shellcheck disable=SC2086
-    apt-get install -y --no-install-recommends $missing >&2
-  fi
+  say "installing: $(echo $missing $optional)"
+  # shellcheck disable=SC2086
+  apt_install $missing $optional || apt_install $missing
 }
 
 # quietly <log> <command...>: runs the command with its output in a log that is
