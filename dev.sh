@@ -103,8 +103,8 @@ build_release() {
     -DORVANTA_WERROR="$werror"
   local targets=("$@")
   [ ${#targets[@]} -gt 0 ] || targets=(orvanta)
-  quietly build/release.build.log cmake --build build/release --target "${targets[@]}" \
-    ${DEV_JOBS:+-j "$DEV_JOBS"}
+  quietly build/release.build.log nice -n "${BUILD_NICENESS:-0}" \
+    cmake --build build/release --target "${targets[@]}" ${DEV_JOBS:+-j "$DEV_JOBS"}
   show_warnings build/release.build.log
 }
 
@@ -179,8 +179,10 @@ case "$cmd" in
     set +m
     trap 'kill -TERM -- -"$tests" 2>/dev/null || true' EXIT
     trap 'exit 130' INT TERM
+    # Built at a lower priority: the tests, the real build test the longest
+    # of them, take the cores they can use and the build the rest.
     say "building build/release"
-    build_release
+    BUILD_NICENESS=10 build_release
     wait "$tests" || exit 1
     trap - EXIT
     run_tests -L release "$@"
