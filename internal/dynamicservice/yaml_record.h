@@ -11,13 +11,12 @@
 // kept with its place in that order until the text has been read to its end.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "internal/dynamicservice/yaml_value.h"
@@ -36,24 +35,25 @@ class YamlRecordReader {
   template <jsonListedRecord R>
   void record(const YamlEvent& first, R& out) {
     if (isYamlNull(first) || !expect(first, YamlEventKind::mapping, "a mapping")) return;
-    constexpr auto fields = R::jsonFields();
+    constexpr const auto& names = jsonrecord::fieldNames<R>;
     for (;;) {
       const YamlEvent& key = events_.next();
       if (!isItem(key)) return;
-      int index = -1;
+      std::size_t index = names.size();
       if (key.kind == YamlEventKind::scalar) {
-        index = fieldIndex(fields, key.text);
+        index = static_cast<std::size_t>(std::find(names.begin(), names.end(), key.text) -
+                                         names.begin());
       } else {
         skipYamlValue(events_, key);  // refused when the mapping ends
       }
-      const YamlEvent& value = events_.next();
-      if (!isItem(value)) return;
-      if (index < 0) {
-        skipYamlValue(events_, value);
+      const YamlEvent& item = events_.next();
+      if (!isItem(item)) return;
+      if (index == names.size()) {
+        skipYamlValue(events_, item);
         continue;
       }
       at_.push_back(static_cast<std::uint32_t>(index));
-      readField(fields, index, value, out);
+      jsonrecord::withField(out, index, [&](auto& member) { value(item, member); });
       at_.pop_back();
     }
   }
@@ -91,29 +91,6 @@ class YamlRecordReader {
   }
 
  private:
-  template <class Fields>
-  static int fieldIndex(const Fields& fields, std::string_view name) {
-    return fieldIndexOf(fields, name, std::make_index_sequence<std::tuple_size_v<Fields>>());
-  }
-  template <class Fields, std::size_t... I>
-  static int fieldIndexOf(const Fields& fields, std::string_view name, std::index_sequence<I...>) {
-    int found = -1;
-    ((found < 0 && std::get<I>(fields).name == name ? void(found = static_cast<int>(I)) : void()),
-     ...);
-    return found;
-  }
-
-  template <class Fields, class R>
-  void readField(const Fields& fields, int wanted, const YamlEvent& event, R& out) {
-    readFieldOf(fields, wanted, event, out, std::make_index_sequence<std::tuple_size_v<Fields>>());
-  }
-  template <class Fields, class R, std::size_t... I>
-  void readFieldOf(const Fields& fields, int wanted, const YamlEvent& event, R& out,
-                   std::index_sequence<I...>) {
-    ((wanted == static_cast<int>(I) ? value(event, out.*(std::get<I>(fields).member)) : void()),
-     ...);
-  }
-
   template <class M>
   void value(const YamlEvent& event, M& out) {
     if constexpr (std::is_same_v<M, std::string>) {

@@ -22,6 +22,8 @@
 // own readJSON/writeJSON pair.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,6 +31,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "internal/support/json.h"
@@ -58,6 +61,34 @@ constexpr jsonField<R, M> omitEmpty(std::string_view name, M R::*member) {
 }
 
 namespace jsonrecord {
+
+// A listed record's members by their place in the list, for readers that
+// meet members by name in a text's order.
+template <class R>
+inline constexpr auto fieldList = R::jsonFields();
+
+template <class R>
+inline constexpr std::size_t fieldCount = std::tuple_size_v<decltype(fieldList<R>)>;
+
+template <class R, std::size_t... I>
+constexpr std::array<std::string_view, sizeof...(I)> fieldNamesOf(std::index_sequence<I...>) {
+  return {std::get<I>(fieldList<R>).name...};
+}
+
+// The names in their listed order.
+template <class R>
+inline constexpr auto fieldNames = fieldNamesOf<R>(std::make_index_sequence<fieldCount<R>>{});
+
+template <class R, class Use, std::size_t... I>
+void withFieldOf(R& record, std::size_t index, Use& use, std::index_sequence<I...>) {
+  ((index == I ? use(record.*(std::get<I>(fieldList<R>).member)) : void()), ...);
+}
+
+// Calls `use` with the record's member at that place in the list.
+template <class R, class Use>
+void withField(R& record, std::size_t index, Use&& use) {
+  withFieldOf(record, index, use, std::make_index_sequence<fieldCount<R>>{});
+}
 
 template <class T>
 struct isOptional : std::false_type {};

@@ -237,20 +237,9 @@ bool readValue(Cursor& c, M& out) {
   }
 }
 
-template <class R>
-inline constexpr auto fieldList = R::jsonFields();
-
-template <class R>
-constexpr std::size_t fieldCount = std::tuple_size_v<decltype(fieldList<R>)>;
-
-template <class R, std::size_t... I>
-constexpr std::array<std::string_view, sizeof...(I)> fieldNames(std::index_sequence<I...>) {
-  return {std::get<I>(fieldList<R>).name...};
-}
-
 template <class R, std::size_t I>
 bool readField(Cursor& c, R& record) {
-  return readValue(c, record.*(std::get<I>(fieldList<R>).member));
+  return readValue(c, record.*(std::get<I>(jsonrecord::fieldList<R>).member));
 }
 
 template <class R, std::size_t... I>
@@ -270,8 +259,8 @@ std::size_t fieldFor(std::string_view name, const std::string_view* names, std::
 template <class R>
 bool readRecord(Cursor& c, R& record) {
   if constexpr (jsonListedRecord<R>) {
-    constexpr std::size_t count = fieldCount<R>;
-    static constexpr auto names = fieldNames<R>(std::make_index_sequence<count>{});
+    constexpr std::size_t count = jsonrecord::fieldCount<R>;
+    static constexpr const auto& names = jsonrecord::fieldNames<R>;
     static constexpr auto readers = fieldReaders<R>(std::make_index_sequence<count>{});
     static const bool overlap = namesOverlap(names.data(), count);
     if (overlap) return c.stop();
