@@ -6,7 +6,6 @@
 // The three are run in turn for several rounds and the median of each is
 // reported, so a change of the machine's load hits all of them alike.
 //   orvanta_bench_worker [jobs per round] [rounds]
-#include <curl/curl.h>
 #include <httplib.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,6 +23,7 @@
 #include "internal/support/cancellation.h"
 #include "internal/support/clock.h"
 #include "internal/support/console.h"
+#include "internal/support/curl_library.h"
 #include "internal/support/env.h"
 #include "internal/support/http.h"
 #include "internal/support/process.h"
@@ -215,7 +215,8 @@ int main(int argc, char** argv) {
   int jobs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
   int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   ::signal(SIGPIPE, SIG_IGN);
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  // libcurl is loaded before the rounds, so that none of them pays for it.
+  (void)orvanta::curlLibrary();
   bareShell(20);  // warm-up
   Series shell, memory, loopback;
   for (int round = 0; round < rounds; ++round) {

@@ -1,5 +1,4 @@
 // orvanta: command-line client of the Orvanta platform.
-#include <curl/curl.h>
 #include <signal.h>
 
 #include <exception>
@@ -33,7 +32,6 @@ int main(int argc, char** argv) {
   std::string name = "orvanta";
   try {
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     const orvanta::Environment env = orvanta::Environment::fromProcess();
     name = cliName(env);
     orvanta::cli::SystemBrowser browser(orvanta::systemProcessRunner(), env);

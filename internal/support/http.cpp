@@ -1,7 +1,6 @@
 #include "internal/support/http.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 
 #include "internal/support/build_settings.h"
 #include "internal/support/cancellation.h"
+#include "internal/support/curl_library.h"
 #include "internal/support/files.h"
 #include "internal/support/text.h"
 #include "internal/support/unique_fd.h"
@@ -23,10 +23,12 @@
 namespace orvanta {
 namespace {
 
+// Frees libcurl's objects through the loaded library.
 struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* lib = nullptr;
+  void operator()(CURL* handle) const { lib->easy_cleanup(handle); }
+  void operator()(CURLU* handle) const { lib->url_cleanup(handle); }
+  void operator()(curl_slist* list) const { lib->slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, CurlDeleter>;
 using URLHandle = std::unique_ptr<CURLU, CurlDeleter>;
@@ -156,9 +158,9 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
 // Whether a failure came after the header block of the reply that the
 // transfer ended on: a block ended by a redirect that was being followed
 // does not count.
-bool failedInReplyBody(const Transfer& transfer) {
+bool failedInReplyBody(const CurlLibrary& lib, const Transfer& transfer) {
   long redirects = 0;
-  curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  lib.easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
   return transfer.headersComplete && transfer.finalBlocks > redirects;
 }
 
@@ -212,40 +214,40 @@ bool usesPostMachinery(const std::string& method, bool hasBody) {
   return hasBody || method == "POST" || method == "PUT" || method == "PATCH";
 }
 
-void setMethod(CURL* curl, const std::string& method, bool hasBody) {
+void setMethod(const CurlLibrary& lib, CURL* curl, const std::string& method, bool hasBody) {
   if (method == "HEAD") {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    lib.easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (usesPostMachinery(method, hasBody)) {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.easy_setopt(curl, CURLOPT_POST, 1L);
+    if (method != "POST") lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method != "GET") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 }
 
-void setBody(CURL* curl, const std::string& method, const std::optional<BodyReader>& body,
-             Transfer& transfer) {
+void setBody(const CurlLibrary& lib, CURL* curl, const std::string& method,
+             const std::optional<BodyReader>& body, Transfer& transfer) {
   if (!usesPostMachinery(method, body.has_value())) return;
   if (!body) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
     return;
   }
   transfer.body = &*body;
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, supply);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+  lib.easy_setopt(curl, CURLOPT_READFUNCTION, supply);
+  lib.easy_setopt(curl, CURLOPT_READDATA, &transfer);
   curl_off_t length = body->length ? static_cast<curl_off_t>(*body->length) : -1;
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, length);
+  lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, length);
   if (body->rewind) {
-    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seek);
-    curl_easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
+    lib.easy_setopt(curl, CURLOPT_SEEKFUNCTION, seek);
+    lib.easy_setopt(curl, CURLOPT_SEEKDATA, &transfer);
   }
 }
 
-Result<HeaderList> buildHeaders(const HTTPExchange& exchange) {
-  HeaderList list;
-  auto add = [&list](const std::string& line) -> Status {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+Result<HeaderList> buildHeaders(const CurlLibrary& lib, const HTTPExchange& exchange) {
+  HeaderList list(nullptr, CurlDeleter{&lib});
+  auto add = [&lib, &list](const std::string& line) -> Status {
+    curl_slist* grown = lib.slist_append(list.get(), line.c_str());
     if (!grown) return Error("out of memory");
     (void)list.release();
     list.reset(grown);
@@ -286,36 +288,37 @@ std::string firstSet(const Environment& env, std::initializer_list<const char*> 
 
 // The proxy settings curl would take from the environment, taken from the
 // given one instead. Like curl, plain http ignores HTTP_PROXY in upper case.
-void setProxy(CURL* curl, const RequestURL& url, const Environment& env) {
+void setProxy(const CurlLibrary& lib, CURL* curl, const RequestURL& url, const Environment& env) {
   bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
   std::string proxy =
       https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(env, {"http_proxy"});
   if (proxy.empty()) proxy = firstSet(env, {"all_proxy", "ALL_PROXY"});
-  curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+  lib.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
   std::string noProxy = firstSet(env, {"no_proxy", "NO_PROXY"});
-  if (!noProxy.empty()) curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+  if (!noProxy.empty()) lib.easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
 }
 
-void setConnection(CURL* curl, const RequestURL& url, Duration timeout, char* errorBuffer) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.text.c_str());
-  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  if (isLoopbackHost(url.host)) curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  if (timeout.count() > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(timeout));
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent().c_str());
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+void setConnection(const CurlLibrary& lib, CURL* curl, const RequestURL& url, Duration timeout,
+                   char* errorBuffer) {
+  lib.easy_setopt(curl, CURLOPT_URL, url.text.c_str());
+  lib.easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+  lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  lib.easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+  if (isLoopbackHost(url.host)) lib.easy_setopt(curl, CURLOPT_PROXY, "");
+  lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (timeout.count() > 0) lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(timeout));
+  lib.easy_setopt(curl, CURLOPT_USERAGENT, userAgent().c_str());
+  lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
 // curl's text for the code, then the detail of its error buffer (which some
 // versions end with that same text again).
-Error transportError(CURLcode code, const char* errorBuffer) {
-  std::string message = curl_easy_strerror(code);
+Error transportError(const CurlLibrary& lib, CURLcode code, const char* errorBuffer) {
+  std::string message = lib.easy_strerror(code);
   std::string detail = trimTrailingNewlines(errorBuffer);
   std::string repeated = ": " + message;
   if (detail.size() > repeated.size() &&
@@ -329,25 +332,26 @@ Error transportError(CURLcode code, const char* errorBuffer) {
 }
 
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  const CurlLibrary* lib = nullptr;
+  void operator()(CURLM* multi) const { lib->multi_cleanup(multi); }
 };
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
 // The transfer driven by hand, so that one poll watches both its sockets and
 // the cancel descriptor.
-CURLcode performCancellable(CURL* curl, int cancelFd, bool& cancelled) {
-  MultiHandle multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+CURLcode performCancellable(const CurlLibrary& lib, CURL* curl, int cancelFd, bool& cancelled) {
+  MultiHandle multi(lib.multi_init(), MultiDeleter{&lib});
+  if (!multi || lib.multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
   CURLcode result = CURLE_OK;
   int running = 1;
   for (;;) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (lib.multi_perform(multi.get(), &running) != CURLM_OK) {
       result = CURLE_SEND_ERROR;
       break;
     }
     if (running == 0) break;
     curl_waitfd cancel{cancelFd, CURL_WAIT_POLLIN, 0};
-    if (curl_multi_poll(multi.get(), &cancel, 1, 1000, nullptr) != CURLM_OK) {
+    if (lib.multi_poll(multi.get(), &cancel, 1, 1000, nullptr) != CURLM_OK) {
       result = CURLE_RECV_ERROR;
       break;
     }
@@ -357,18 +361,18 @@ CURLcode performCancellable(CURL* curl, int cancelFd, bool& cancelled) {
     }
   }
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+  while (CURLMsg* message = lib.multi_info_read(multi.get(), &queued)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
       result = message->data.result;
     }
   }
-  curl_multi_remove_handle(multi.get(), curl);
+  lib.multi_remove_handle(multi.get(), curl);
   return result;
 }
 
-CURLcode perform(CURL* curl, int cancelFd, bool& cancelled) {
-  if (cancelFd < 0) return curl_easy_perform(curl);
-  return performCancellable(curl, cancelFd, cancelled);
+CURLcode perform(const CurlLibrary& lib, CURL* curl, int cancelFd, bool& cancelled) {
+  if (cancelFd < 0) return lib.easy_perform(curl);
+  return performCancellable(lib, curl, cancelFd, cancelled);
 }
 
 }  // namespace
@@ -402,15 +406,16 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 Result<RequestURL> formRequestURL(std::string_view url) {
+  ORV_ASSIGN_OR_RETURN(const CurlLibrary* lib, curlLibrary());
   RequestURL formed{escapeRequestTarget(url), {}};
-  URLHandle parsed(curl_url());
+  URLHandle parsed(lib->url(), CurlDeleter{lib});
   if (!parsed) return Error("out of memory");
-  CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, formed.text.c_str(), CURLU_PATH_AS_IS);
+  CURLUcode code = lib->url_set(parsed.get(), CURLUPART_URL, formed.text.c_str(), CURLU_PATH_AS_IS);
   char* host = nullptr;
-  if (code == CURLUE_OK) code = curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
-  if (code != CURLUE_OK) return Error("invalid URL " + quote(url) + ": " + curl_url_strerror(code));
+  if (code == CURLUE_OK) code = lib->url_get(parsed.get(), CURLUPART_HOST, &host, 0);
+  if (code != CURLUE_OK) return Error("invalid URL " + quote(url) + ": " + lib->url_strerror(code));
   formed.host = host;
-  curl_free(host);
+  lib->free(host);
   return formed;
 }
 
@@ -461,10 +466,12 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   if (!isToken(exchange.method)) return Error("invalid method " + quote(exchange.method));
   auto url = formRequestURL(exchange.url);
   if (!url) return url.error();
-  auto headers = buildHeaders(exchange);
+  ORV_ASSIGN_OR_RETURN(const CurlLibrary* loaded, curlLibrary());
+  const CurlLibrary& lib = *loaded;
+  auto headers = buildHeaders(lib, exchange);
   if (!headers) return headers.error();
   if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
-  EasyHandle curl(curl_easy_init());
+  EasyHandle curl(lib.easy_init(), CurlDeleter{&lib});
   if (!curl) return Error("cannot start an HTTP transfer");
 
   Transfer transfer;
@@ -472,36 +479,36 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   transfer.maxReplyBytes = exchange.maxReplyBytes;
   transfer.cutLongReply = exchange.cutLongReply;
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  setConnection(curl.get(), *url, exchange.timeout, errorBuffer);
+  setConnection(lib, curl.get(), *url, exchange.timeout, errorBuffer);
   if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {
-    setProxy(curl.get(), *url, *exchange.proxyEnvironment);
+    setProxy(lib, curl.get(), *url, *exchange.proxyEnvironment);
   }
-  setMethod(curl.get(), exchange.method, exchange.body.has_value());
-  setBody(curl.get(), exchange.method, exchange.body, transfer);
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, receive);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, receiveHeader);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
+  setMethod(lib, curl.get(), exchange.method, exchange.body.has_value());
+  setBody(lib, curl.get(), exchange.method, exchange.body, transfer);
+  lib.easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
+  lib.easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, receive);
+  lib.easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  lib.easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, receiveHeader);
+  lib.easy_setopt(curl.get(), CURLOPT_HEADERDATA, &transfer);
   // A proxy's answer to CONNECT is no header block of the reply.
-  curl_easy_setopt(curl.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  lib.easy_setopt(curl.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   bool cancelled = false;
-  CURLcode code = perform(curl.get(), exchange.cancelFd, cancelled);
+  CURLcode code = perform(lib, curl.get(), exchange.cancelFd, cancelled);
   if (cancelled) return Error("request cancelled");
   if (transfer.bodyError) return *transfer.bodyError;
   if (transfer.replyTooLarge) {
     return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
   }
   if (code != CURLE_OK) {
-    Error error = transportError(code, errorBuffer);
-    if (failedInReplyBody(transfer)) error.withInReplyBody();
+    Error error = transportError(lib, code, errorBuffer);
+    if (failedInReplyBody(lib, transfer)) error.withInReplyBody();
     return error;
   }
   if (!transfer.headersComplete)
     return Error("the reply ended before its header block was complete");
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   return HTTPReply{static_cast<int>(status), std::move(transfer.reply)};
 }
 

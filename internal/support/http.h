@@ -66,7 +66,8 @@ struct HTTPReply {
 
 // A URL ready for the HTTP library: blanks, control bytes and bytes >= 0x80
 // escaped, everything else (dot segments included) kept; fails when it does
-// not parse as an http or https URL.
+// not parse as an http or https URL, or when libcurl, which parses it, cannot
+// be loaded.
 struct RequestURL {
   std::string text;
   std::string host;  // as written in the URL, brackets of an IPv6 literal included
@@ -88,9 +89,11 @@ bool isMessageFramingHeader(std::string_view name);
 // localhost, 127.0.0.0/8 and ::1: never reached through a proxy.
 bool isLoopbackHost(std::string_view host);
 
-// Sends the exchange with libcurl. A header value holding a control byte
-// other than the horizontal tab (0x00-0x08, 0x0a-0x1f, 0x7f), or a name that
-// is not an HTTP token, is refused before anything is sent.
+// Sends the exchange with libcurl, which the first exchange loads; when it
+// cannot be loaded, every exchange answers that error. A header value
+// holding a control byte other than the horizontal tab (0x00-0x08,
+// 0x0a-0x1f, 0x7f), or a name that is not an HTTP token, is refused before
+// anything is sent.
 // Transport failures answer the library's error text (timedOut() set for a
 // time-out); a reply that ends before the blank line closing its header
 // block is a failed exchange too, and a cancelled exchange answers "request
