@@ -1,10 +1,14 @@
 // libFuzzer target of the service and site manifest readers. The first byte
 // picks the reader (bit 0: service or site) and the format (bit 1: YAML or
 // JSON); the rest is the file. A manifest that decodes is also validated,
-// and a site compiled, so every value the readers hand on is used. Built
-// only with -DORVANTA_FUZZ=ON and clang; see fuzz/run.sh.
+// and a site compiled, so every value the readers hand on is used; the
+// service manifest is validated both from its decoded record and straight
+// from the text, which must answer alike. Built only with -DORVANTA_FUZZ=ON
+// and clang; see fuzz/run.sh.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "internal/dynamicservice/manifest_files.h"
@@ -15,9 +19,24 @@ namespace {
 
 namespace ds = orvanta::dynamicservice;
 
+std::string answer(const ds::ValidationResult& result) {
+  auto report = orvanta::encodeJSON(result.report);
+  return (result.status ? "" : result.status.error().message()) + "\n" + (report ? *report : "");
+}
+
 void readService(std::string_view bytes, bool yaml) {
-  auto manifest = ds::DecodeManifest(bytes, yaml ? "service.yaml" : "service.json");
-  if (manifest) (void)ds::ValidateManifest(*manifest);
+  const char* name = yaml ? "service.yaml" : "service.json";
+  auto manifest = ds::DecodeManifest(bytes, name);
+  ds::ValidationResult streamed = ds::ValidateManifestBytes(bytes, name);
+  if (!manifest) {
+    if (streamed.status || streamed.status.error().message() != manifest.error().message()) {
+      std::abort();
+    }
+    return;
+  }
+  ds::ValidationResult whole = ds::ValidateManifest(*manifest);
+  streamed.report.manifest_sha256.clear();
+  if (answer(streamed) != answer(whole)) std::abort();
 }
 
 void readSite(std::string_view bytes, bool yaml) {

@@ -154,7 +154,8 @@ struct PublicServicePolicySpec {
   }
 };
 
-struct Manifest {
+// Everything of a manifest but its operations.
+struct ManifestFields {
   std::string id;
   std::string name;
   std::string category;
@@ -167,29 +168,41 @@ struct Manifest {
   std::map<std::string, EnvSpec> env;
   std::map<std::string, SecretSpec> secrets;
   std::string default_operation;
-  std::vector<OperationSpec> operations;
   PricingSpec pricing;
   PublicServicePolicySpec policy;
   JSON metadata;  // map, carried
+};
+
+// A manifest whose operations are held as `Operations`: a list, or a feed
+// that hands each on as it is read (validating a large file).
+template <class Operations>
+struct ManifestOf : ManifestFields {
+  Operations operations;
+  // Members of the base are listed through it: the record is read and
+  // written as one object, in this order.
   static constexpr auto jsonFields() {
-    return std::tuple{field("id", &Manifest::id),
-                      field("name", &Manifest::name),
-                      field("category", &Manifest::category),
-                      field("description", &Manifest::description),
-                      omitEmpty("version", &Manifest::version),
-                      omitEmpty("visibility", &Manifest::visibility),
-                      omitEmpty("approval_status", &Manifest::approval_status),
-                      omitEmpty("aliases", &Manifest::aliases),
-                      omitEmpty("tags", &Manifest::tags),
-                      omitEmpty("env", &Manifest::env),
-                      omitEmpty("secrets", &Manifest::secrets),
-                      omitEmpty("default_operation", &Manifest::default_operation),
-                      field("operations", &Manifest::operations),
-                      field("pricing", &Manifest::pricing),
-                      field("policy", &Manifest::policy),
-                      omitEmpty("metadata", &Manifest::metadata)};
+    using M = ManifestOf;
+    return std::tuple{field("id", &M::id),
+                      field("name", &M::name),
+                      field("category", &M::category),
+                      field("description", &M::description),
+                      omitEmpty("version", &M::version),
+                      omitEmpty("visibility", &M::visibility),
+                      omitEmpty("approval_status", &M::approval_status),
+                      omitEmpty("aliases", &M::aliases),
+                      omitEmpty("tags", &M::tags),
+                      omitEmpty("env", &M::env),
+                      omitEmpty("secrets", &M::secrets),
+                      omitEmpty("default_operation", &M::default_operation),
+                      field("operations", &M::operations),
+                      field("pricing", &M::pricing),
+                      field("policy", &M::policy),
+                      omitEmpty("metadata", &M::metadata)};
   }
 };
+
+using Manifest = ManifestOf<std::vector<OperationSpec>>;
+using OperationFeed = ItemFeed<OperationSpec>;
 
 // A manifest as JSON: compact, or indented by two blanks, no final newline.
 // Fails on a value JSON cannot hold (NaN, infinities).

@@ -14,7 +14,7 @@
 namespace orvanta::dynamicservice {
 namespace {
 
-constexpr off_t largeManifestBytes = off_t{1} << 20;
+constexpr std::size_t largeManifestBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -48,29 +48,48 @@ Result<std::string> ResolveManifestPath(std::string_view path) {
   return found;
 }
 
-Result<Manifest> DecodeManifest(std::string_view bytes, std::string_view name) {
+namespace {
+
+template <class M>
+Result<M> decodeManifestAs(std::string_view bytes, std::string_view name, const M& blank) {
   if (toLowerAscii(name).ends_with(".json")) {
-    auto manifest = decodeJSONRecord<Manifest>(bytes);
+    auto manifest = decodeJSONRecord<M>(bytes, blank);
     if (!manifest) return Error::wrap("decode JSON manifest", manifest.error());
     return manifest;
   }
-  auto manifest = decodeYamlRecord<Manifest>(bytes);
+  auto manifest = decodeYamlRecord<M>(bytes, blank);
   if (!manifest) return Error::wrap("decode YAML manifest", manifest.error());
   return manifest;
 }
 
-Result<LoadedManifest> LoadManifestFile(std::string_view path) {
-  LoadedManifest loaded;
-  ORV_ASSIGN_OR_RETURN(loaded.path, ResolveManifestPath(path));
-  // A large manifest's records take several times its size in small
-  // blocks; the file's size is only a hint here (the read checks the file).
-  struct stat info {};
-  if (::stat(loaded.path.c_str(), &info) == 0 && info.st_size >= largeManifestBytes) {
-    reserveHeap(8 * static_cast<std::size_t>(info.st_size));
-  }
-  auto bytes = readRegularFile(loaded.path, maxManifestFileBytes);
+}  // namespace
+
+Result<Manifest> DecodeManifest(std::string_view bytes, std::string_view name) {
+  return decodeManifestAs(bytes, name, Manifest{});
+}
+
+Result<ManifestFields> DecodeManifestFeeding(std::string_view bytes, std::string_view name,
+                                             const OperationFeed& feed) {
+  ManifestOf<OperationFeed> blank;
+  blank.operations = feed;
+  ORV_ASSIGN_OR_RETURN(auto manifest, decodeManifestAs(bytes, name, blank));
+  return static_cast<ManifestFields&&>(std::move(manifest));
+}
+
+Result<ManifestFile> ReadManifestFile(std::string_view path) {
+  ManifestFile file;
+  ORV_ASSIGN_OR_RETURN(file.path, ResolveManifestPath(path));
+  auto bytes = readRegularFile(file.path, maxManifestFileBytes);
   if (!bytes) return Error::wrap("read manifest", bytes.error());
-  loaded.bytes = std::move(*bytes);
+  file.bytes = std::move(*bytes);
+  return file;
+}
+
+Result<LoadedManifest> LoadManifestFile(std::string_view path) {
+  ORV_ASSIGN_OR_RETURN(ManifestFile file, ReadManifestFile(path));
+  // A large manifest's records take several times its size in small blocks.
+  if (file.bytes.size() >= largeManifestBytes) reserveHeap(8 * file.bytes.size());
+  LoadedManifest loaded{std::move(file.path), std::move(file.bytes), {}};
   ORV_ASSIGN_OR_RETURN(loaded.manifest, DecodeManifest(loaded.bytes, loaded.path));
   return loaded;
 }

@@ -18,15 +18,16 @@ struct ValidationResult {
 
 ValidationResult ValidateManifest(const Manifest& manifest);
 
-// DecodeManifest by the name, then ValidateManifest; the report carries the
-// SHA-256 of the bytes, also when a rule failed. A decoding error gives an
-// empty report and that error.
+// What DecodeManifest by the name and then ValidateManifest give, read
+// without holding the operations (each is checked as it is read); the
+// report carries the SHA-256 of the bytes, also when a rule failed. A
+// decoding error gives an empty report and that error.
 ValidationResult ValidateManifestBytes(std::string_view bytes, std::string_view name);
 
-// What validating a manifest path reports: LoadManifestFile (a directory
+// What validating a manifest path reports: ReadManifestFile (a directory
 // resolves to its manifest, decoded by the name it was found under), then
-// ValidateManifest with the SHA-256 of the file's bytes. A load error gives
-// an empty report and that error, unchanged.
+// as ValidateManifestBytes; the text is let go before the report is built.
+// A read error gives an empty report and that error, unchanged.
 ValidationResult ValidateManifestFile(std::string_view path);
 
 // A price in credits as typed: a decimal number (sign, digits, point,

@@ -358,6 +358,99 @@ TEST(ValidateManifestBytes, FillsTheDigestAlsoWhenRulesFail) {
   EXPECT_EQ(broken.report.manifest_sha256, "");
 }
 
+// Validating a text hands each operation to the checks as it is read and
+// keeps none; the answer must be the one of the decoded manifest, also when
+// the configuration and the service id come after the operations, and when
+// a JSON text is read a second time through its tree.
+TEST(ValidateManifestBytes, AnswersAsTheDecodedManifestDoes) {
+  const std::string lateConfigYaml = R"(operations:
+  - id: first
+    name: First
+    description: One.
+    action: read
+    execution:
+      url: ${env.BASE_URL}/a
+      headers: {X-Key: "${secret.KEY}", X-Gone: "${secret.GONE}"}
+      query: {q: "${PLAIN}", r: "${env.NOPE}", s: "${input.s}"}
+    input_schema: {type: object}
+  - id: first
+    name: Again
+    description: Two.
+    action: nonsense
+    execution: {url: "${env.BASE_URL}/b", body_template: {k: "${UNKNOWN}"}}
+id: late
+name: Late
+category: web-knowledge-services
+description: Configuration after the operations.
+default_operation: missing
+env:
+  BASE_URL: {default: "http://insecure.example.com"}
+  PLAIN: {}
+secrets:
+  KEY: {scope: caller_byok}
+)";
+  const std::string lateConfigJSON = R"({"operations": [
+    {"id": "one", "name": "One", "description": "d", "action": "read",
+     "execution": {"url": "${env.HOST}/x", "headers": {"A": "${secret.S}"}},
+     "input_schema": {"type": "object"}}],
+   "id": "late", "name": "Late", "category": "web-knowledge-services", "description": "d",
+   "env": {"HOST": {"default": "https://h.example.com"}}, "secrets": {"S": {}}})";
+  // Two members fill the operations (letter case aside): the text is read
+  // again through the tree, where the last one wins.
+  const std::string twiceJSON = R"({"id": "svc", "name": "S", "category": "web-knowledge-services",
+   "description": "d",
+   "operations": [{"id": "a", "name": "A", "description": "d", "action": "read",
+                   "execution": {"url": "https://a.example.com"}, "input_schema": {"t": 1}},
+                  {"id": "b"}],
+   "Operations": [{"id": "c", "name": "C", "description": "d", "action": "read",
+                   "execution": {"url": "https://c.example.com"}, "input_schema": {"t": 1}}]})";
+  // A member repeated inside the second operation stops the scan after the
+  // first was handed on.
+  const std::string repeatedInsideJSON = R"({"id": "svc", "name": "S",
+   "category": "web-knowledge-services", "description": "d",
+   "operations": [{"id": "a", "name": "A", "description": "d", "action": "read",
+                   "execution": {"url": "https://a.example.com"}, "input_schema": {"t": 1}},
+                  {"id": "b", "id": "b2", "name": "B", "description": "d", "action": "read",
+                   "execution": {"url": "ftp://b.example.com"}, "input_schema": {"t": 1}}]})";
+  const std::pair<std::string, const char*> cases[] = {
+      {lateConfigYaml, "service.yaml"}, {lateConfigJSON, "service.json"},
+      {twiceJSON, "service.json"},      {repeatedInsideJSON, "service.json"},
+      {validYaml, "service.yaml"},
+  };
+  for (const auto& [text, name] : cases) {
+    SCOPED_TRACE(text);
+    auto decoded = DecodeManifest(text, name);
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    ValidationResult whole = ValidateManifest(*decoded);
+    ValidationResult streamed = ValidateManifestBytes(text, name);
+    EXPECT_EQ(errorText(streamed), errorText(whole));
+    streamed.report.manifest_sha256.clear();
+    EXPECT_EQ(*encodeJSON(streamed.report), *encodeJSON(whole.report));
+  }
+
+  ValidationResult late = ValidateManifestBytes(lateConfigYaml, "service.yaml");
+  EXPECT_EQ(errorText(late),
+            "operations[0].execution.url env BASE_URL default must use https\n"
+            "operations[0].execution.headers references undeclared secret \"GONE\"\n"
+            "operations[0].execution.query references undeclared env \"NOPE\"\n"
+            "operations[1].action \"nonsense\" is invalid\n"
+            "operations[1].execution.url env BASE_URL default must use https\n"
+            "operations[1].input_schema is required\n"
+            "operations[1].execution.body_template references undeclared template variable "
+            "\"UNKNOWN\"\n"
+            "operations[1].id \"first\" is duplicated\n"
+            "default_operation \"missing\" does not match any operation");
+  ASSERT_EQ(late.report.operations.size(), 2u);
+  EXPECT_EQ(late.report.operations[1].tool_id, "late.first");
+  EXPECT_EQ(errorText(ValidateManifestBytes(lateConfigJSON, "service.json")), "");
+  ValidationResult twice = ValidateManifestBytes(twiceJSON, "service.json");
+  ASSERT_EQ(twice.report.operations.size(), 1u);
+  EXPECT_EQ(twice.report.operations[0].id, "c");
+  ValidationResult repeated = ValidateManifestBytes(repeatedInsideJSON, "service.json");
+  ASSERT_EQ(repeated.report.operations.size(), 2u);
+  EXPECT_EQ(repeated.report.operations[1].id, "b2");
+}
+
 TEST(ParseCreditsText, AcceptsDecimalNumbersOnly) {
   const std::pair<const char*, std::optional<double>> cases[] = {
       {"5", 5},         {"0", 0},      {"-2", -2},    {"+1.5", 1.5}, {".5", 0.5},

@@ -52,9 +52,9 @@ class YamlRecordReader {
         skipYamlValue(events_, item);
         continue;
       }
-      at_.push_back(static_cast<std::uint32_t>(index));
-      jsonrecord::withField(out, index, [&](auto& member) { value(item, member); });
-      at_.pop_back();
+      jsonrecord::withField(out, index, [&](auto& member) {
+        valueAt(static_cast<std::uint32_t>(index), item, member);
+      });
     }
   }
 
@@ -83,14 +83,20 @@ class YamlRecordReader {
       const YamlEvent& item = events_.next();
       if (!isItem(item)) return;
       R read{};
-      at_.push_back(i);
-      value(item, read);
-      at_.pop_back();
+      valueAt(i, item, read);
       out[std::move(name)] = std::move(read);
     }
   }
 
  private:
+  // A value read at its place in the record's order.
+  template <class M>
+  void valueAt(std::uint32_t place, const YamlEvent& event, M& out) {
+    at_.push_back(place);
+    value(event, out);
+    at_.pop_back();
+  }
+
   template <class M>
   void value(const YamlEvent& event, M& out) {
     if constexpr (std::is_same_v<M, std::string>) {
@@ -109,6 +115,8 @@ class YamlRecordReader {
       object(event, out);
     } else if constexpr (std::is_same_v<M, std::optional<JSON>>) {
       any(event, out);
+    } else if constexpr (jsonrecord::isItemFeed<M>::value) {
+      feed(event, out);
     } else if constexpr (jsonrecord::isOptional<M>::value) {
       if (isYamlNull(event)) return;
       typename M::value_type item{};
@@ -137,6 +145,20 @@ class YamlRecordReader {
     }
   }
 
+  // A sequence (or null) whose items are handed on one by one, each read
+  // in its place in turn.
+  template <class T>
+  void feed(const YamlEvent& first, ItemFeed<T>& out) {
+    if (isYamlNull(first) || !expect(first, YamlEventKind::sequence, "a list")) return;
+    for (std::uint32_t i = 0;; ++i) {
+      const YamlEvent& item = events_.next();
+      if (!isItem(item)) return;
+      T read{};
+      valueAt(i, item, read);
+      out.take(i, std::move(read));
+    }
+  }
+
   // False at the end of a container (or of the events).
   static bool isItem(const YamlEvent& event) {
     return event.kind != YamlEventKind::end && event.kind != YamlEventKind::done;
@@ -153,12 +175,13 @@ class YamlRecordReader {
   std::string failure_;
 };
 
-// Reads the first document's root into a record; an empty document or a
-// null root leaves the record empty. The error text begins "yaml: line N".
+// Reads the first document's root into a record, which starts as `blank`;
+// an empty document or a null root leaves it so. The error text begins
+// "yaml: line N".
 template <jsonListedRecord R>
-Result<R> decodeYamlRecord(std::string_view bytes) {
+Result<R> decodeYamlRecord(std::string_view bytes, const R& blank = R{}) {
   YamlEventReader events(bytes);
-  R record{};
+  R record = blank;
   YamlRecordReader reader(events);
   const YamlEvent& first = events.next();
   if (first.kind != YamlEventKind::done) reader.record(first, record);

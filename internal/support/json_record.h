@@ -19,12 +19,14 @@
 // apart), free-form objects (JSON), any value
 // (std::optional<JSON>), nested records, optional records, and lists and
 // maps of records. A nested type takes part when it has jsonFields() or its
-// own readJSON/writeJSON pair.
+// own readJSON/writeJSON pair. A list of records may also be read as an
+// ItemFeed, which hands each item on instead of keeping it (read only).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +60,30 @@ constexpr jsonField<R, M> field(std::string_view name, M R::*member) {
 template <class R, class M>
 constexpr jsonField<R, M> omitEmpty(std::string_view name, M R::*member) {
   return {name, member, jsonPresence::omitEmpty};
+}
+
+// A list member read item by item and handed on as each is read, never
+// kept: for a document too large to hold whole, whose items are looked at
+// once. The readers call `take(index, item)` in the list's order; a reader
+// that reads the list again (a later member of the same name, a second
+// reading of the text) starts over at index 0, so the taker forgets every
+// item from that index on.
+template <class T>
+struct ItemFeed {
+  using value_type = T;
+  std::function<void(std::size_t index, T&& item)> take;
+};
+
+// Reads a JSON list into a feed; a null element is handed on as a zero item.
+template <class T>
+bool readJSON(const JSON& value, ItemFeed<T>& feed) {
+  if (!value.is_array()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    T item{};
+    if (!value[i].is_null() && !readJSON(value[i], item)) return false;
+    feed.take(i, std::move(item));
+  }
+  return true;
 }
 
 namespace jsonrecord {
@@ -102,6 +128,10 @@ template <class T>
 struct isStringMap : std::false_type {};
 template <class T>
 struct isStringMap<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct isItemFeed : std::false_type {};
+template <class T>
+struct isItemFeed<ItemFeed<T>> : std::true_type {};
 
 template <class M>
 void read(ObjectReader& r, std::string_view name, M& out) {

@@ -212,6 +212,14 @@ bool readValue(Cursor& c, M& out) {
     if (!c.tree(value)) return false;
     out = std::move(value);
     return true;
+  } else if constexpr (jsonrecord::isItemFeed<M>::value) {
+    std::size_t index = 0;
+    return forEachElement(c, [&] {
+      typename M::value_type item{};
+      if (!c.null() && !readRecord(c, item)) return false;
+      out.take(index++, std::move(item));
+      return true;
+    });
   } else if constexpr (isOptional<M>::value) {
     typename M::value_type item{};
     if (!readRecord(c, item)) return false;
@@ -432,14 +440,14 @@ bool readMemberList(std::string_view text, std::string_view name, Take&& take, R
 }
 
 // A JSON text that is one object (or null, an empty record) read straight
-// into a record. Nothing when the scan cannot decide: the caller then reads
-// the text through the tree, whose answer (a record or its failure) is the
-// one that counts.
+// into a record, which starts as `blank`. Nothing when the scan cannot
+// decide: the caller then reads the text through the tree, whose answer (a
+// record or its failure) is the one that counts.
 template <jsonListedRecord R>
-std::optional<R> scanWholeRecord(std::string_view text) {
+std::optional<R> scanWholeRecord(std::string_view text, const R& blank = R{}) {
   try {
     recordscan::Cursor c(text.data(), text.data() + text.size());
-    std::optional<R> record(std::in_place);
+    std::optional<R> record(blank);
     if (c.null()) return c.atEnd() ? std::move(record) : std::nullopt;
     if (c.peek() != '{' || !recordscan::readRecord(c, *record) || !c.atEnd()) return std::nullopt;
     return record;
