@@ -72,7 +72,10 @@ function(orvanta_test_binary)
                         GTest::gtest GTest::gmock GTest::gtest_main PkgConfig::HTTPLIB)
   target_compile_definitions(orvanta_tests PRIVATE ORVANTA_BINARY="$<TARGET_FILE:orvanta>"
                              ORVANTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  add_dependencies(orvanta_tests orvanta)
+  # The tests run the built binary, so it is linked first; only the link
+  # waits for it (a target dependency would hold back every test compile
+  # until all the libraries are built).
+  set_property(TARGET orvanta_tests APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:orvanta>)
   if(ORVANTA_TEST_UNITY)
     # The heavy headers are compiled once, and the test files are batched in
     # fours (each batch from one folder) but for those listed in
