@@ -188,21 +188,7 @@ stop_prefetch() {
 # there are cores (or DEV_JOBS).
 run_tests() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    nice -n "${TEST_NICENESS:-0}" \
     ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
-}
-
-# All tests but the release binary's: the real build test (the longest, and
-# mostly one process) beside the others, which run at a lower priority so
-# that it gets a core when it needs one. Its report comes when it ends.
-run_all_but_release() {
-  local realbuild status=0
-  run_tests -L realbuild "$@" >build/test.realbuild.log 2>&1 &
-  realbuild=$!
-  TEST_NICENESS=5 run_tests -LE 'release|realbuild' "$@" || status=1
-  wait "$realbuild" || status=1
-  cat build/test.realbuild.log
-  return "$status"
 }
 
 usage() {
@@ -239,7 +225,7 @@ case "$cmd" in
     # The tests run while the release binary builds; the test that runs the
     # release binary itself comes once it is there.
     set -m
-    run_all_but_release "$@" </dev/null &
+    run_tests -LE release "$@" </dev/null &
     tests=$!
     set +m
     # Built at a lower priority: the tests, the real build test the longest
