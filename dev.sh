@@ -141,49 +141,6 @@ realbuild_probe() {
   fi
 }
 
-# A new build folder's real build test downloads some 440 MB from the npm
-# registry (Node 22, the fixture's packages) into its cache. Fetched into the
-# npm cache here, in the background while the tests compile, they are read
-# from it then. Only the npm cache is written: a fetch that fails or fetches
-# something else leaves the test to download what it needs itself.
-REALBUILD_CACHE=${ORVANTA_REALBUILD_CACHE:-$PWD/build/test/realbuild-cache}
-
-realbuild_prefetch() {
-  local work=$REALBUILD_CACHE/prefetch proxy
-  local env=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" TMPDIR="$work/home/tmp"
-    npm_config_cache="$REALBUILD_CACHE/npm-cache" npm_config_update_notifier=false
-    NODE_EXTRA_CA_CERTS="${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}")
-  for proxy in HTTPS_PROXY https_proxy HTTP_PROXY http_proxy NO_PROXY no_proxy; do
-    [ -n "${!proxy:-}" ] && env+=("$proxy=${!proxy}")
-  done
-  rm -rf "$work"
-  mkdir -p "$work/home/tmp"
-  cp -R internal/appdeploy/testdata/opennext-app "$work/app"
-  "${env[@]}" npm cache add "$(sed -n 's/^constexpr const char\* nodePackage = "\(.*\)";$/\1/p' \
-    internal/appdeploy/realbuild_test.cpp)" || true
-  (cd "$work/app" && "${env[@]}" npm ci --ignore-scripts --no-audit --no-fund) || true
-  rm -rf "$work"
-}
-
-# start_prefetch: realbuild_prefetch in the background, in a process group of
-# its own with its output in build/test.prefetch.log; stop_prefetch ends it.
-start_prefetch() {
-  prefetch=
-  command -v npm >/dev/null 2>&1 || return 0
-  mkdir -p build
-  set -m
-  realbuild_prefetch >build/test.prefetch.log 2>&1 </dev/null &
-  prefetch=$!
-  set +m
-}
-stop_prefetch() {
-  [ -n "${prefetch:-}" ] || return 0
-  kill -TERM -- -"$prefetch" 2>/dev/null || true
-  wait "$prefetch" 2>/dev/null || true
-  rm -rf "$REALBUILD_CACHE/prefetch"
-  prefetch=
-}
-
 # run_tests <ctest args...>: the sanitizer build's tests, as many at once as
 # there are cores (or DEV_JOBS).
 run_tests() {
@@ -212,15 +169,7 @@ case "$cmd" in
     ;;
   test)
     ensure_packages
-    tests=
-    trap 'stop_prefetch; [ -z "$tests" ] || kill -TERM -- -"$tests" 2>/dev/null || true' EXIT
-    trap 'exit 130' INT TERM
-    start_prefetch
     build_test
-    # The fetch has long finished on a usual network; a slow one is waited
-    # for here rather than racing the test's own downloads.
-    [ -z "$prefetch" ] || wait "$prefetch" || true
-    prefetch=
     realbuild_probe
     # The tests run while the release binary builds; the test that runs the
     # release binary itself comes once it is there.
@@ -228,12 +177,14 @@ case "$cmd" in
     run_tests -LE release "$@" </dev/null &
     tests=$!
     set +m
+    trap 'kill -TERM -- -"$tests" 2>/dev/null || true' EXIT
+    trap 'exit 130' INT TERM
     # Built at a lower priority: the tests, the real build test the longest
     # of them, take the cores they can use and the build the rest.
     say "building build/release"
     BUILD_NICENESS=10 build_release
     wait "$tests" || exit 1
-    tests=
+    trap - EXIT
     run_tests -L release "$@"
     say "all tests passed"
     ;;
