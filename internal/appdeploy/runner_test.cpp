@@ -2,11 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "internal/appdeploy/artifacts.h"
 #include "internal/appdeploy/local_build_workspace.h"
@@ -144,9 +144,10 @@ class RunnerTest : public ::testing::Test {
   // System lines with their durations replaced by "<d>".
   std::vector<std::string> systemLines() const {
     std::vector<std::string> out;
-    static const std::regex duration("completed in [0-9hms.µ]+$");
-    for (const auto& m : log.messages("system")) {
-      out.push_back(std::regex_replace(m, duration, "completed in <d>"));
+    static const RE2 duration("completed in [0-9hms.µ]+$");
+    for (std::string m : log.messages("system")) {
+      RE2::GlobalReplace(&m, duration, "completed in <d>");
+      out.push_back(std::move(m));
     }
     return out;
   }

@@ -2,11 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <chrono>
 #include <filesystem>
 #include <ostream>
-#include <regex>
 
 #include "internal/support/crypto.h"
 #include "internal/support/files.h"
@@ -197,8 +197,7 @@ TEST_F(DeployTest, RemoteWaitProdJSONEndToEnd) {
   auto announced = parseJSON(session.body);
   ASSERT_TRUE(announced);
   const std::string filename = (*announced)["filename"].get<std::string>();
-  EXPECT_TRUE(std::regex_match(filename, std::regex("tarvel-source-[A-Za-z0-9]{6}\\.tar\\.gz")))
-      << filename;
+  EXPECT_TRUE(RE2::FullMatch(filename, "tarvel-source-[A-Za-z0-9]{6}\\.tar\\.gz")) << filename;
   EXPECT_EQ(session.body, R"({"app_id":"app_1","content_type":"application/gzip","filename":")" +
                               filename + R"(","name":"shop","sha256":")" + sha256Hex(put.body) +
                               R"(","size_bytes":)" + size + "}");

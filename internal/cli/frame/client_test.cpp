@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <re2/re2.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <regex>
 #include <thread>
 
 #include "internal/support/crypto.h"
@@ -49,7 +49,7 @@ std::string digestPart(const std::string& path, const std::string& input) {
 }
 
 void expectGeneratedKey(const std::string& key, const std::string& path, const std::string& input) {
-  EXPECT_TRUE(std::regex_match(key, std::regex("cli_[0-9a-f]{16}_[0-9a-f]{16}"))) << key;
+  EXPECT_TRUE(RE2::FullMatch(key, "cli_[0-9a-f]{16}_[0-9a-f]{16}")) << key;
   EXPECT_EQ(key.substr(21), digestPart(path, input)) << key;
 }
 

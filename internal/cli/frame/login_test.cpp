@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <thread>
 
 #include "internal/cli/frame/client.h"
@@ -350,11 +350,12 @@ TEST_F(LoginBinaryTest, LoginStoresTheKeyAndWhoamiUsesIt) {
 
   auto saved = readWholeFile(runner.configFile());
   ASSERT_TRUE(saved.ok());
-  std::regex shape(
-      "\\{\n  \"api_key\": \"key-123\",\n  \"api_base_url\": \"" + platform.baseURL() +
-      "\",\n  \"platform_url\": \"" + platform.baseURL() +
+  const std::string url = RE2::QuoteMeta(platform.baseURL());
+  const RE2 shape(
+      "\\{\n  \"api_key\": \"key-123\",\n  \"api_base_url\": \"" + url +
+      "\",\n  \"platform_url\": \"" + url +
       "\",\n  \"logged_in_at\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,9})?Z\"\n\\}");
-  EXPECT_TRUE(std::regex_match(*saved, shape)) << *saved;
+  EXPECT_TRUE(RE2::FullMatch(*saved, shape)) << *saved;
   struct stat info;
   ASSERT_EQ(::stat(runner.configFile().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
