@@ -148,6 +148,27 @@ run_tests() {
     ctest --test-dir build/test --output-on-failure -j "${DEV_JOBS:-$(nproc)}" "$@"
 }
 
+# The tests' temporary files (the real build test's alone are some 30,000:
+# npm's node_modules and the build's output) go to a directory of their own
+# on /dev/shm when that has room for them: beside the other tests and the
+# release build, the disk is what the real build test waits on.
+use_memory_tmpdir() {
+  local available
+  available=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }') || return 0
+  [ "${available:-0}" -ge $((4 * 1024 * 1024)) ] || return 0
+  test_tmpdir=$(mktemp -d /dev/shm/orvanta-tests.XXXXXX) || return 0
+  export TMPDIR=$test_tmpdir
+}
+
+# Stops the background tests, if any, and removes their temporary directory.
+end_tests() {
+  if [ -n "${tests:-}" ]; then
+    kill -TERM -- -"$tests" 2>/dev/null || true
+    wait "$tests" 2>/dev/null || true
+  fi
+  [ -z "${test_tmpdir:-}" ] || rm -rf "$test_tmpdir"
+}
+
 usage() {
   say "usage: ./dev.sh run -- <words> | ./dev.sh test | ./dev.sh tsan | ./dev.sh build"
   exit 2
@@ -171,20 +192,23 @@ case "$cmd" in
     ensure_packages
     build_test
     realbuild_probe
+    tests=
+    test_tmpdir=
+    trap end_tests EXIT
+    trap 'exit 130' INT TERM
+    use_memory_tmpdir
     # The tests run while the release binary builds; the test that runs the
     # release binary itself comes once it is there.
     set -m
     run_tests -LE release "$@" </dev/null &
     tests=$!
     set +m
-    trap 'kill -TERM -- -"$tests" 2>/dev/null || true' EXIT
-    trap 'exit 130' INT TERM
     # Built at a lower priority: the tests, the real build test the longest
     # of them, take the cores they can use and the build the rest.
     say "building build/release"
     BUILD_NICENESS=10 build_release
     wait "$tests" || exit 1
-    trap - EXIT
+    tests=
     run_tests -L release "$@"
     say "all tests passed"
     ;;
