@@ -89,7 +89,7 @@ Result<LoadedManifest> LoadManifestFile(std::string_view path) {
   ORV_ASSIGN_OR_RETURN(ManifestFile file, ReadManifestFile(path));
   // A large manifest's records take several times its size in small blocks.
   if (file.bytes.size() >= largeManifestBytes) reserveHeap(8 * file.bytes.size());
-  LoadedManifest loaded{std::move(file.path), std::move(file.bytes), {}};
+  LoadedManifest loaded{std::move(file), {}};
   ORV_ASSIGN_OR_RETURN(loaded.manifest, DecodeManifest(loaded.bytes, loaded.path));
   return loaded;
 }

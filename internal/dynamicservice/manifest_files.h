@@ -36,9 +36,8 @@ struct ManifestFile {
 // ResolveManifestPath and a bounded read of the regular file.
 Result<ManifestFile> ReadManifestFile(std::string_view path);
 
-struct LoadedManifest {
-  std::string path;   // the file found (a directory resolved to its manifest)
-  std::string bytes;  // exactly as read, for uploading unchanged
+// The file, bytes kept exactly as read for uploading unchanged, decoded.
+struct LoadedManifest : ManifestFile {
   Manifest manifest;
 };
 

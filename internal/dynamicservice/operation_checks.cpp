@@ -126,7 +126,7 @@ std::string OperationChecks::firstID() const {
 void OperationChecks::note(NoteKind kind, std::uint8_t place, std::string_view name) {
   auto [at, added] =
       nameNumbers_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
-  if (added) names_.push_back(at->first);
+  if (added) names_.push_back(&at->first);
   notes_.push_back({static_cast<std::uint32_t>(summaries_.size() - 1), kind, place, at->second});
 }
 
@@ -197,7 +197,7 @@ void OperationChecks::settleNote(const ManifestFields& m, const Note& note, bool
     out.push_back(messages_[note.value]);
     return;
   }
-  const std::string& name = names_[note.value];
+  const std::string& name = *names_[note.value];
   auto path = [&] {
     return operationPath(note.operation) + ".execution" + std::string(referencePlaces[note.place]);
   };

@@ -69,8 +69,8 @@ class OperationChecks {
   std::deque<Taken> summaries_;
   std::vector<Note> notes_;  // in operation order
   std::vector<std::string> messages_;
-  std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> nameNumbers_;
+  std::vector<const std::string*> names_;  // the keys above, by number
 };
 
 }  // namespace orvanta::dynamicservice
