@@ -61,6 +61,16 @@ bool waitForExitOrEnd(StreamedChild& child, const Cancellation& ctx) {
   }
 }
 
+// "npm timed out" at the deadline, "npm interrupted" once the switch was
+// thrown (which wins).
+std::string endedWord(const std::string& name, const Cancellation& ctx) {
+  return name + (ctx.cancelled() ? " interrupted" : " timed out");
+}
+
+Error endedError(const std::string& name, const Cancellation& ctx) {
+  return Error::wrap(endedWord(name, ctx), *ctx.err());
+}
+
 }  // namespace
 
 std::vector<std::string> buildChildEnvironment(const std::vector<std::string>& base) {
@@ -86,7 +96,7 @@ Status runBuildCommand(const Cancellation& ctx, ProcessRunner& processes, const 
                        const std::string& name, const std::vector<std::string>& args,
                        const BuildLog& log, const std::vector<std::string>& env,
                        const CommandWaits& waits) {
-  if (ctx.cancelled()) return Error::wrap(name + " timed out", *ctx.err());
+  if (ctx.cancelled()) return endedError(name, ctx);
   auto serial = std::make_shared<SerialLog>(log);
   serial->write("command", name + " " + joinTexts(args, " "));
 
@@ -97,14 +107,17 @@ Status runBuildCommand(const Cancellation& ctx, ProcessRunner& processes, const 
   if (!waitForExitOrEnd(*child, ctx)) {
     // Kill before logging: a log line may wait on a slow platform request.
     if (waits.killOnTimeout) child->killGroup();
-    serial->write("error", name + " timed out; killing process group");
+    serial->write("error", endedWord(name, ctx) + "; killing process group");
     if (!child->waitForExit(waits.killWait, -1)) {
-      serial->write("error", name + " did not exit after SIGKILL; returning timeout");
-      return Error::wrap(name + " timed out", *ctx.err());
+      serial->write("error", name + " did not exit after SIGKILL; returning " +
+                                 (ctx.cancelled() ? "interruption" : "timeout"));
+      return endedError(name, ctx);
     }
   }
   for (int reader = 0; reader < 2; ++reader) {
-    if (!child->waitForReader(waits.readerWait)) {
+    // A killed group's readers may still be draining; only a command that
+    // ended by itself owes an explanation for a pipe left open.
+    if (!child->waitForReader(waits.readerWait) && !ctx.cancelled()) {
       serial->write("warning", name + " output stream did not close after command exit");
     }
   }
@@ -112,7 +125,7 @@ Status runBuildCommand(const Cancellation& ctx, ProcessRunner& processes, const 
   ChildExit exit = *child->exit();
   child.reset();
 
-  if (auto ended = ctx.err()) return Error::wrap(name + " timed out", *ended);
+  if (ctx.done()) return endedError(name, ctx);
   if (!exit.success()) return Error::wrap(name + " failed", Error(exit.describe()));
   return okStatus();
 }

@@ -22,6 +22,7 @@ using orvanta::testing::processEnded;
 using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::LogLine;
 using ::testing::Not;
@@ -129,16 +130,26 @@ TEST(BuildCommand, DeadlineKillsTheGroupWithItsGrandchildren) {
   killPid(grandchild);
 }
 
-TEST(BuildCommand, CancelledContextIsATimeOutToo) {
+TEST(BuildCommand, AThrownSwitchIsAnInterruptionNotATimeOut) {
   Cancellation ctx = Cancellation::create().value();
+  RecordingLog record;
   std::thread canceller([ctx] {
     std::this_thread::sleep_for(200ms);
     ctx.cancel();
   });
-  Status status = runShell("sleep 30", BuildLog(), ctx);
+  // Whether the switch is thrown before the start or while the shell runs,
+  // nothing says that it timed out.
+  Status status = runShell("sleep 30", record.log(), ctx);
   canceller.join();
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "sh timed out: context canceled");
+  EXPECT_EQ(status.error().message(), "sh interrupted: context canceled");
+  EXPECT_FALSE(status.error().timedOut());
+  for (const auto& line : record.lines()) EXPECT_THAT(line.message, Not(HasSubstr("timed out")));
+  EXPECT_THAT(record.messages("warning"), IsEmpty());
+
+  Status before = runShell("true", record.log(), ctx);
+  ASSERT_FALSE(before.ok());
+  EXPECT_EQ(before.error().message(), "sh interrupted: context canceled");
 }
 
 TEST(BuildCommand, ChildOutlivingTheKillIsLeftBehind) {

@@ -35,6 +35,14 @@ struct FakeReply {
   std::optional<std::string> raw;
   std::chrono::milliseconds holdOpen{0};
 
+  // Never answered while the test runs: the request is recorded and its
+  // reply held until the fake shuts down.
+  static FakeReply held() {
+    FakeReply reply;
+    reply.delay = std::chrono::hours(24);
+    return reply;
+  }
+
   static FakeReply rawBytes(std::string bytes,
                             std::chrono::milliseconds hold = std::chrono::milliseconds(0)) {
     FakeReply reply;

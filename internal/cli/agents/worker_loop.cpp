@@ -17,11 +17,16 @@ namespace {
 
 // The loop's own POSTs. Each gets a fresh idempotency key even when
 // TARVEL_IDEMPOTENCY_KEY fixes one for the process: a platform honouring one
-// fixed key would answer every lease with the reply to the first.
+// fixed key would answer every lease with the reply to the first. Once the
+// worker is interrupted, what it still sends (the failure of the job the
+// signal cut off, the "offline" heartbeat) goes out as its last reports.
 Result<std::string> postLoopRequest(Context& ctx, const std::string& path, std::string body) {
   const Environment withoutFixedKey;
   HeaderMap headers{{"Content-Type", "application/json"},
                     {"Idempotency-Key", cliIdempotencyKey(withoutFixedKey, ctx.clock, path, body)}};
+  if (ctx.interrupts.cancellation().cancelled()) {
+    return requestAfterInterrupt(ctx, "POST", path, std::move(body), std::move(headers));
+  }
   std::string idempotencyInput = body;
   return requestWithReader(ctx, "POST", path, bodyFromBytes(std::move(body)), headers,
                            idempotencyInput);

@@ -88,5 +88,21 @@ TEST_F(WorkerSignalTest, TerminateDuringAJobFailsItThenGoesOffline) {
   EXPECT_THAT(requests.back().body, HasSubstr(R"("status":"offline")"));
 }
 
+TEST_F(WorkerSignalTest, AnInterruptCutsOffALeaseUnderWayAndStillGoesOffline) {
+  platform.on("POST", leaseTarget, FakeReply::held());  // never answered
+  runner.setEnv("TARVEL_REQUEST_TIMEOUT", "10h");
+  auto worker = runner.start({"worker", "start"});
+  ASSERT_GT(worker->pid(), 0);
+  ASSERT_TRUE(eventually([&] { return leases() >= 1; }));
+  ASSERT_TRUE(worker->signal(SIGINT));
+  CLIOutcome outcome = worker->wait();
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
+  auto lines = requestLines(platform.requests());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], std::string("POST ") + leaseTarget);
+  EXPECT_EQ(lines.back(), "POST /v1/workers/w1/heartbeat");
+  EXPECT_THAT(platform.requests().back().body, HasSubstr(R"("status":"offline")"));
+}
+
 }  // namespace
 }  // namespace orvanta::cli

@@ -29,7 +29,9 @@ using testing::CLIOutcome;
 using testing::CLIRunner;
 using testing::FakePlatform;
 using testing::FakeReply;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // Stands in for npm: notes the pids of itself and of a child it starts,
 // then waits for the child, which sleeps far longer than any test runs.
@@ -41,6 +43,21 @@ echo "installing"
 wait
 )SH";
 
+// Stands in for npm: an install creates the packages it names and an
+// OpenNext builder that leaves a small .open-next behind.
+constexpr const char* kInstaller = R"SH(#!/bin/sh
+case "$1" in ci|install) shift ;; *) exit 0 ;; esac
+for word in "$@"; do
+  case "$word" in -*) ;; *) mkdir -p "node_modules/${word%@latest}"; echo '{}' > "node_modules/${word%@latest}/package.json" ;; esac
+done
+mkdir -p node_modules/.bin
+printf '#!/bin/sh\nmkdir -p .open-next\necho worker > .open-next/worker.js\n' > node_modules/.bin/opennextjs-cloudflare
+chmod +x node_modules/.bin/opennextjs-cloudflare
+)SH";
+
+constexpr const char* kOutput =
+    "/v1/app-builds/bld_1/output?kind=cloudflare_opennext_artifact&filename=output.tar.gz";
+
 constexpr const char* kBuildReply =
     R"({"data":{"app":{"id":"app_1"},"build":{"id":"bld_1","name":"Shop","status":"queued"}}})";
 
@@ -48,8 +65,7 @@ class DeploySignalTest : public ::testing::Test {
  protected:
   DeploySignalTest() {
     for (const std::string& folder : {tmp, bin, project}) fs::create_directories(folder);
-    std::ofstream(bin + "/npm") << kStuckInstaller;
-    fs::permissions(bin + "/npm", fs::perms::owner_all);
+    installer(kStuckInstaller);
     std::ofstream(project + "/package.json") << R"({"dependencies":{"next":"16.4.6"}})";
     std::ofstream(project + "/page.js") << "export default function Page() { return null; }\n";
     runner.useBaseURL(platform.baseURL());
@@ -66,6 +82,45 @@ class DeploySignalTest : public ::testing::Test {
     platform.on("POST", "/v1/app-builds", FakeReply(200, kBuildReply));
     platform.on("POST", "/v1/app-builds/bld_1/logs", FakeReply(200, "{}"));
     platform.on("POST", "/v1/app-builds/bld_1/fail", FakeReply(200, "{}"));
+  }
+
+  void installer(const char* script) const {
+    std::ofstream(bin + "/npm") << script;
+    fs::permissions(bin + "/npm", fs::perms::owner_all);
+  }
+  bool received(const std::string& method, const std::string& target) const {
+    for (const auto& r : platform.requests()) {
+      if (r.method == method && r.target == target) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> targetsAfter(const std::string& target) const {
+    std::vector<std::string> after;
+    bool seen = false;
+    for (const auto& r : platform.requests()) {
+      if (seen) after.push_back(r.method + " " + r.target);
+      seen = seen || r.target == target;
+    }
+    return after;
+  }
+  // Signals the deploy once the held request arrived; answers its outcome.
+  CLIOutcome interruptWhenHeld(const std::vector<std::string>& words, const std::string& method,
+                               const std::string& target) {
+    // Far beyond the test's life: only cutting the request off ends it.
+    runner.setEnv("TARVEL_REQUEST_TIMEOUT", "10h");
+    auto deploy = runner.start(words);
+    EXPECT_GT(deploy->pid(), 0);
+    EXPECT_TRUE(eventually([&] { return received(method, target); })) << method << " " << target;
+    EXPECT_TRUE(deploy->signal(SIGTERM));
+    return deploy->wait();
+  }
+  static std::vector<std::string> errorLines(const std::string& stderrText) {
+    std::istringstream lines(stderrText);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("orvanta: ")) found.push_back(line);
+    }
+    return found;
   }
 
   std::vector<std::string> failBodies() const {
@@ -119,6 +174,48 @@ TEST_F(DeploySignalTest, ASignalDuringTheLocalBuildCleansUpAndFailsTheBuild) {
         << "installer " << installer << " or its child " << grandchild << " survived";
     for (const std::string& pid : {installer, grandchild}) ::kill(std::stoi(pid), SIGKILL);
   }
+}
+
+// The request under way when the signal comes is cut off, not waited for:
+// none of these replies is ever released.
+TEST_F(DeploySignalTest, ASignalCutsOffTheArtifactUploadUnderWay) {
+  installer(kInstaller);
+  platform.on("PUT", kOutput, FakeReply::held());
+  CLIOutcome outcome =
+      interruptWhenHeld({"deploy", project, "--wait", "--build", "local"}, "PUT", kOutput);
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.stderrText;
+  EXPECT_EQ(errorLines(outcome.stderrText),
+            std::vector<std::string>{"orvanta: local build interrupted"});
+  EXPECT_EQ(failBodies(), std::vector<std::string>{R"({"reason":"local build interrupted"})"});
+  EXPECT_EQ(targetsAfter(kOutput), std::vector<std::string>{"POST /v1/app-builds/bld_1/fail"});
+  EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+TEST_F(DeploySignalTest, ASignalCutsOffAForwardedLogLineAndDropsTheRest) {
+  installer(kStuckInstaller);
+  platform.on("POST", "/v1/app-builds/bld_1/logs", FakeReply::held());
+  CLIOutcome outcome = interruptWhenHeld({"deploy", project, "--wait", "--build", "local"}, "POST",
+                                         "/v1/app-builds/bld_1/logs");
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.stderrText;
+  EXPECT_EQ(errorLines(outcome.stderrText),
+            std::vector<std::string>{"orvanta: local build interrupted"});
+  EXPECT_THAT(outcome.stderrText, Not(HasSubstr("timed out")));
+  EXPECT_THAT(outcome.stderrText, Not(HasSubstr("did not close")));
+  EXPECT_EQ(failBodies(), std::vector<std::string>{R"({"reason":"local build interrupted"})"});
+  EXPECT_EQ(targetsAfter("/v1/app-builds/bld_1/logs"),
+            std::vector<std::string>{"POST /v1/app-builds/bld_1/fail"});
+  EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+TEST_F(DeploySignalTest, ASignalCutsOffARemoteBuildsSourceCompletion) {
+  platform.on("POST", "/v1/app-sources/src_1/complete", FakeReply::held());
+  CLIOutcome outcome = interruptWhenHeld({"deploy", project, "--wait", "--build", "remote"}, "POST",
+                                         "/v1/app-sources/src_1/complete");
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.stderrText;
+  EXPECT_EQ(errorLines(outcome.stderrText),
+            std::vector<std::string>{"orvanta: deploy interrupted"});
+  EXPECT_THAT(targetsAfter("/v1/app-sources/src_1/complete"), IsEmpty());
+  EXPECT_THAT(leftovers(), IsEmpty());
 }
 
 }  // namespace

@@ -54,11 +54,13 @@ Result<std::string> completionBody(const appdeploy::BuildRunResult& result) {
   return w.finish();
 }
 
+bool interrupted(const Context& ctx) { return ctx.interrupts.cancellation().cancelled(); }
+
 // Marks the build failed (a refusal of that is not reported) and answers the
 // error of the step that failed; after an interrupt, both the reason and the
 // answer say so.
 Error failedStep(Context& ctx, std::string_view buildID, Error error) {
-  if (ctx.interrupts.cancellation().cancelled()) error = Error(std::string(kLocalBuildInterrupted));
+  if (interrupted(ctx)) error = Error(std::string(kLocalBuildInterrupted));
   (void)failLocalBuild(ctx, buildID, error.message());
   return error;
 }
@@ -66,7 +68,7 @@ Error failedStep(Context& ctx, std::string_view buildID, Error error) {
 // A step that ended well but after an interrupt: the build is marked failed
 // before anything more is done.
 Status failIfInterrupted(Context& ctx, std::string_view buildID) {
-  if (!ctx.interrupts.cancellation().cancelled()) return okStatus();
+  if (!interrupted(ctx)) return okStatus();
   return failedStep(ctx, buildID, Error(std::string(kLocalBuildInterrupted)));
 }
 
@@ -139,7 +141,9 @@ Result<std::string> runLocalAppBuild(Context& ctx, std::string_view buildReply,
 appdeploy::BuildLog localBuildLogSink(Context& ctx, std::string buildID) {
   return [&ctx, buildID = std::move(buildID)](std::string_view stream, std::string_view message) {
     std::string line = trimSpace(message);
-    if (line.empty()) return;
+    // After an interrupt the build only ends: its last lines (a child being
+    // killed) are neither shown nor forwarded.
+    if (line.empty() || interrupted(ctx)) return;
     std::string label = trimSpace(stream);
     std::string text = "[" + (label.empty() ? std::string("log") : label) + "] " + line;
     // Only the children's own lines pass unescaped: the build's other lines
@@ -175,7 +179,12 @@ Status failLocalBuild(Context& ctx, std::string_view buildID, std::string_view r
   w.member("reason", redacted);
   w.endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_TRY(request(ctx, "POST", buildPath(buildID, "/fail"), std::move(body)));
+  std::string path = buildPath(buildID, "/fail");
+  if (interrupted(ctx)) {
+    ORV_TRY(requestAfterInterrupt(ctx, "POST", path, std::move(body)));
+  } else {
+    ORV_TRY(request(ctx, "POST", path, std::move(body)));
+  }
   return okStatus();
 }
 

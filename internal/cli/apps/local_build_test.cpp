@@ -12,6 +12,7 @@
 
 #include "internal/appdeploy/source_archive.h"
 #include "internal/cli/apps/deploy.h"
+#include "internal/cli/frame/client.h"
 #include "internal/support/files.h"
 #include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/command_fixture.h"
@@ -494,13 +495,27 @@ TEST_F(LocalBuildTest, AnInterruptKillsTheProgramRemovesTheDirectoryAndFailsTheB
   ASSERT_EQ(processes.starts.size(), 1u);
   EXPECT_EQ(processes.starts[0].program, "npm");
   EXPECT_EQ(processes.kills, 1);
-  EXPECT_THAT(progress(), Contains("[error] npm timed out; killing process group"));
   EXPECT_THAT(leftovers(), IsEmpty());
   ASSERT_EQ(sent(kFail).size(), 1u);
   EXPECT_EQ(sent(kFail)[0].body, R"({"reason":"local build interrupted"})");
-  EXPECT_EQ(calls().back(), kFailCall);
   EXPECT_THAT(sent(kOutput), IsEmpty());
   EXPECT_THAT(sent(kComplete), IsEmpty());
+  // The lines of the kill are neither shown nor forwarded: the fail call
+  // follows the program's own line, with a short time-out of its own.
+  EXPECT_THAT(logBodies().back(), HasSubstr(R"("message":"working")"));
+  EXPECT_EQ(calls().back(), kFailCall);
+  EXPECT_EQ(platform.timeouts().back(), afterInterruptTimeout);
+  EXPECT_THAT(err(), Not(HasSubstr("killing")));
+  EXPECT_THAT(err(), Not(HasSubstr("timed out")));
+}
+
+TEST_F(LocalBuildTest, AfterAnInterruptOnlyTheFailCallIsSent) {
+  interrupts.cancellation().cancel();
+  (void)appendLocalBuildLog(ctx, "bld_1", "system", "late line");
+  localBuildLogSink(ctx, "bld_1")("stdout", "late output");
+  EXPECT_TRUE(failLocalBuild(ctx, "bld_1", "local build interrupted").ok());
+  EXPECT_THAT(calls(), ElementsAre(kFailCall));
+  EXPECT_THAT(err(), IsEmpty());
 }
 
 TEST_F(LocalBuildTest, BuildChildrenGetTheEnvironmentInItsOwnOrder) {

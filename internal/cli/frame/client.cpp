@@ -73,6 +73,58 @@ std::string nanosecondsSinceEpoch(Timestamp moment) {
   return std::to_string(moment.seconds * 1000000000 + moment.nanos);
 }
 
+// What every authenticated request is made of.
+enum class onInterrupt {
+  cutOff,  // the command's interrupt ends the exchange, or keeps it from starting
+  send,    // sent all the same (a command's last report after an interrupt)
+};
+struct platformCall {
+  std::string_view method;
+  std::string_view path;
+  std::optional<BodyReader> body;
+  const HeaderMap& headers;
+  Duration timeout;
+  std::string_view idempotencyInput;
+  onInterrupt interrupt;
+};
+
+Result<std::string> sendPlatformRequest(Context& ctx, platformCall call) {
+  Credentials credentials = resolveCredentials(ctx.env);
+  if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
+  std::string base = credentials.baseURL.empty() ? defaultBaseURL() : credentials.baseURL;
+  HTTPExchange exchange{
+      std::string(call.method), base + std::string(call.path), {}, std::move(call.body), {}};
+  auto formed = formRequestURL(exchange.url);
+  if (!formed) return formed.error();
+
+  HeaderSet set;
+  set.set("Authorization", "Bearer " + credentials.key);
+  for (const auto& [name, value] : call.headers) {
+    if (!trimSpace(value).empty()) set.set(name, value);
+  }
+  if (call.method == "POST" && !set.has("Idempotency-Key")) {
+    set.set("Idempotency-Key",
+            cliIdempotencyKey(ctx.env, ctx.clock, call.path, call.idempotencyInput));
+  }
+  exchange.headers = set.take();
+  exchange.timeout = call.timeout.count() < 1 ? requestTimeout(ctx.env) : call.timeout;
+  exchange.maxReplyBytes = platformReplyMaxBytes;
+  exchange.proxyEnvironment = &ctx.env;
+  if (call.interrupt == onInterrupt::cutOff) exchange.cancelFd = ctx.interrupts.cancellation().fd();
+
+  auto reply = ctx.transport.send(exchange);
+  if (!reply) {
+    // The request is named only when the exchange itself failed; a reply
+    // that broke off in its body is answered as that error.
+    if (reply.error().inReplyBody()) return reply.error();
+    std::string context =
+        "request to " + exchange.method + " " + std::string(call.path) + " failed";
+    return Error::wrap(context, reply.error());
+  }
+  if (!isSuccess(reply->status)) return statusError("request failed with status", *reply);
+  return std::move(reply->body);
+}
+
 }  // namespace
 
 std::string defaultBaseURL() { return build::defaultBaseURL; }
@@ -108,36 +160,18 @@ Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view meth
                                              std::string_view path, std::optional<BodyReader> body,
                                              const HeaderMap& headers, Duration timeout,
                                              std::string_view idempotencyInput) {
-  Credentials credentials = resolveCredentials(ctx.env);
-  if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
-  std::string base = credentials.baseURL.empty() ? defaultBaseURL() : credentials.baseURL;
-  HTTPExchange exchange{std::string(method), base + std::string(path), {}, std::move(body), {}};
-  auto formed = formRequestURL(exchange.url);
-  if (!formed) return formed.error();
+  return sendPlatformRequest(ctx, {method, path, std::move(body), headers, timeout,
+                                   idempotencyInput, onInterrupt::cutOff});
+}
 
-  HeaderSet set;
-  set.set("Authorization", "Bearer " + credentials.key);
-  for (const auto& [name, value] : headers) {
-    if (!trimSpace(value).empty()) set.set(name, value);
-  }
-  if (method == "POST" && !set.has("Idempotency-Key")) {
-    set.set("Idempotency-Key", cliIdempotencyKey(ctx.env, ctx.clock, path, idempotencyInput));
-  }
-  exchange.headers = set.take();
-  exchange.timeout = timeout.count() < 1 ? requestTimeout(ctx.env) : timeout;
-  exchange.maxReplyBytes = platformReplyMaxBytes;
-  exchange.proxyEnvironment = &ctx.env;
-
-  auto reply = ctx.transport.send(exchange);
-  if (!reply) {
-    // The request is named only when the exchange itself failed; a reply
-    // that broke off in its body is answered as that error.
-    if (reply.error().inReplyBody()) return reply.error();
-    std::string context = "request to " + exchange.method + " " + std::string(path) + " failed";
-    return Error::wrap(context, reply.error());
-  }
-  if (!isSuccess(reply->status)) return statusError("request failed with status", *reply);
-  return std::move(reply->body);
+Result<std::string> requestAfterInterrupt(Context& ctx, std::string_view method,
+                                          std::string_view path, std::string body,
+                                          HeaderMap headers) {
+  headers.try_emplace("Content-Type", "application/json");
+  std::string idempotencyInput = body;
+  Duration timeout = std::min(requestTimeout(ctx.env), afterInterruptTimeout);
+  return sendPlatformRequest(ctx, {method, path, bodyFromBytes(std::move(body)), headers, timeout,
+                                   idempotencyInput, onInterrupt::send});
 }
 
 Duration requestTimeout(const Environment& env) {

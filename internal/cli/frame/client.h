@@ -1,6 +1,7 @@
 // The platform API client and the configuration file holding the login.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -45,6 +46,17 @@ Result<std::string> requestWithReaderTimeout(Context& ctx, std::string_view meth
                                              const HeaderMap& headers, Duration timeout,
                                              std::string_view idempotencyInput);
 Duration requestTimeout(const Environment& env);
+
+// Every request above ends, or does not start, once the command's interrupt
+// switch is thrown. This one is sent all the same: the last report a command
+// owes the platform after an interrupt (a local build's failure, a worker's
+// last words). Its time-out is short, so that a supervisor's kill that follows
+// the signal does not find it waiting: the request time-out, at most
+// afterInterruptTimeout. The body is JSON.
+inline constexpr Duration afterInterruptTimeout = std::chrono::seconds(5);
+Result<std::string> requestAfterInterrupt(Context& ctx, std::string_view method,
+                                          std::string_view path, std::string body,
+                                          HeaderMap headers = {});
 
 // The largest platform reply body kept (far above any real reply); a longer
 // one fails the request instead of growing without bound.

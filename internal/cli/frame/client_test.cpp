@@ -14,9 +14,12 @@
 #include "internal/support/crypto.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/process_probe.h"
 
 namespace orvanta::cli {
 namespace {
+
+using namespace std::chrono_literals;
 
 using orvanta::testing::FakePlatform;
 using orvanta::testing::FakeReply;
@@ -401,7 +404,45 @@ TEST_F(ClientTest, ASlowReplyRunsIntoTheTimeout) {
   EXPECT_TRUE(!zero && zero.error().timedOut());
 }
 
+TEST_F(ClientTest, AnInterruptCutsOffTheRequestUnderWayAndStartsNoOther) {
+  platform.on("GET", "/v1/held", FakeReply::held());
+  std::thread interrupter([this] {
+    if (testing::eventually([this] { return platform.requestCount() == 1; })) {
+      interrupts.cancellation().cancel();
+    }
+  });
+  auto held = request(ctx, "GET", "/v1/held");
+  interrupter.join();
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().message(), "request to GET /v1/held failed: request cancelled");
+  EXPECT_FALSE(held.error().timedOut());
+
+  auto next = request(ctx, "POST", "/v1/next", "{}");
+  ASSERT_FALSE(next);
+  EXPECT_EQ(next.error().message(), "request to POST /v1/next failed: request cancelled");
+  EXPECT_EQ(platform.requestCount(), 1u);
+
+  // The last report a command owes still goes out, as JSON with a key.
+  ASSERT_TRUE(requestAfterInterrupt(ctx, "POST", "/v1/last", R"({"reason":"x"})"));
+  RecordedRequest last = platform.requests().back();
+  EXPECT_EQ(last.target, "/v1/last");
+  EXPECT_EQ(last.body, R"({"reason":"x"})");
+  EXPECT_EQ(last.header("content-type"), "application/json");
+  expectGeneratedKey(last.header("idempotency-key"), "/v1/last", R"({"reason":"x"})");
+}
+
 class ClientLimitTest : public testing::CommandTest {};
+
+TEST_F(ClientLimitTest, TheLastReportAfterAnInterruptHasAShortTimeOut) {
+  env.set("TARVEL_API_KEY", "k");
+  env.set("TARVEL_BASE_URL", platform.baseURL());
+  platform.on("POST", "/v1/last", FakeReply(200, "{}"));
+  interrupts.cancellation().cancel();
+  ASSERT_TRUE(requestAfterInterrupt(ctx, "POST", "/v1/last", "{}"));
+  env.set("TARVEL_REQUEST_TIMEOUT", "2s");
+  ASSERT_TRUE(requestAfterInterrupt(ctx, "POST", "/v1/last", "{}"));
+  EXPECT_EQ(platform.timeouts(), (std::vector<Duration>{afterInterruptTimeout, 2s}));
+}
 
 TEST_F(ClientLimitTest, EveryPlatformReplyIsBounded) {
   env.set("TARVEL_API_KEY", "k");
