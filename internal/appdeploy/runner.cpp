@@ -34,7 +34,8 @@ std::string completedSince(Clock& clock, Clock::TimePoint start) {
   return "completed in " + formatBuildDuration(clock.now() - start);
 }
 
-Duration seconds(std::int64_t count) { return std::chrono::seconds(count); }
+// The policy's whole seconds; a count past what the clock holds is no limit.
+Duration seconds(std::int64_t count) { return saturatingDuration(std::chrono::seconds(count)); }
 
 std::string joinPath(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);

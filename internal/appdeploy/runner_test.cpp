@@ -403,6 +403,18 @@ TEST_F(RunnerTest, InstallTimeOutKillsTheInstallerAndItsChildren) {
   EXPECT_THAT(log.messages("warning"), IsEmpty());  // the sleeping grandchild died too
 }
 
+TEST_F(RunnerTest, TimeOutsPastWhatTheClockHoldsAreNoPracticalLimit) {
+  writeProject();
+  for (std::string seconds : {"9223372036", "9223372037", "9223372036854775807"}) {
+    SCOPED_TRACE(seconds);
+    build.Metadata = JSON::parse(R"({"build_policy":{"install_timeout_seconds":)" + seconds +
+                                 R"(,"build_timeout_seconds":)" + seconds + "}}");
+    auto result = runBuild();
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_THAT(log.messages("error"), IsEmpty());
+  }
+}
+
 TEST_F(RunnerTest, BlankArchiveAndDotIDsAreRefusedBeforeTheDisk) {
   auto blank = runner.RunOpenNextWithOptions(Cancellation::never(), build, "  ", log.log(), {});
   ASSERT_FALSE(blank.ok());

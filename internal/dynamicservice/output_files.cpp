@@ -15,9 +15,23 @@ Status writeManifestFile(const std::string& path, std::string_view contents) {
                        {manifestFileMode, manifestDirectoryMode, linkWrite::through});
 }
 
+// Through a link, the secret would land in whatever folder the link names,
+// of whatever mode; so the folder holding it must be a real directory (made
+// 0700 when missing, like its missing ancestors), and an existing secret a
+// regular file.
 Status writeSiteSecretFile(const std::string& path, std::string_view contents) {
-  return writeUserFile(path, contents,
-                       {siteSecretFileMode, siteSecretDirectoryMode, linkWrite::through});
+  const std::string folder = parentDirectory(path);
+  if (!folder.empty()) {
+    const std::string above = parentDirectory(folder);
+    if (!above.empty()) ORV_TRY(makeDirectories(above, siteSecretDirectoryMode));
+    ORV_TRY(checkDirectoriesBelow(above, lastElement(folder), siteSecretDirectoryMode));
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) return linkRefused(path);
+    if (!S_ISREG(info.st_mode)) return Error("write " + path + ": not a regular file");
+  }
+  return writeUserFile(path, contents, {siteSecretFileMode, 0, linkWrite::refuse});
 }
 
 bool shouldWriteTemplateAsDir(std::string_view path) {

@@ -1,7 +1,7 @@
 // Where the template and site commands put their files, and how they write
 // them: manifests and templates with mode 0644 in folders made with 0755,
 // the site signing secret with 0600 in folders made with 0700, each file
-// replaced atomically, through a symbolic link at its path. Paths are built lexically.
+// replaced atomically. Paths are built lexically.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +22,9 @@ inline constexpr mode_t siteSecretDirectoryMode = 0700;
 // replaces the file; through a symbolic link the link's target is replaced
 // and the link kept, and a link that leads to no regular file is refused.
 Status writeManifestFile(const std::string& path, std::string_view contents);
+// As writeManifestFile, but never through a symbolic link: one at the file,
+// or at the folder that holds it, is refused by name, and so is an existing
+// entry that is not a regular file.
 Status writeSiteSecretFile(const std::string& path, std::string_view contents);
 
 // Whether a template output path names a directory: an existing path when it

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "internal/support/cancellation.h"
+#include "internal/support/clock.h"
+
 namespace orvanta {
 namespace {
 
@@ -17,6 +20,52 @@ using std::chrono::seconds;
 
 constexpr Duration kMax{std::numeric_limits<std::int64_t>::max()};
 constexpr Duration kMin{std::numeric_limits<std::int64_t>::min()};
+
+TEST(SaturatingDuration, WholeUnitsPastTheClockSaturate) {
+  constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* name;
+    Duration converted;
+    Duration expected;
+  } cases[] = {
+      {"zero seconds", saturatingDuration(seconds(0)), Duration(0)},
+      {"largest whole seconds", saturatingDuration(seconds(9223372036)),
+       Duration(9223372036000000000)},
+      {"one second more", saturatingDuration(seconds(9223372037)), kMax},
+      {"largest seconds", saturatingDuration(seconds(int64Max)), kMax},
+      {"most negative whole seconds", saturatingDuration(seconds(-9223372036)),
+       Duration(-9223372036000000000)},
+      {"one second less", saturatingDuration(seconds(-9223372037)), kMin},
+      {"most negative seconds", saturatingDuration(seconds(int64Min)), kMin},
+      {"largest whole milliseconds", saturatingDuration(milliseconds(9223372036854)),
+       Duration(9223372036854000000)},
+      {"one millisecond more", saturatingDuration(milliseconds(9223372036855)), kMax},
+      {"largest milliseconds", saturatingDuration(milliseconds(int64Max)), kMax},
+      {"one millisecond less than the least", saturatingDuration(milliseconds(-9223372036855)),
+       kMin},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.converted, c.expected) << c.name;
+}
+
+// A saturated time-out is a deadline that never comes in practice, however
+// far the clock has run.
+TEST(SaturatingDuration, GivesAFarDeadline) {
+  constexpr auto year = hours(24 * 365);
+  for (std::int64_t count : {std::int64_t{9223372036}, std::int64_t{9223372037},
+                             std::numeric_limits<std::int64_t>::max()}) {
+    SCOPED_TRACE(count);
+    FakeClock clock;
+    clock.advance(10 * year);
+    Cancellation bounded =
+        Cancellation::never(clock).withTimeout(saturatingDuration(seconds(count)));
+    EXPECT_FALSE(bounded.done());
+    clock.advance(250 * year);
+    EXPECT_FALSE(bounded.done());
+    ASSERT_TRUE(bounded.remaining());
+    EXPECT_GT(*bounded.remaining(), 25 * year);
+  }
+}
 
 TEST(ParseDuration, AcceptsTheDurationSyntax) {
   const std::vector<std::pair<std::string, Duration>> cases = {

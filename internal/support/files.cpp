@@ -363,11 +363,33 @@ Status writeFileAtomic(const std::string& path, std::string_view contents, mode_
   return syncDirectory(directoryOf(path));
 }
 
-namespace {
-
 Error linkRefused(const std::string& path) {
   return Error("refusing to write through the symbolic link " + path);
 }
+
+Status checkDirectoriesBelow(const std::string& root, std::string_view relativeDir,
+                             mode_t createMode) {
+  std::string path = root;
+  std::size_t start = 0;
+  while (start < relativeDir.size()) {
+    std::size_t end = std::min(relativeDir.find('/', start), relativeDir.size());
+    const std::string element(relativeDir.substr(start, end - start));
+    start = end + 1;
+    if (element.empty()) continue;  // "a//b", "a/"
+    path = path.empty() ? element : path + "/" + element;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+      if (S_ISLNK(info.st_mode)) return linkRefused(path);
+      if (!S_ISDIR(info.st_mode)) return systemError("mkdir", path, ENOTDIR);
+      continue;
+    }
+    if (errno != ENOENT || createMode == 0) return systemError("lstat", path, errno);
+    ORV_TRY(makeDirectories(path, createMode));
+  }
+  return okStatus();
+}
+
+namespace {
 
 // Where a write to the link at `path` goes under `links`: the link's fully
 // resolved target, or `path` itself when the link is to be replaced.

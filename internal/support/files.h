@@ -57,6 +57,18 @@ Result<std::optional<std::string>> readRegularFileIfExists(const std::string& pa
 // (whatever the umask); existing directories are left as they are.
 Status makeDirectories(const std::string& path, mode_t mode);
 
+// "refusing to write through the symbolic link <path>".
+Error linkRefused(const std::string& path);
+
+// Every directory of `relativeDir` below `root`, one element at a time, for
+// writes into a tree that anyone may have laid out: an existing one must be
+// a directory and not a symbolic link (linkRefused names it); a missing one
+// is created with exactly `createMode`, or is an error when `createMode` is
+// 0. `root` itself is taken as it is; an empty root is the current
+// directory.
+Status checkDirectoriesBelow(const std::string& root, std::string_view relativeDir,
+                             mode_t createMode);
+
 // Writes a temporary file in the same directory, fsyncs it, sets `mode`
 // exactly (whatever an older file had), renames it over `path` and fsyncs
 // the directory. A crash or a full disk leaves the old file or the new one,

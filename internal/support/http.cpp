@@ -155,10 +155,19 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* context) {
   return size * count;
 }
 
+// A redirect that the library would not follow (one too many, to a scheme
+// other than http and https, to a malformed location) ends the exchange on
+// a whole header block, yet no reply body failed.
+bool refusedRedirect(CURLcode code) {
+  return code == CURLE_TOO_MANY_REDIRECTS || code == CURLE_UNSUPPORTED_PROTOCOL ||
+         code == CURLE_URL_MALFORMAT;
+}
+
 // Whether a failure came after the header block of the reply that the
 // transfer ended on: a block ended by a redirect that was being followed
 // does not count.
-bool failedInReplyBody(const CurlLibrary& lib, const Transfer& transfer) {
+bool failedInReplyBody(const CurlLibrary& lib, const Transfer& transfer, CURLcode code) {
+  if (refusedRedirect(code)) return false;
   long redirects = 0;
   lib.easy_getinfo(transfer.curl, CURLINFO_REDIRECT_COUNT, &redirects);
   return transfer.headersComplete && transfer.finalBlocks > redirects;
@@ -502,7 +511,7 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   }
   if (code != CURLE_OK) {
     Error error = transportError(lib, code, errorBuffer);
-    if (failedInReplyBody(lib, transfer)) error.withInReplyBody();
+    if (failedInReplyBody(lib, transfer, code)) error.withInReplyBody();
     return error;
   }
   if (!transfer.headersComplete)

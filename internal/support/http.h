@@ -99,7 +99,8 @@ bool isLoopbackHost(std::string_view host);
 // block is a failed exchange too, and a cancelled exchange answers "request
 // cancelled". A failure while reading the body of a reply whose header block
 // had arrived (a body shorter than its Content-Length, a time-out mid-body)
-// is marked inReplyBody().
+// is marked inReplyBody(); a redirect that is not followed (the limit of
+// ten, a scheme other than http and https) is a failed exchange.
 Result<HTTPReply> httpSend(const HTTPExchange& exchange);
 
 // Where commands send their HTTP exchanges: libcurl in the tool, a table of

@@ -278,6 +278,7 @@ TEST_F(HTTPSendTest, GivesUpAfterTenRedirects) {
   auto reply = httpSend(exchange("GET", "/loop"));
   ASSERT_FALSE(reply);
   EXPECT_THAT(reply.error().message(), HasSubstr("redirect"));
+  EXPECT_FALSE(reply.error().inReplyBody());  // the exchange failed, not a reply's body
   EXPECT_EQ(platform.requestCount(), 11u);
 }
 

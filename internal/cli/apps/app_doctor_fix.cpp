@@ -21,30 +21,6 @@ namespace {
 constexpr mode_t newFileMode = 0600;
 constexpr mode_t newDirectoryMode = 0700;
 
-Error linkRefused(const std::string& path) {
-  return Error("refusing to write through the symbolic link " + path);
-}
-
-// Every directory of `relativeDir` below the project, one element at a
-// time: an existing one must be a directory and not a link; a missing one
-// is created (when allowed) with mode 0700.
-Status checkDirectoriesBelow(const std::string& root, const std::string& relativeDir,
-                             bool createMissing) {
-  std::string path = root;
-  for (const auto& element : std::filesystem::path(relativeDir)) {
-    path += "/" + element.string();
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-      if (S_ISLNK(info.st_mode)) return linkRefused(path);
-      if (!S_ISDIR(info.st_mode)) return systemError("mkdir", path, ENOTDIR);
-      continue;
-    }
-    if (errno != ENOENT || !createMissing) return systemError("lstat", path, errno);
-    ORV_TRY(makeDirectories(path, newDirectoryMode));
-  }
-  return okStatus();
-}
-
 // The mode the rewritten manifest keeps: the file's own, or 0600 for a new one.
 Result<mode_t> manifestFileMode(const std::string& path) {
   struct stat info {};
@@ -116,7 +92,8 @@ Result<appDoctorManifestFix> ensureAppDoctorManifest(const std::string& absolute
     fix.Path = path;
     return fix;
   }
-  ORV_TRY(checkDirectoriesBelow(absoluteDir, std::filesystem::path(relative).parent_path(), false));
+  ORV_TRY(checkDirectoriesBelow(absoluteDir, std::filesystem::path(relative).parent_path().string(),
+                                0));
   ORV_ASSIGN_OR_RETURN(mode_t mode, manifestFileMode(path));
   ORV_ASSIGN_OR_RETURN(std::string text, manifestText(fix.Manifest));
   // The project may come from anyone: a link at the manifest is refused.
@@ -136,7 +113,7 @@ Status writeAppDoctorHelper(const std::string& absoluteDir, const std::string& p
   if (relative.empty() || *relative.begin() == "..") {
     return Error("helper path " + path + " is outside " + absoluteDir);
   }
-  ORV_TRY(checkDirectoriesBelow(absoluteDir, relative.parent_path(), true));
+  ORV_TRY(checkDirectoriesBelow(absoluteDir, relative.parent_path().string(), newDirectoryMode));
   return writeNewFile(path, appDoctorHelperSource(), newFileMode);
 }
 

@@ -66,18 +66,22 @@ std::string sessionLines(const cliHandoffSession& session) {
   return text;
 }
 
-// The lines of the session; with json, or when the reply does not read, the
-// body unchanged.
+// With json the body byte for byte; otherwise the lines of the session, or,
+// when the reply does not read, the body as text for a person (its terminal
+// controls escaped).
 template <class R>
 void printSession(Context& ctx, std::string_view reply, bool json) {
-  if (!json) {
-    // A reply without `data` still reads, as a session without members.
-    if (auto session = decodeData<R>(reply, missingData::emptyRecord)) {
-      ctx.out(sessionLines(*session));
-      return;
-    }
+  if (json) {
+    printJSON(ctx.console, reply);
+    return;
   }
-  printJSON(ctx.console, reply);
+  // A reply without `data` still reads, as a session without members.
+  if (auto session = decodeData<R>(reply, missingData::emptyRecord)) {
+    ctx.out(sessionLines(*session));
+    return;
+  }
+  ctx.out(reply);
+  ctx.out("\n");
 }
 
 commandSpec handoffRecord(std::vector<std::string> words, std::string summary, std::string usage,

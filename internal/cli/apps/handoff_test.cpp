@@ -140,6 +140,47 @@ TEST_F(HandoffTest, GetOutputAndPath) {
   EXPECT_EQ(escaped.platform.requestCount(), 1u);
 }
 
+// A reply that does not read reaches a person's terminal with its controls
+// escaped; --json hands the bytes on as they came.
+TEST_F(HandoffTest, UndecodableRepliesAreEscapedAsTextAndRawWithJSON) {
+  const struct {
+    const char* name;
+    std::string reply;
+    std::string text;
+  } replies[] = {
+      {"clipboard write", "\x1b]52;c;aGk=\x07", "\\u001b]52;c;aGk=\\u0007\n"},
+      {"screen clear", "oops\x1b[2J", "oops\\u001b[2J\n"},
+      {"bare C1 byte",
+       "\x9b"
+       "31m",
+       "\\x9b31m\n"},
+  };
+  const struct {
+    const char* method;
+    const char* path;
+    Words words;
+  } commands[] = {
+      {"POST", "/v1/handoff/sessions", {"create", "app_1", "go"}},
+      {"GET", "/v1/handoff/sessions/hs_1", {"get", "hs_1"}},
+  };
+  for (const auto& reply : replies) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(reply.name) + ", " + command.words[0]);
+      testing::TestContext text;
+      text.platform.on(command.method, command.path, FakeReply(200, reply.reply));
+      ASSERT_TRUE(handoff(text.ctx, command.words));
+      EXPECT_EQ(text.out(), reply.text);
+
+      testing::TestContext json;
+      json.platform.on(command.method, command.path, FakeReply(200, reply.reply));
+      Words words = command.words;
+      words.push_back("--json");
+      ASSERT_TRUE(handoff(json.ctx, words));
+      EXPECT_EQ(json.out(), reply.reply + "\n");
+    }
+  }
+}
+
 TEST_F(HandoffTest, PlatformFailuresAreAnsweredAsTheyAre) {
   platform.on("POST", "/v1/handoff/sessions", FakeReply(500, "boom"));
   EXPECT_EQ(fail({"create", "app_1", "go"}), "request failed with status 500: boom");

@@ -15,6 +15,7 @@
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/process_probe.h"
+#include "internal/testsupport/raw_loopback_server.h"
 
 namespace orvanta::cli {
 namespace {
@@ -455,17 +456,71 @@ TEST_F(ClientLimitTest, EveryPlatformReplyIsBounded) {
             (std::vector<std::size_t>{platformReplyMaxBytes, platformReplyMaxBytes}));
 }
 
-TEST_F(ClientTest, TransportFailureNamesMethodAndPath) {
-  int port;
+// Every way the exchange itself can fail, through libcurl against loopback
+// servers: the request is named, followed by the library's own text.
+TEST_F(ClientTest, EveryFailedExchangeNamesMethodAndPath) {
+  int closedPort;
   {
     FakePlatform closed;
-    port = closed.port();
+    closedPort = closed.port();
   }
-  env.set("TARVEL_BASE_URL", "http://127.0.0.1:" + std::to_string(port));
-  auto result = request(ctx, "PATCH", "/v1/thing?x=1", "{}");
-  ASSERT_FALSE(result);
-  EXPECT_THAT(result.error().message(), StartsWith("request to PATCH /v1/thing?x=1 failed: "));
-  EXPECT_FALSE(result.error().timedOut());
+  testing::RawLoopbackServer silent(testing::RawLoopbackServer::behaviour::silent);
+  testing::RawLoopbackServer resetting(testing::RawLoopbackServer::behaviour::reset);
+  FakePlatform redirecting;
+  redirecting.on("GET", "/v1/auth/whoami", FakeReply{302, "", {{"Location", "/v1/auth/whoami"}}});
+  redirecting.on("GET", "/v1/ftp", FakeReply{302, "", {{"Location", "ftp://127.0.0.1/x"}}});
+  redirecting.on("POST", "/v1/file", FakeReply{307, "", {{"Location", "file:///etc/passwd"}}});
+  const std::string plainAsTLS = "https://127.0.0.1:" + std::to_string(platform.port());
+  struct Case {
+    const char* name;
+    std::string baseURL;
+    const char* method;
+    const char* path;
+    const char* timeout;
+    const char* libraryText;  // a piece of the library's text
+    bool timedOut;
+  } cases[] = {
+      {"refused connection", "http://127.0.0.1:" + std::to_string(closedPort), "PATCH",
+       "/v1/thing?x=1", "30s", "Failed to connect", false},
+      {"connection reset", resetting.baseURL(), "GET", "/v1/auth/whoami", "30s", "reset", false},
+      // The server never answers; only the short time-out ends the wait.
+      {"time-out", silent.baseURL(), "POST", "/v1/slow", "100ms", "timed out", true},
+      {"redirect limit", redirecting.baseURL(), "GET", "/v1/auth/whoami", "30s",
+       "Maximum (10) redirects followed", false},
+      {"redirect to ftp", redirecting.baseURL(), "GET", "/v1/ftp", "30s", "ftp", false},
+      {"redirect to file", redirecting.baseURL(), "POST", "/v1/file", "30s", "file", false},
+      {"TLS to a plain-text server", plainAsTLS, "GET", "/v1/auth/whoami", "30s", "SSL", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.set("TARVEL_BASE_URL", c.baseURL);
+    env.set("TARVEL_REQUEST_TIMEOUT", c.timeout);
+    std::optional<std::string> body;
+    if (std::string_view(c.method) != "GET") body = "{}";
+    auto result = request(ctx, c.method, c.path, body);
+    ASSERT_FALSE(result) << *result;
+    const std::string prefix = std::string("request to ") + c.method + " " + c.path + " failed: ";
+    const std::string& message = result.error().message();
+    EXPECT_THAT(message, StartsWith(prefix));
+    EXPECT_GT(message.size(), prefix.size());
+    EXPECT_THAT(message.substr(prefix.size()), HasSubstr(c.libraryText));
+    EXPECT_EQ(result.error().timedOut(), c.timedOut) << message;
+    EXPECT_FALSE(result.error().inReplyBody()) << message;
+  }
+}
+
+TEST(ClientCommands, ARedirectLoopFailsWhoamiNamingTheRequest) {
+  FakePlatform looping;
+  looping.on("GET", "*", FakeReply{302, "", {{"Location", "/v1/auth/whoami"}}});
+  testing::CLIRunner runner;
+  runner.useBaseURL(looping.baseURL());
+  runner.useAPIKey("k");
+  auto outcome = runner.run({"whoami"});
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.stdoutText, "");
+  EXPECT_THAT(outcome.stderrText,
+              StartsWith("orvanta: request to GET /v1/auth/whoami failed: Number of redirects hit "
+                         "maximum amount: Maximum (10) redirects followed"));
 }
 
 TEST_F(ClientTest, AReplyCutInItsHeaderBlockFailsTheExchangeAndABrokenBodyIsItsOwnError) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/cli/frame/client.h"
+#include "internal/support/duration.h"
 #include "internal/support/text.h"
 #include "internal/support/timefmt.h"
 
@@ -13,8 +14,7 @@ using std::chrono::seconds;
 
 constexpr std::int64_t defaultIntervalSeconds = 2;
 constexpr std::int64_t defaultExpirySeconds = 600;
-// Anything longer would be no login a person is waiting for, and larger
-// values would overflow the deadline arithmetic.
+// Anything longer would be no login a person is waiting for.
 constexpr std::int64_t longestWaitSeconds = 24 * 60 * 60;
 
 std::int64_t waitSeconds(std::int64_t given, std::int64_t fallback) {
@@ -94,7 +94,8 @@ Result<loginPollResponse> waitForApproval(Context& ctx, const LoginHosts& hosts,
                                           const loginStartResponse& start) {
   const std::string path = "/api/cli/login/poll?device_code=" + start.DeviceCode;
   std::optional<Result<loginPollResponse>> outcome;
-  pollSchedule schedule{seconds(start.ExpiresIn), seconds(start.Interval), false};
+  pollSchedule schedule{saturatingDuration(seconds(start.ExpiresIn)),
+                        saturatingDuration(seconds(start.Interval)), false};
   pollEnd end = pollUntil(ctx.clock, schedule, [&] {
     auto polled = pollOnce(ctx, hosts, path);
     if (polled && !*polled) return pollState::again;

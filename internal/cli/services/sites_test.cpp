@@ -132,9 +132,8 @@ TEST_F(SitesTest, InitRerunsAndForce) {
   EXPECT_EQ(modeOf(secretPath()), 0600u);
 }
 
-TEST_F(SitesTest, InitForceWritesThroughLinksAndKeepsThem) {
+TEST_F(SitesTest, InitForceWritesThroughAManifestLinkButNotThroughASecretLink) {
   ASSERT_TRUE(init());
-  const std::string secret = secretIn(secretPath());
   // Both files moved to a dotfiles folder and linked back.
   const std::string kept = dir / "dotfiles";
   ASSERT_TRUE(writeFileCreatingParents(kept + "/kelbrin.json", "edited", 0644, 0700));
@@ -145,20 +144,97 @@ TEST_F(SitesTest, InitForceWritesThroughLinksAndKeepsThem) {
   ASSERT_EQ(::symlink((kept + "/kelbrin.json").c_str(), manifestPath().c_str()), 0);
   ASSERT_EQ(::symlink((kept + "/site.env").c_str(), secretPath().c_str()), 0);
 
-  ASSERT_TRUE(init({"--force"}));
+  const std::string printedBefore = out();
+  Status forced = init({"--force"});
+  ASSERT_FALSE(forced);
+  EXPECT_EQ(forced.error().message(),
+            "refusing to write through the symbolic link " + secretPath());
   EXPECT_TRUE(std::filesystem::is_symlink(manifestPath()));
   EXPECT_TRUE(std::filesystem::is_symlink(secretPath()));
   EXPECT_EQ(contentOf(kept + "/kelbrin.json"),
             testing::golden("internal/cli/services/testdata/starter_site_manifest.json"));
   EXPECT_EQ(modeOf(kept + "/kelbrin.json"), 0644u);
-  EXPECT_NE(secretIn(kept + "/site.env"), secret);
-  EXPECT_EQ(modeOf(kept + "/site.env"), 0600u);
+  EXPECT_EQ(contentOf(kept + "/site.env"), "TARVEL_SITE_SIGNING_SECRET=x\n");
+  EXPECT_EQ(modeOf(kept + "/site.env"), 0644u);
+  EXPECT_EQ(out(), printedBefore);
 
   // A dangling manifest link is refused by name; nothing is made where it pointed.
   ASSERT_TRUE(removeTree(kept));
   expectError({"init", site(), "--force"},
               "write " + manifestPath() + ": the symbolic link's target does not exist");
   EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+// The secret's folder and file may come with a tree that anyone laid out:
+// the secret is never written through a link or over another kind of entry,
+// and nothing lands where a link points.
+TEST_F(SitesTest, InitRefusesTheSecretThroughALinkOrOverAnotherEntry) {
+  const std::string elsewhere = dir / "elsewhere";
+  ASSERT_TRUE(makeDirectories(elsewhere, 0755));
+  ASSERT_TRUE(writeFileCreatingParents(elsewhere + "/site.env", "TARVEL_SITE_SIGNING_SECRET=x\n",
+                                       0644, 0755));
+  const std::string linkedFolder = dir / "linked-folder";
+  const std::string linkedFile = dir / "linked-file";
+  const std::string folderFile = dir / "folder-file";
+  const std::string fileFolder = dir / "file-folder";
+  const std::string fileFIFO = dir / "file-fifo";
+  for (const std::string& site : {linkedFolder, linkedFile, folderFile, fileFolder, fileFIFO}) {
+    ASSERT_TRUE(makeDirectories(site, 0755));
+  }
+  ASSERT_EQ(::symlink((dir / "elsewhere-empty").c_str(), (linkedFolder + "/.kelbrin").c_str()), 0);
+  ASSERT_TRUE(makeDirectories(dir / "elsewhere-empty", 0755));
+  ASSERT_TRUE(makeDirectories(linkedFile + "/.kelbrin", 0700));
+  ASSERT_EQ(
+      ::symlink((elsewhere + "/site.env").c_str(), (linkedFile + "/.kelbrin/site.env").c_str()), 0);
+  ASSERT_TRUE(writeFileCreatingParents(folderFile + "/.kelbrin", "", 0644, 0755));
+  ASSERT_TRUE(makeDirectories(fileFolder + "/.kelbrin/site.env", 0700));
+  ASSERT_TRUE(makeDirectories(fileFIFO + "/.kelbrin", 0700));
+  ASSERT_EQ(::mkfifo((fileFIFO + "/.kelbrin/site.env").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string site;
+    bool force;
+    std::string error;
+  } cases[] = {
+      {".kelbrin links to a folder", linkedFolder, false,
+       "refusing to write through the symbolic link " + linkedFolder + "/.kelbrin"},
+      {"site.env links to a file", linkedFile, true,
+       "refusing to write through the symbolic link " + linkedFile + "/.kelbrin/site.env"},
+      {".kelbrin is a file", folderFile, false,
+       "mkdir " + folderFile + "/.kelbrin: Not a directory"},
+      {"site.env is a folder", fileFolder, true,
+       "write " + fileFolder + "/.kelbrin/site.env: not a regular file"},
+      {"site.env is a FIFO", fileFIFO, true,
+       "write " + fileFIFO + "/.kelbrin/site.env: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Words words = {"init", c.site};
+    if (c.force) words.push_back("--force");
+    Status status = sites(ctx, words);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message(), c.error);
+    EXPECT_TRUE(exists(c.site + "/.well-known/kelbrin.json"));  // written before the secret
+  }
+  EXPECT_FALSE(exists(dir / "elsewhere-empty/site.env"));
+  EXPECT_EQ(contentOf(elsewhere + "/site.env"), "TARVEL_SITE_SIGNING_SECRET=x\n");
+  EXPECT_EQ(modeOf(elsewhere + "/site.env"), 0644u);
+  EXPECT_EQ(out(), "");
+}
+
+// The folders the command makes for the secret get 0700 whatever the umask,
+// the site folder too when --out leaves it to be made.
+TEST_F(SitesTest, InitMakesTheSecretFoldersPrivate) {
+  const std::string out = dir / "public/kelbrin.json";
+  const std::string newSite = dir / "new-site";
+  const mode_t previousMask = ::umask(0);
+  Status made = sites(ctx, Words{"init", newSite, "--out", out});
+  ::umask(previousMask);
+  ASSERT_TRUE(made) << made.error().message();
+  EXPECT_EQ(modeOf(newSite), 0700u);
+  EXPECT_EQ(modeOf(newSite + "/.kelbrin"), 0700u);
+  EXPECT_EQ(modeOf(newSite + "/.kelbrin/site.env"), 0600u);
+  EXPECT_EQ(modeOf(out), 0644u);
 }
 
 TEST_F(SitesTest, InitKeepsAnExistingSecretWhenOnlyTheManifestIsMissing) {
