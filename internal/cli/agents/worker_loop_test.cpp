@@ -9,11 +9,13 @@
 #include "internal/cli/agents/worker.h"
 #include "internal/support/build_settings.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/worker_support.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::FakeClock;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeReply;

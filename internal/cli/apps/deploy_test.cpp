@@ -12,11 +12,13 @@
 #include "internal/support/files.h"
 #include "internal/support/text.h"
 #include "internal/testsupport/archive_fixtures.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeReply;

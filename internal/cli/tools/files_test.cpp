@@ -9,11 +9,13 @@
 #include <string>
 
 #include "internal/support/crypto.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using testing::FakeReply;
 
 const char* okReply =

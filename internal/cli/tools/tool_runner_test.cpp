@@ -6,13 +6,14 @@
 
 #include <chrono>
 
-#include "internal/support/console.h"
-#include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/fake_platform.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeReply;
