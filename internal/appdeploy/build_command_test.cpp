@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "internal/appdeploy/recording_log_test.h"
 #include "internal/testsupport/process_probe.h"
+#include "internal/testsupport/recording_log.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

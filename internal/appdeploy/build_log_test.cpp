@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "internal/appdeploy/recording_log_test.h"
+#include "internal/testsupport/recording_log.h"
 
 namespace orvanta::appdeploy {
 namespace {

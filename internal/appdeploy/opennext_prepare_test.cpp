@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "internal/appdeploy/recording_log_test.h"
 #include "internal/support/files.h"
+#include "internal/testsupport/recording_log.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

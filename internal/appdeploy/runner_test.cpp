@@ -10,10 +10,10 @@
 
 #include "internal/appdeploy/artifacts.h"
 #include "internal/appdeploy/local_build_workspace.h"
-#include "internal/appdeploy/recording_log_test.h"
 #include "internal/appdeploy/source_archive.h"
 #include "internal/support/env.h"
 #include "internal/support/files.h"
+#include "internal/testsupport/recording_log.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "internal/dynamicservice/testdata_path.h"
 #include "internal/dynamicservice/validate.h"
 #include "internal/support/files.h"
 #include "internal/testsupport/temp_dir.h"
+#include "internal/testsupport/testdata_path.h"
 
 namespace orvanta::dynamicservice {
 namespace {
 
 using orvanta::testing::TempDir;
+using orvanta::testing::testdataPath;
 
 SiteManifest site(std::string_view json) {
   auto decoded = DecodeSiteManifest(json, "kelbrin.json");
@@ -37,14 +38,15 @@ std::string compileError(const SiteManifest& s, SiteCompileOptions o = options("
 }
 
 TEST(CompileSiteManifest, MatchesTheGoldenManifest) {
-  auto loaded = LoadSiteManifestFile(testdataPath("site"));
+  auto loaded = LoadSiteManifestFile(testdataPath("internal/dynamicservice", "site"));
   ASSERT_TRUE(loaded) << loaded.error().message();
-  EXPECT_EQ(loaded->path, testdataPath("site") + "/kelbrin.json");
+  EXPECT_EQ(loaded->path, testdataPath("internal/dynamicservice", "site") + "/kelbrin.json");
   auto compiled = CompileSiteManifest(loaded->manifest,
                                       {"https://Shop.Example:8443/docs?x=1",
                                        " https://shop.example/.well-known/kelbrin.json ", ""});
   ASSERT_TRUE(compiled) << compiled.error().message();
-  EXPECT_EQ(compiled->bytes, *readWholeFile(testdataPath("compiled_site.json")));
+  EXPECT_EQ(compiled->bytes,
+            *readWholeFile(testdataPath("internal/dynamicservice", "compiled_site.json")));
   EXPECT_EQ(compiled->manifest.operations[0].id, "post_api_run");
 }
 

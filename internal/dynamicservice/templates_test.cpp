@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/dynamicservice/testdata_path.h"
 #include "internal/dynamicservice/validate.h"
 #include "internal/support/files.h"
+#include "internal/testsupport/testdata_path.h"
 
 namespace orvanta::dynamicservice {
 namespace {
+
+using orvanta::testing::testdataPath;
 
 constexpr const char* ownerWarning =
     "owner-managed upstream secrets should set pricing, quota, and owner cost acceptance before "
@@ -83,7 +85,8 @@ TEST(ServiceTemplateByID, TrimsButKeepsLetterCase) {
 TEST(ServiceTemplateManifestBytes, IndentedJSONMatchingTheGolden) {
   auto bytes = ServiceTemplateManifestBytes("docx.to_pdf");
   ASSERT_TRUE(bytes) << bytes.error().message();
-  EXPECT_EQ(*bytes, *readWholeFile(testdataPath("template_docx_to_pdf.json")));
+  EXPECT_EQ(*bytes,
+            *readWholeFile(testdataPath("internal/dynamicservice", "template_docx_to_pdf.json")));
   auto invoice = ServiceTemplateManifestBytes("invoice.parse");
   ASSERT_TRUE(invoice);
   EXPECT_NE(invoice->find("\"credits\": 1.5\n"), std::string::npos);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/testsupport/fake_clock.h"
+
 namespace orvanta {
 namespace {
 
+using testing::FakeClock;
 using namespace std::chrono_literals;
 
 TEST(Cancellation, NeverEndsWithoutADeadline) {

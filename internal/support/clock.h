@@ -32,26 +32,6 @@ Clock::TimePoint saturatingDeadline(Clock::TimePoint now, Duration timeout);
 // The real clock.
 Clock& systemClock();
 
-// A clock for tests: sleep() only moves time forward.
-class FakeClock final : public Clock {
- public:
-  TimePoint now() override { return now_; }
-  void sleep(Duration d) override {
-    if (d.count() > 0) now_ += d;
-    slept_ += d;
-  }
-  // The wall time set, moved on as now() moves.
-  Timestamp wallTime() override;
-  void setWallTime(Timestamp start) { wallStart_ = start; }
-  void advance(Duration d) { now_ += d; }
-  Duration slept() const { return slept_; }
-
- private:
-  TimePoint now_{};
-  Duration slept_{0};
-  Timestamp wallStart_{};
-};
-
 // A periodic ticker: ticks fall due every `interval` (greater than zero)
 // after its start. A tick that fell due while nobody waited ends the next
 // wait at once; the ones missed after it are dropped.

@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "internal/support/cancellation.h"
+#include "internal/testsupport/fake_clock.h"
 
 namespace orvanta {
 namespace {
 
+using testing::FakeClock;
 using namespace std::chrono_literals;
 
 struct PollCase {
@@ -83,18 +85,6 @@ TEST(Ticker, CancellationEndsTheWait) {
   const Clock::TimePoint before = clock.now();
   EXPECT_FALSE(ticker.wait(cancellation->fd()));
   EXPECT_EQ(clock.now(), before);
-}
-
-TEST(FakeClock, WallTimeMovesWithTheClock) {
-  FakeClock clock;
-  EXPECT_EQ(clock.wallTime(), Timestamp{});
-  clock.setWallTime(Timestamp{1700000000, 999999999});
-  clock.advance(1ns);
-  EXPECT_EQ(clock.wallTime(), (Timestamp{1700000001, 0}));
-  clock.sleep(2500ms);
-  EXPECT_EQ(clock.wallTime(), (Timestamp{1700000003, 500000000}));
-  clock.advance(-3s);
-  EXPECT_EQ(clock.wallTime(), (Timestamp{1700000000, 500000000}));
 }
 
 TEST(SystemClock, SleepEndsWhenTheDescriptorTurnsReadable) {

@@ -8,10 +8,12 @@
 
 #include "internal/support/cancellation.h"
 #include "internal/support/clock.h"
+#include "internal/testsupport/fake_clock.h"
 
 namespace orvanta {
 namespace {
 
+using testing::FakeClock;
 using std::chrono::hours;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "internal/cli/frame/context.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/cli_runner.h"
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/fake_transport.h"
 #include "internal/testsupport/temp_dir.h"

@@ -1,5 +1,7 @@
 #include "internal/testsupport/fake_transport.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 
 #include "internal/support/cancellation.h"
@@ -34,6 +36,12 @@ Result<std::string> drain(const std::optional<BodyReader>& body) {
 }
 
 }  // namespace
+
+FakeTransport::~FakeTransport() {
+  for (const std::string& unused : table_.unusedReplies()) {
+    ADD_FAILURE() << "a reply was set up that no request took: " << unused;
+  }
+}
 
 Result<HTTPReply> FakeTransport::send(const HTTPExchange& exchange) {
   if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");

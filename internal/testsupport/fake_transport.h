@@ -17,6 +17,9 @@ class FakeTransport final : public HTTPTransport {
   // The origin requests are expected at; anything else answers 404 as well.
   static constexpr const char* origin = "http://platform.test";
 
+  // Fails the running test for every reply set up that no request took.
+  ~FakeTransport() override;
+
   void on(const std::string& method, const std::string& target, std::vector<FakeReply> replies) {
     table_.on(method, target, std::move(replies));
   }

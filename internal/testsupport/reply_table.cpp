@@ -17,7 +17,24 @@ void ReplyTable::on(const std::string& method, const std::string& target,
                     std::vector<FakeReply> replies) {
   if (replies.empty()) replies.emplace_back();
   std::lock_guard<std::mutex> lock(mutex_);
-  scripts_[method + " " + target] = Script{std::move(replies)};
+  const std::string key = method + " " + target;
+  auto [found, added] = scripts_.try_emplace(key);
+  if (!added && !found->second.usedUp()) replaced_.push_back(found->second.describeUnused(key));
+  found->second = Script{std::move(replies)};
+}
+
+std::string ReplyTable::Script::describeUnused(const std::string& key) const {
+  return key + " (" + std::to_string(used) + " of " + std::to_string(replies.size()) +
+         " replies used)";
+}
+
+std::vector<std::string> ReplyTable::unusedReplies() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> unused = replaced_;
+  for (const auto& [key, script] : scripts_) {
+    if (!script.usedUp()) unused.push_back(script.describeUnused(key));
+  }
+  return unused;
 }
 
 std::optional<FakeReply> ReplyTable::replyFor(const std::string& method,

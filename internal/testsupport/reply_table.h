@@ -72,6 +72,12 @@ class ReplyTable {
   // The scripted reply, or nothing when the request is not scripted.
   std::optional<FakeReply> replyFor(const std::string& method, const std::string& target);
 
+  // The scripts whose replies were not all taken, each as "METHOD TARGET"
+  // and how many of its replies requests took: a test that sets up a reply
+  // its command never asks for is not testing what it says. A script that
+  // on() replaces before it was used counts too.
+  std::vector<std::string> unusedReplies() const;
+
   void record(RecordedRequest request);
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
@@ -81,11 +87,15 @@ class ReplyTable {
   struct Script {
     std::vector<FakeReply> replies;
     std::size_t used = 0;
+    bool usedUp() const { return used >= replies.size(); }
+    // "METHOD TARGET (1 of 2 replies used)"
+    std::string describeUnused(const std::string& key) const;
   };
   std::optional<FakeReply> lookup(const std::string& method, const std::string& target);
 
   mutable std::mutex mutex_;
   std::map<std::string, Script> scripts_;  // "METHOD TARGET"
+  std::vector<std::string> replaced_;      // unused scripts on() replaced
   std::vector<RecordedRequest> log_;
 };
 

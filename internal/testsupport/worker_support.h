@@ -7,6 +7,7 @@
 
 #include "internal/support/cancellation.h"
 #include "internal/support/clock.h"
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/reply_table.h"
 
 namespace orvanta::cli::workertest {
@@ -28,7 +29,7 @@ class CancellingClock final : public Clock {
   const std::vector<Duration>& waits() const { return waits_; }
 
  private:
-  FakeClock clock_;
+  testing::FakeClock clock_;
   const Cancellation& cancellation_;
   int waitsLeft_;
   std::vector<Duration> waits_;

@@ -36,7 +36,7 @@ std::string deployBody(const std::string& agentMD, const std::string& entrypoint
 
 class AgentsDeployTest : public testing::CommandTest {
  protected:
-  void SetUp() override {
+  void acceptVersion() {
     platform.on("POST", "/v1/agents/a1/versions",
                 FakeReply(200, R"({"data":{"id":"agv_1","agent_id":"a1","version":2}})"));
   }
@@ -53,6 +53,7 @@ class AgentsDeployTest : public testing::CommandTest {
 };
 
 TEST_F(AgentsDeployTest, OneMemoryAndEmptyMembersOtherwise) {
+  acceptVersion();
   ASSERT_EQ(run({"deploy", "a1", "--memory", "x"}), "");
   EXPECT_EQ(sentBody(), deployBody(R"("")", R"("")", "{}", "null", R"([{"content":"x"}])", "null",
                                    "[]", R"("")", "0", R"("")"));
@@ -62,6 +63,7 @@ TEST_F(AgentsDeployTest, OneMemoryAndEmptyMembersOtherwise) {
 }
 
 TEST_F(AgentsDeployTest, EveryMemberFromItsFlag) {
+  acceptVersion();
   writeFile(dir / "src/main.py", "print('hi')\n");
   writeFile(dir / "agent.json", R"({"persona":"careful","b":[1]})");
   writeFile(dir / "one.skill", "PK\x01");
@@ -108,6 +110,7 @@ TEST_F(AgentsDeployTest, EveryMemberFromItsFlag) {
 }
 
 TEST_F(AgentsDeployTest, GivenEntrypointAndUnreadableTimeout) {
+  acceptVersion();
   writeFile(dir / "main.py", "x");
   ASSERT_EQ(run({"deploy", "a1", "--file", dir / "main.py", "--entrypoint", "python -m app",
                  "--timeout", "abc"}),
@@ -142,7 +145,7 @@ TEST_F(AgentsDeployTest, RefusalsSendNothing) {
 
 class AgentsSoulTest : public AgentsDeployTest {
  protected:
-  void SetUp() override {
+  void acceptSoulEdits() {
     platform.on("PATCH", "/v1/agents/a1/soul", FakeReply(200, R"({"data":{"agent_id":"a1"}})"));
   }
   void soulHas(const std::string& skills) {
@@ -176,6 +179,7 @@ TEST_F(AgentsSoulTest, GetPrintsTheSoul) {
 }
 
 TEST_F(AgentsSoulTest, OneMemberEdits) {
+  acceptSoulEdits();
   writeFile(dir / "SOUL.md", "Be <kind>\n");
   writeFile(dir / "m.json", R"({"z":1,"persona":"p"})");
   writeFile(dir / "null.json", "null");
@@ -200,6 +204,7 @@ TEST_F(AgentsSoulTest, OneMemberEdits) {
 }
 
 TEST_F(AgentsSoulTest, JSONCountsOnlyAfterTheLastPositionalWord) {
+  acceptSoulEdits();
   platform.on("GET", "/v1/agents/--json/soul", FakeReply(200, R"({"data":{"agent_id":"a1"}})"));
   ASSERT_EQ(run({"soul", "get", "--json"}), "");
   ASSERT_EQ(run({"soul", "memory", "add", "a1", "--memory", "x", "--json"}), "");
@@ -208,6 +213,7 @@ TEST_F(AgentsSoulTest, JSONCountsOnlyAfterTheLastPositionalWord) {
 }
 
 TEST_F(AgentsSoulTest, SkillSetReplacesInPlaceAndKeepsTheOthers) {
+  acceptSoulEdits();
   writeFile(dir / "d/SKILL.md", "# Research\n");
   writeFile(dir / "d/refs/a.md", "a");
   writeFile(dir / "d/node_modules/x.js", "skipped");
@@ -230,6 +236,7 @@ TEST_F(AgentsSoulTest, SkillSetReplacesInPlaceAndKeepsTheOthers) {
 }
 
 TEST_F(AgentsSoulTest, SkillSetFromOneFile) {
+  acceptSoulEdits();
   writeFile(dir / "notes.md", "notes");
   soulHas("[]");
   ASSERT_EQ(run({"soul", "skill", "set", "a1", "notes", dir / "notes.md"}), "");

@@ -118,7 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AgentsTest, ReadsPrintThroughTheirRenderers) {
-  platform.on("GET", "/v1/agents/a1/memories/m1", FakeReply(200, "not json"));
   platform.on("DELETE", "/v1/agents/a1/memories/m1", FakeReply(200, "not json"));
   platform.on("GET", "/v1/agents/a1", FakeReply(200, R"({"data":{"id":"a1","name":"n"}})"));
   ASSERT_EQ(run({"memory-delete", "a1", "m1"}), "");

@@ -28,8 +28,8 @@ const std::string maskedReindented =
 
 class APIKeysMaskingTest : public testing::CommandTest {
  protected:
-  // The descriptor, with wait support when asked, and the call's reply; a
-  // poll answers the same reply.
+  // The descriptor, with wait support when asked, and the call's reply; with
+  // wait support a poll answers the same reply.
   void onTool(const std::string& body, bool waits = false) {
     std::string wait = waits ? R"(,"wait":{"supported":true,"poll_path":"/v1/keys/{job_id}",)"
                                R"("id_paths":["data.job.id"],"result_paths":["data.keys"]})"
@@ -38,7 +38,7 @@ class APIKeysMaskingTest : public testing::CommandTest {
                 FakeReply(200, R"({"data":{"id":")" + toolID +
                                    R"(","execution":{"type":"capability"})" + wait + "}}"));
     platform.on("POST", invokePath, FakeReply(200, body));
-    platform.on("GET", "/v1/keys/k1", FakeReply(200, body));
+    if (waits) platform.on("GET", "/v1/keys/k1", FakeReply(200, body));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -24,8 +25,9 @@ Status runFamily(Context& ctx, const Words& words) {
 
 class ProjectsTest : public testing::CommandTest {
  protected:
-  ProjectsTest() {
-    for (const char* method : {"GET", "POST", "DELETE"}) {
+  // Every request of these methods below /v1/projects gets the same reply.
+  void answerProjectRequests(std::initializer_list<const char*> methods) {
+    for (const char* method : methods) {
       platform.on(method, "/v1/projects*", FakeReply(200, R"({"data":{"id":"x"}})"));
     }
   }
@@ -129,6 +131,7 @@ TEST_F(ProjectsTest, UsageErrorsSendNothing) {
 }
 
 TEST_F(ProjectsTest, RequestsOfEveryReadAndRevocation) {
+  answerProjectRequests({"GET", "DELETE"});
   struct Case {
     Words words;
     const char* method;
@@ -188,6 +191,7 @@ TEST_F(ProjectsTest, IDsThatWouldLeaveTheirPlaceAreRefused) {
 }
 
 TEST_F(ProjectsTest, QueryAndMigrateEscapeTheProjectID) {
+  answerProjectRequests({"POST"});
   ASSERT_TRUE(db(ctx, Words{"query", "p/1?x", "--sql", " select 1 "}));
   auto query = onlyRequest();
   EXPECT_EQ(query.method, "POST");
@@ -203,6 +207,7 @@ TEST_F(ProjectsTest, QueryAndMigrateEscapeTheProjectID) {
 }
 
 TEST_F(ProjectsTest, MigrationSources) {
+  answerProjectRequests({"POST"});
   const std::string file = dir / "schema.sql";
   ASSERT_TRUE(writeFileAtomic(file, "  create table a(id int);\n", 0600));
   ASSERT_TRUE(db(ctx, Words{"migrate", "p1", "--sql", "ignored", "--file", " " + file + " ",
@@ -229,6 +234,7 @@ TEST_F(ProjectsTest, MigrationSources) {
 }
 
 TEST_F(ProjectsTest, CreateBodies) {
+  answerProjectRequests({"POST"});
   struct Case {
     Words words;
     const char* body;
@@ -258,6 +264,7 @@ TEST_F(ProjectsTest, CreateBodies) {
 }
 
 TEST_F(ProjectsTest, UserCreation) {
+  answerProjectRequests({"POST"});
   const char* const usage =
       "usage: orvanta projects user-create <project-id> --email user@example.com [--json]";
   expectRefused({"auth", "user-create"}, usage);
@@ -301,6 +308,7 @@ TEST_F(ProjectsTest, ConnectionWithAndWithoutReveal) {
 }
 
 TEST_F(ProjectsTest, JSONCountsOnlyAfterTheLastID) {
+  answerProjectRequests({"GET"});
   const std::string reply = R"({"data":{"id":"u1"}})";
   platform.on("DELETE", "/v1/projects/p1/auth/users/u1", FakeReply(200, reply));
   ASSERT_TRUE(auth(ctx, Words{"user-disable", "p1", "u1", "--json"}));

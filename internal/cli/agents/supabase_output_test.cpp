@@ -5,8 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "internal/testsupport/captured_console.h"
+
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 // A padded table cell followed by the blank that separates it from the next.
 std::string cell(std::string_view text, std::size_t width) {

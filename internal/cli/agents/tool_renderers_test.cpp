@@ -5,10 +5,12 @@
 #include <string>
 
 #include "internal/cli/tools/tool_results.h"
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 class AgentsToolRenderersTest : public ::testing::Test {
  protected:

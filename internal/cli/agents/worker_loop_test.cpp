@@ -9,11 +9,13 @@
 #include "internal/cli/agents/worker.h"
 #include "internal/support/build_settings.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/worker_support.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::FakeClock;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeReply;
@@ -31,11 +33,12 @@ constexpr const char* noUsage = R"({"pricing_unit":"compute_second","runtime_sec
 
 class WorkerLoopTest : public testing::CommandTest {
  protected:
-  WorkerLoopTest() {
-    platform.on("POST", heartbeatTarget, FakeReply(200, "{}"));
+  // The platform accepts the worker's heartbeats and the job j1's result.
+  void acceptHeartbeats() { platform.on("POST", heartbeatTarget, FakeReply(200, "{}")); }
+  void acceptCompletion() {
     platform.on("POST", "/v1/worker-jobs/j1/complete", FakeReply(200, "{}"));
-    platform.on("POST", "/v1/worker-jobs/j1/fail", FakeReply(200, "{}"));
   }
+  void acceptFailure() { platform.on("POST", "/v1/worker-jobs/j1/fail", FakeReply(200, "{}")); }
 
   static workerRunConfig commandConfig(std::string command) {
     workerRunConfig config;
@@ -80,6 +83,8 @@ class WorkerLoopTest : public testing::CommandTest {
 };
 
 TEST_F(WorkerLoopTest, LeasesUntilCancelledAndRunsTheJobItGets) {
+  acceptHeartbeats();
+  acceptCompletion();
   platform.on("POST", leaseTarget,
               {FakeReply(200, " \n"), FakeReply(200, R"({"data":null})"), FakeReply(200, jobReply),
                FakeReply(200, "")});
@@ -108,6 +113,8 @@ TEST_F(WorkerLoopTest, LeasesUntilCancelledAndRunsTheJobItGets) {
 }
 
 TEST_F(WorkerLoopTest, LoopRequestsGetFreshIdempotencyKeysEvenWithAFixedOne) {
+  acceptHeartbeats();
+  acceptCompletion();
   env.set("TARVEL_IDEMPOTENCY_KEY", "fixed-key");
   platform.on("POST", leaseTarget, {FakeReply(200, jobReply), FakeReply(200, "")});
   runLoop(commandConfig("cat"), 1);
@@ -145,6 +152,7 @@ class AdvancingRunner final : public ProcessRunner {
 };
 
 TEST_F(WorkerLoopTest, TheUsageObjectIsSharedWithTheOutput) {
+  acceptCompletion();
   AdvancingRunner runner(clock, 1500ms);
   Context timed{console, clock, env, platform, runner, browser, interrupts};
   ASSERT_TRUE(
@@ -158,6 +166,8 @@ TEST_F(WorkerLoopTest, TheUsageObjectIsSharedWithTheOutput) {
 }
 
 TEST_F(WorkerLoopTest, WhatACommandPrintsBecomesTheOutputOrTheError) {
+  acceptCompletion();
+  acceptFailure();
   struct Case {
     const char* command;
     const char* call;   // the last request: target and body
@@ -185,6 +195,7 @@ TEST_F(WorkerLoopTest, WhatACommandPrintsBecomesTheOutputOrTheError) {
 }
 
 TEST_F(WorkerLoopTest, NoCredentialReachesTheCommand) {
+  acceptCompletion();
   env.set("API_KEY", "second-key");
   env.set("SUPABASE_ACCESS_TOKEN", "sbp_secret");
   env.set("WORKER_TEST_VALUE", "kept");
@@ -197,6 +208,7 @@ TEST_F(WorkerLoopTest, NoCredentialReachesTheCommand) {
 }
 
 TEST_F(WorkerLoopTest, AKindOutsideTheThreeFailsEveryJob) {
+  acceptFailure();
   workerRunConfig config = commandConfig("cat");
   config.Kind = "weird";
   Status status = execute(config);
@@ -208,6 +220,7 @@ TEST_F(WorkerLoopTest, AKindOutsideTheThreeFailsEveryJob) {
 }
 
 TEST_F(WorkerLoopTest, ALeasedJobThatDoesNotDecodeIsFailedBackWhenItHasAnID) {
+  acceptHeartbeats();
   platform.on("POST", "/v1/worker-jobs/j9/fail", FakeReply(200, "{}"));
   platform.on("POST", leaseTarget,
               {FakeReply(200, R"({"data":{"id":"j9","lease_id":"l9","input":"text"}})"),
@@ -240,6 +253,8 @@ class ThrowingRunner final : public ProcessRunner {
 };
 
 TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
+  acceptHeartbeats();
+  acceptFailure();
   platform.on("POST", leaseTarget, {FakeReply(200, jobReply), FakeReply(200, "")});
   auto cancellation = Cancellation::create();
   ASSERT_TRUE(cancellation);

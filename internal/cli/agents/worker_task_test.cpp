@@ -63,10 +63,11 @@ bool groupEndsSoon(const std::string& group) {
 
 class WorkerCommandTaskTest : public testing::CommandTest {
  protected:
-  WorkerCommandTaskTest() {
+  // The platform accepts the job j1's result.
+  void acceptCompletion() {
     platform.on("POST", "/v1/worker-jobs/j1/complete", FakeReply(200, "{}"));
-    platform.on("POST", "/v1/worker-jobs/j1/fail", FakeReply(200, "{}"));
   }
+  void acceptFailure() { platform.on("POST", "/v1/worker-jobs/j1/fail", FakeReply(200, "{}")); }
   Status run(const std::string& command, JSON input = JSON::object()) {
     workerRunConfig config;
     config.Kind = "command";
@@ -80,6 +81,7 @@ class WorkerCommandTaskTest : public testing::CommandTest {
 };
 
 TEST_F(WorkerCommandTaskTest, ACommandThatNeverReadsItsInputStillCompletes) {
+  acceptCompletion();
   JSON input = JSON::object();
   input["blob"] = std::string(1 << 20, 'x');
   ASSERT_TRUE(run(R"(echo '{"ok":true}')", input));
@@ -89,6 +91,7 @@ TEST_F(WorkerCommandTaskTest, ACommandThatNeverReadsItsInputStillCompletes) {
 }
 
 TEST_F(WorkerCommandTaskTest, OutputAndInputFlowAtOnce) {
+  acceptCompletion();
   JSON input = JSON::object();
   input["blob"] = std::string(200000, 'x');
   // 200 KB out before reading a byte: feeding all input first would deadlock.
@@ -102,6 +105,7 @@ TEST_F(WorkerCommandTaskTest, OutputAndInputFlowAtOnce) {
 }
 
 TEST_F(WorkerCommandTaskTest, TheDeadlineEndsTheJobAndTheWholeGroup) {
+  acceptFailure();
   // Long enough for a busy machine to start the shell and write the file.
   env.set("TARVEL_WORKER_TASK_TIMEOUT", "3s");
   int round = 0;
@@ -127,6 +131,7 @@ TEST_F(WorkerCommandTaskTest, TheDeadlineEndsTheJobAndTheWholeGroup) {
 }
 
 TEST_F(WorkerCommandTaskTest, RunawayOutputIsCutAndSaysSo) {
+  acceptFailure();
   Status flood = run("head -c 52428801 /dev/zero");
   ASSERT_FALSE(flood);
   EXPECT_EQ(flood.error().message(), "command output is larger than 52428800 bytes");

@@ -146,7 +146,7 @@ TEST_F(WorkerStartTest, RegistrationOrPublishingFailuresEndTheStart) {
   EXPECT_EQ(noData.error().message(), "response did not include data");
 
   platform.clearRequests();
-  scriptStart(platform);
+  platform.on("POST", "/v1/workers/register", FakeReply(200, workertest::workerReply));
   platform.on("POST", "/v1/workers/w1/offers", FakeReply(409, "taken"));
   Status unpublished = start({});
   ASSERT_FALSE(unpublished);

@@ -40,12 +40,11 @@ Status deploy(Context& ctx, Args args);
 Status deployWithOptions(Context& ctx, Args args, const deployOptions& options);
 commandSpec deployCommandSpec();
 
-// The project directory among the words: blank words, --json, --wait and
-// --prod passed over, a value flag with its value (bare form), any other
-// word beginning with "-" alone; empty when none is left.
+// The project directory: the first positional word, scanned with the value
+// flags of the command's help record; empty when there is none.
 std::string firstDeployPositional(Args words);
-// --name, --app-id, --framework, --target, --build, --database, --auth and
-// --payment-price-credits, bare or followed by "=".
+// True for a flag of the help record that has a value placeholder, bare or
+// followed by "=".
 bool deployTakesValueFlag(std::string_view word);
 // The last element of the directory's absolute path: the app name when
 // neither the flags nor the manifest name one.

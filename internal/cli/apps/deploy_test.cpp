@@ -12,11 +12,13 @@
 #include "internal/support/files.h"
 #include "internal/support/text.h"
 #include "internal/testsupport/archive_fixtures.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeReply;
@@ -63,15 +65,19 @@ class DeployTest : public testing::CommandTest {
     ASSERT_TRUE(writeFileAtomic(path, text, 0600));
   }
 
+  // The upload session, with `upload` as its upload block.
+  void scriptSession(const std::string& upload) {
+    platform.on("POST", "/v1/app-sources/upload-url",
+                FakeReply(200, R"({"success":true,"data":{"source":{"id":"src_1"},"upload":{)" +
+                                   upload + "}}}"));
+  }
   // Session, storage, validation and build creation all answer.
   void scriptSource(const std::string& buildReply = kBuildReply,
                     const std::string& upload = R"("method":"PUT","url":"http://platform.test/)"
                                                 R"(storage/src_1?sig=abc","headers":)"
                                                 R"({"x-amz-acl":"private","content-type":)"
                                                 R"("application/gzip","x-blank":" "})") {
-    platform.on("POST", "/v1/app-sources/upload-url",
-                FakeReply(200, R"({"success":true,"data":{"source":{"id":"src_1"},"upload":{)" +
-                                   upload + "}}}"));
+    scriptSession(upload);
     platform.on("PUT", kStorageTarget, FakeReply(200));
     platform.on("POST", "/v1/app-sources/src_1/complete", FakeReply(200, R"({"data":{}})"));
     platform.on("POST", "/v1/app-builds", FakeReply(200, buildReply));
@@ -322,9 +328,9 @@ TEST_F(DeployTest, LogsArePagedAHundredLinesPerPoll) {
               FakeReply(200, logPage(1, 100)));
   platform.on("GET", "/v1/app-builds/bld_1/logs?after=100&limit=100",
               FakeReply(200, logPage(101, 200)));
-  platform.on("GET", "/v1/app-builds/bld_1/logs?after=200&limit=100",
-              FakeReply(200, logPage(201, 250)));
   ASSERT_TRUE(run({"PROJECT", "--build=remote", "--wait"}));
+  // The build ended: the page after the last one printed is not asked for.
+  EXPECT_EQ(count("GET", "/v1/app-builds/bld_1/logs?after=200&limit=100"), 0u);
   std::size_t first = err().find("[stdout] line 1\n");
   std::size_t hundredth = err().find("[stdout] line 100\n");
   std::size_t statusLine = err().find("build status=succeeded");
@@ -334,7 +340,6 @@ TEST_F(DeployTest, LogsArePagedAHundredLinesPerPoll) {
   EXPECT_LT(hundredth, statusLine);
   EXPECT_LT(statusLine, next);
   EXPECT_LT(last, err().find("deployment queued"));
-  EXPECT_EQ(err().find("[stdout] line 201\n"), std::string::npos);
   EXPECT_EQ(linesWith("[stdout] line "), 200u);
 }
 
@@ -615,7 +620,7 @@ TEST_F(DeployTest, LocalBuildRunsBeforeTheReleaseWithoutStreamingLogs) {
 }
 
 TEST_F(DeployTest, AFailedLocalBuildEndsTheDeploy) {
-  scriptRemoteRelease();
+  scriptSource();
   localResult = Error("npm install failed: exit status 1");
   Status status = run({"PROJECT", "--wait"});
   ASSERT_FALSE(status);
@@ -667,8 +672,8 @@ TEST_F(DeployTest, UploadFailuresLeaveNoArchiveBehind) {
   };
   for (const Case& c : cases) {
     platform.clearRequests();
-    scriptSource(kBuildReply, c.upload);
-    platform.on("PUT", kStorageTarget, FakeReply(500, "storage down\n"));
+    scriptSession(c.upload);
+    if (c.puts > 0) platform.on("PUT", kStorageTarget, FakeReply(500, "storage down\n"));
     Status status = run({"PROJECT", "--build", "remote", "--wait"});
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(), c.error);

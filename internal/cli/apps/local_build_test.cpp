@@ -140,9 +140,18 @@ class LocalBuildTest : public testing::CommandTest {
     writeProject("package.json", R"({"name":"shop"})");
     writeProject("app/page.js", "export default function Page() { return null; }\n");
     writeProject(".next/cache/kept.txt", "cache\n");
-    platform.on("POST", kLogs, FakeReply(200, "{}"));
+  }
+
+  // The platform's side of a hand-off that succeeds: the build log, the
+  // artifact upload and the completion.
+  void scriptSuccess(FakeReply logs = FakeReply(200, "{}")) {
+    platform.on("POST", kLogs, std::move(logs));
     platform.on("PUT", kOutput, FakeReply(200, "{}"));
     platform.on("POST", kComplete, FakeReply(200, kCompleted));
+  }
+  // ... and of one that fails: the build log and the failure report.
+  void scriptFailure() {
+    platform.on("POST", kLogs, FakeReply(200, "{}"));
     platform.on("POST", kFail, FakeReply(200, "{}"));
   }
 
@@ -204,6 +213,7 @@ class LocalBuildTest : public testing::CommandTest {
 };
 
 TEST_F(LocalBuildTest, BuildsUploadsTheArtifactAndCompletesTheBuild) {
+  scriptSuccess();
   auto completed = runHandOff();
   ASSERT_TRUE(completed.ok()) << completed.error().message();
   EXPECT_EQ(*completed, kCompleted);
@@ -235,6 +245,7 @@ TEST_F(LocalBuildTest, BuildsUploadsTheArtifactAndCompletesTheBuild) {
 }
 
 TEST_F(LocalBuildTest, EveryLineIsPrintedAndForwardedRedacted) {
+  scriptSuccess();
   ASSERT_TRUE(runHandOff().ok());
   auto bodies = logBodies();
   EXPECT_THAT(bodies, Contains(R"({"message":"stage source_extract started","stream":"system"})"));
@@ -266,6 +277,7 @@ TEST_F(LocalBuildTest, EveryLineIsPrintedAndForwardedRedacted) {
 }
 
 TEST_F(LocalBuildTest, BuildChildrenGetTheCommandEnvironmentWithoutCredentials) {
+  scriptSuccess();
   env.set("API_KEY", "api-key-0123456789");
   env.set("SUPABASE_ACCESS_TOKEN", "sbp_0123456789");
   env.set("CI", "true");
@@ -280,13 +292,14 @@ TEST_F(LocalBuildTest, BuildChildrenGetTheCommandEnvironmentWithoutCredentials) 
 }
 
 TEST_F(LocalBuildTest, ARefusingLogEndpointDoesNotStopTheBuild) {
-  platform.on("POST", kLogs, FakeReply(500, "busy"));
+  scriptSuccess(FakeReply(500, "busy"));
   ASSERT_TRUE(runHandOff().ok());
   EXPECT_THAT(calls(),
               ElementsAre("logs", std::string("PUT ") + kOutput, std::string("POST ") + kComplete));
 }
 
 TEST_F(LocalBuildTest, TheSinkSkipsBlankLinesAndLabelsBlankStreams) {
+  platform.on("POST", kLogs, FakeReply(200, "{}"));
   appdeploy::BuildLog sink = localBuildLogSink(ctx, "bld_1");
   sink("stdout", " \t ");
   sink("  ", "  hello  ");
@@ -296,6 +309,7 @@ TEST_F(LocalBuildTest, TheSinkSkipsBlankLinesAndLabelsBlankStreams) {
 }
 
 TEST_F(LocalBuildTest, OnlyTheChildrensOwnLinesKeepTheirTerminalControls) {
+  platform.on("POST", kLogs, FakeReply(200, "{}"));
   appdeploy::BuildLog sink = localBuildLogSink(ctx, "bld_1");
   sink("stdout", "\x1b[32mcompiled\x1b[0m");
   sink("stderr", "\x1b[31mwarn\x1b[0m");
@@ -319,15 +333,26 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
+const std::string kFailCall = std::string("POST ") + kFail;
+const std::string kPutCall = std::string("PUT ") + kOutput;
+const std::string kCompleteCall = std::string("POST ") + kComplete;
+
 class LocalBuildFailureTest : public LocalBuildTest,
                               public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(LocalBuildFailureTest, FailsThePlatformBuildOnceAndLeavesNothing) {
   const FailureCase& c = GetParam();
   env.set("FAKE_BUILD", c.build);
-  platform.on("PUT", kOutput, FakeReply(c.uploadStatus, "{}"));
-  platform.on("POST", kComplete, FakeReply(c.completeStatus, "refused"));
-  platform.on("POST", kFail, FakeReply(c.failStatus, "{}"));
+  // Each call the case expects gets its reply.
+  auto expects = [&](const std::string& call) {
+    return std::find(c.calls.begin(), c.calls.end(), call) != c.calls.end();
+  };
+  platform.on("POST", kLogs, FakeReply(200, "{}"));
+  if (expects(kPutCall)) platform.on("PUT", kOutput, FakeReply(c.uploadStatus, "{}"));
+  if (expects(kCompleteCall)) {
+    platform.on("POST", kComplete, FakeReply(c.completeStatus, "refused"));
+  }
+  if (expects(kFailCall)) platform.on("POST", kFail, FakeReply(c.failStatus, "{}"));
   auto result = runHandOff();
   ASSERT_FALSE(result.ok());
   EXPECT_THAT(result.error().message(), ::testing::StartsWith(c.error));
@@ -340,10 +365,6 @@ TEST_P(LocalBuildFailureTest, FailsThePlatformBuildOnceAndLeavesNothing) {
   EXPECT_TRUE(fs::exists(project + "/.next/cache/kept.txt"));
   EXPECT_THAT(progress(), Not(Contains("local build succeeded build=bld_1")));
 }
-
-const std::string kFailCall = std::string("POST ") + kFail;
-const std::string kPutCall = std::string("PUT ") + kOutput;
-const std::string kCompleteCall = std::string("POST ") + kComplete;
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, LocalBuildFailureTest,
@@ -421,6 +442,7 @@ TEST_F(LocalBuildTest, AnUnsafeBuildIDFailsInTheRunnerAndLeavesNothing) {
 }
 
 TEST_F(LocalBuildTest, TheFailureReasonHidesSecretValues) {
+  platform.on("POST", kFail, FakeReply(200, "{}"));
   ASSERT_TRUE(failLocalBuild(ctx, "bld_1", "token svc-secret-value leaked, key test-key"));
   EXPECT_EQ(sent(kFail).at(0).body, R"({"reason":"token [redacted] leaked, key [redacted]"})");
 }
@@ -430,6 +452,7 @@ TEST_F(LocalBuildTest, AnOutputKindIsTrimmedAndEscapedInTheArtifactPath) {
   appdeploy::testing::writeBytes(artifact, "gz");
   platform.on("PUT", "/v1/app-builds/b%2F1/output?kind=my+kind%26x&filename=output.tar.gz",
               FakeReply(200));
+  platform.on("PUT", kOutput, FakeReply(200, "{}"));
   ASSERT_TRUE(uploadBuildOutput(ctx, "b/1", " my kind&x ", artifact));
   ASSERT_TRUE(uploadBuildOutput(ctx, "bld_1", "  ", artifact));
   EXPECT_EQ(sent(kOutput).at(0).body, "gz");
@@ -437,6 +460,7 @@ TEST_F(LocalBuildTest, AnOutputKindIsTrimmedAndEscapedInTheArtifactPath) {
 
 // deploy --build local --wait, from packing to the preview deployment.
 TEST_F(LocalBuildTest, DeployWithALocalBuildEndToEnd) {
+  scriptSuccess();
   platform.on("POST", "/v1/app-sources/upload-url",
               FakeReply(200, R"({"success":true,"data":{"source":{"id":"src_1"},"upload":)"
                              R"({"url":"http://platform.test/storage/src_1"}}})"));
@@ -468,6 +492,7 @@ TEST_F(LocalBuildTest, DeployWithALocalBuildEndToEnd) {
 
 TEST_F(LocalBuildTest, DeployEndsWhenTheLocalBuildFails) {
   env.set("FAKE_BUILD", "fail");
+  scriptFailure();
   platform.on("POST", "/v1/app-sources/upload-url",
               FakeReply(200, R"({"success":true,"data":{"source":{"id":"src_1"},"upload":)"
                              R"({"url":"http://platform.test/storage/src_1"}}})"));
@@ -486,6 +511,7 @@ TEST_F(LocalBuildTest, DeployEndsWhenTheLocalBuildFails) {
 }
 
 TEST_F(LocalBuildTest, AnInterruptKillsTheProgramRemovesTheDirectoryAndFailsTheBuild) {
+  scriptFailure();
   FakeBuildProcesses processes(interrupts.cancellation(), true);
   Context fake{console, clock, env, platform, processes, browser, interrupts};
   auto result = runHandOffIn(fake);
@@ -523,6 +549,7 @@ TEST_F(LocalBuildTest, BuildChildrenGetTheEnvironmentInItsOwnOrder) {
   env.set("CI", "true");
   env.set("AA_SET_LAST", "2");
   env.set("API_KEY", "api-key-0123456789");
+  scriptFailure();
   FakeBuildProcesses processes(interrupts.cancellation(), false);
   Context fake{console, clock, env, platform, processes, browser, interrupts};
   (void)runHandOffIn(fake);  // the fake builder leaves no output behind

@@ -106,7 +106,6 @@ TEST_F(ConfigTest, RequestsUseAKeyOnlyFileAndIgnoreABrokenOne) {
 }
 
 TEST_F(ConfigTest, AConfigurationThatIsNoSmallRegularFileIsUnreadable) {
-  platform.on("GET", "/v1/me", FakeReply{200, "me"});
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> make;

@@ -10,13 +10,14 @@
 #include "internal/cli/frame/doctor.h"
 #include "internal/cli/frame/login.h"
 #include "internal/cli/frame/recipes.h"
-#include "internal/support/console.h"
 #include "internal/support/json.h"
 #include "internal/support/text.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using Path = std::vector<std::string>;
 
 // The frame's own part of the catalog.

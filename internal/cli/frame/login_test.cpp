@@ -18,11 +18,13 @@
 #include "internal/support/files.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/fake_platform.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::FakeClock;
 using namespace std::chrono_literals;
 using orvanta::testing::CLIRunner;
 using orvanta::testing::FakePlatform;

@@ -50,7 +50,6 @@ enum class missingData {
 template <class R>
 Result<R> decodeData(std::string_view body, missingData missing = missingData::fail);
 
-// decodeData into a record the caller holds.
 template <class R>
 Status decodeCLIData(std::string_view body, R& target) {
   ORV_ASSIGN_OR_RETURN(target, decodeData<R>(body));
@@ -79,8 +78,6 @@ std::string formatOptionalUSD(const std::optional<double>& amount);
 // "2026-03-01 14:05" in local time; an unparsable text trimmed and cut to 16 bytes.
 std::string formatTimestampTable(std::string_view text);
 
-// Prints `text` plus a newline when a format function recognised the reply,
-// else printPrettyJSON of the body; with json, printJSON of the body.
 // The renderer pair convention: with json printJSON of the body; else the
 // format function's text plus a newline when it recognised the reply, else
 // printPrettyJSON of the body.

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/scoped_time_zone.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 TEST(OutputTest, PrintJSONWritesTheBodyAsItCame) {
   CapturedConsole console;

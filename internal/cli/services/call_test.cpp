@@ -58,7 +58,8 @@ Targets operator+(Targets head, const Targets& tail) {
 
 class CallTest : public testing::CommandTest {
  protected:
-  CallTest() { platform.on("POST", "/v1/web/search", FakeReply(200, opReply)); }  // namespace
+  // The operation web.search answers at its path.
+  void scriptOperation() { platform.on("POST", "/v1/web/search", FakeReply(200, opReply)); }
 
   Targets targets() const {
     Targets out;
@@ -76,7 +77,6 @@ TEST_F(CallTest, AToolIDIsCalledAsThatToolBeforeAnyCatalogRequest) {
   platform.on("GET", "/v1/tools/web.search",
               FakeReply(200, R"({"data":{"id":"web.search","execution":{"type":"capability"}}})"));
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, opReply));
-  platform.on("GET", "/v1/services/web.search", FakeReply(200, cardReply("web.search", {})));
   ASSERT_EQ(errorOf({"--json", "web.search", "--input", R"({"q":"x"})"}), "");
   EXPECT_EQ(targets(), (Targets{"GET /v1/tools/web.search", "GET /v1/tools/web.search",
                                 "POST /v1/capabilities/web.search/invoke"}));
@@ -89,6 +89,7 @@ TEST_F(CallTest, AToolIDIsCalledAsThatToolBeforeAnyCatalogRequest) {
 }
 
 TEST_F(CallTest, AServiceWithOneOperationCallsIt) {
+  scriptOperation();
   // One operation is the one, whatever the diagnostics name.
   platform.on("GET", "/v1/services/web-intelligence",
               FakeReply(200, cardReply("web-intelligence", {operation("web.search")},
@@ -101,6 +102,7 @@ TEST_F(CallTest, AServiceWithOneOperationCallsIt) {
 }
 
 TEST_F(CallTest, TheDefaultOperationOfACardIsCalled) {
+  scriptOperation();
   platform.on(
       "GET", "/v1/services/web-intelligence",
       FakeReply(200, cardReply("web-intelligence",
@@ -187,6 +189,7 @@ TEST(DefaultOperationTest, PicksTheOnlyOrTheNamedOperation) {
 }
 
 TEST_F(CallTest, AnOperationIDIsFoundThroughTheSearch) {
+  scriptOperation();
   platform.on("GET", "/v1/services/search?limit=50&q=web.search",
               FakeReply(200, searchReply({"broken", "other", "empty", "web-intelligence"})));
   platform.on("GET", "/v1/services/broken",
@@ -280,6 +283,7 @@ TEST_F(CallTest, ACardThatDoesNotReadFallsBackToTheSearch) {
 }
 
 TEST_F(CallTest, TheScopeGoesToTheCardAndTheSearchOnlyWhenNotBlank) {
+  scriptOperation();
   platform.on("GET", "/v1/services/search?limit=50&q=agent%3Aa.run&scope=owned",
               FakeReply(200, searchReply({"agent:a"})));
   platform.on("GET", "/v1/services/agent%3Aa?scope=owned",
@@ -385,6 +389,7 @@ struct OutputCase {
   Words flags;
   std::string out;
   std::string error;
+  bool calls = true;  // the operation is called
 };
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
@@ -393,6 +398,7 @@ class CallOutputTest : public CallTest, public ::testing::WithParamInterface<Out
 
 TEST_P(CallOutputTest, PrintsWhatTheFlagsChoose) {
   const OutputCase& c = GetParam();
+  if (c.calls) scriptOperation();
   platform.on("GET", "/v1/services/web-intelligence",
               FakeReply(200, cardReply("web-intelligence", {operation("web.search")})));
   Words words = {"web-intelligence"};
@@ -424,7 +430,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"WaitJson", {"--wait", "--json"}, events, noWait},
         OutputCase{"WaitRaw", {"--raw", "--wait"}, raw, noWait},
         OutputCase{"WaitJsonRaw", {"--wait", "--json", "--raw"}, events + raw, noWait},
-        OutputCase{"BadInput", {"--input", "[1]", "--json"}, "", "--input must be a JSON object"}),
+        OutputCase{
+            "BadInput", {"--input", "[1]", "--json"}, "", "--input must be a JSON object", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallTest, AnUnavailableOperationIsNotCalled) {

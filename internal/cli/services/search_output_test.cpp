@@ -6,10 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 TEST(SearchOutputTest, ScoresHaveOneDecimal) {
   const std::pair<double, const char*> cases[] = {

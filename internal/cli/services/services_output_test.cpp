@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 const char* recordJSON =
     R"({"id":"dsvc_123","service_id":"acme.weather","owner_account_id":"acc_1","name":"Weather",

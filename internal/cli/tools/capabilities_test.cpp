@@ -41,9 +41,11 @@ const char* listHeader =
 
 class CapabilitiesCommand : public testing::CommandTest {
  protected:
-  CapabilitiesCommand() {
-    env.set("TARVEL_API_KEY", "key_test");
-    platform.on("GET", "/v1/tools", FakeReply(200, toolCatalog));
+  CapabilitiesCommand() { env.set("TARVEL_API_KEY", "key_test"); }
+
+  // The tool catalog and the old capabilities endpoint.
+  void scriptCatalog() { platform.on("GET", "/v1/tools", FakeReply(200, toolCatalog)); }
+  void scriptCapabilityList() {
     platform.on("GET", "/v1/capabilities", FakeReply(200, capabilityList));
   }
 
@@ -55,6 +57,7 @@ class CapabilitiesCommand : public testing::CommandTest {
 };
 
 TEST_F(CapabilitiesCommand, ListShowsTheCapabilityViewGroupedByKind) {
+  scriptCatalog();
   CLIOutcome out = runCommand({"capabilities", "list"});
   ASSERT_EQ(out.exitStatus, 0) << out.stderrText;
   EXPECT_EQ(out.stdoutText,
@@ -76,6 +79,7 @@ TEST_F(CapabilitiesCommand, ListShowsTheCapabilityViewGroupedByKind) {
 }
 
 TEST_F(CapabilitiesCommand, FiltersMatchRegardlessOfLetterCase) {
+  scriptCatalog();
   struct Case {
     std::vector<std::string> words;
     std::vector<std::string> ids;
@@ -136,6 +140,7 @@ TEST_F(CapabilitiesCommand, ListFallsBackToTheOldEndpointWhenTheCatalogFails) {
 }
 
 TEST_F(CapabilitiesCommand, ACatalogFoundBrokenHalfWayListsOnlyTheFallback) {
+  scriptCapabilityList();
   // The first descriptors are read and turned into rows before the wrongly
   // typed one is met: none of them may stay.
   platform.on("GET", "/v1/tools", FakeReply(200, R"({"data":[{"id":"web.search","kind":"invoke"},
@@ -191,6 +196,7 @@ TEST_F(CapabilitiesCommand, ShowPrintsTheDetailOfTheTool) {
 }
 
 TEST_F(CapabilitiesCommand, ShowFallsBackToTheOldRecord) {
+  scriptCatalog();
   platform.on("GET", "/v1/tools/old.one", FakeReply(404, "no"));
   platform.on("GET", "/v1/capabilities/old.one",
               FakeReply(200, R"({"data":{"id":"old.one","kind":"invoke","endpoint":"/v1/o"}})"));
@@ -249,7 +255,7 @@ TEST_F(CapabilitiesCommand, HelpAndUsageErrors) {
 
 class InvokeCommand : public CapabilitiesCommand {
  protected:
-  InvokeCommand() {
+  void scriptSearchTool() {
     platform.on(
         "GET", "/v1/tools/web.search",
         FakeReply(200, R"({"data":{"id":"web.search","execution":{"type":"capability"}}})"));
@@ -257,6 +263,7 @@ class InvokeCommand : public CapabilitiesCommand {
 };
 
 TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
+  scriptSearchTool();
   const std::string reply = R"({"data":{"results":[1,2]},"ok" : true})";
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, reply));
   CLIOutcome json = runCommand({"invoke", "web.search", "--input", R"({"q":"<cats>"})", "--json"});
@@ -280,6 +287,7 @@ TEST_F(InvokeCommand, PostsTheInputAndPrintsTheReply) {
 }
 
 TEST_F(InvokeCommand, FailuresPrintTheLastBodyOnlyWhenThereIsOne) {
+  scriptSearchTool();
   platform.on("POST", "/v1/capabilities/web.search/invoke",
               FakeReply(402, "insufficient credits\n"));
   CLIOutcome failed = runCommand({"invoke", "web.search", "--json"});

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "internal/cli/frame/output.h"
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/scoped_time_zone.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 // Local time is "XST", five and a half hours east of UTC, for every test here.
 class CreditsOutputTest : public ::testing::Test {

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "internal/support/crypto.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using testing::FakeReply;
 
 const char* okReply =
@@ -36,7 +38,7 @@ const char* okText =
 
 class FilesTest : public testing::CommandTest {
  protected:
-  FilesTest() { platform.on("POST", "/v1/files", FakeReply(200, okReply)); }
+  void acceptUploads() { platform.on("POST", "/v1/files", FakeReply(200, okReply)); }
 
   std::string writeFile(const std::string& name, const std::string& content) const {
     std::string path = dir / name;
@@ -115,6 +117,7 @@ TEST(MultipartTest, UploadFileName) {
 }
 
 TEST_F(FilesTest, UploadSendsTheMultipartBodyWithItsOwnIdempotencyInput) {
+  acceptUploads();
   const std::string path = writeFile("in put.png", "PNG");
   ASSERT_TRUE(files(ctx, Words{"upload", " " + path + " ", "--purpose", "app_bundle"}));
   EXPECT_EQ(out(), okText);
@@ -136,6 +139,7 @@ TEST_F(FilesTest, UploadSendsTheMultipartBodyWithItsOwnIdempotencyInput) {
 }
 
 TEST_F(FilesTest, SizeBoundary) {
+  acceptUploads();
   const std::string largest = sparseFile("largest.bin", 20971520);
   const std::string tooLarge = sparseFile("too-large.bin", 20971521);
   Status status = files(ctx, Words{"upload", tooLarge});
@@ -205,6 +209,7 @@ TEST(UploadContentTest, ContentUpToTheLimitIsKept) {
 }
 
 TEST_F(FilesTest, WordsPathsAndPurposes) {
+  acceptUploads();
   const std::string path = writeFile("a.png", "A");
   struct Case {
     Words words;

@@ -6,10 +6,12 @@
 #include <ostream>
 #include <string>
 
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 struct RecognitionCase {
   const char* name;

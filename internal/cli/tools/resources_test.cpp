@@ -27,13 +27,16 @@ class ResourcesTest : public testing::CommandTest,
 
 TEST_P(ResourcesTest, RequestsAndPrints) {
   const ResourcesCase& c = GetParam();
-  platform.on("GET", "/v1/resources", testing::FakeReply(200, listReply));
-  platform.on("GET", "/v1/resources/*", testing::FakeReply(200, oneReply));
+  const bool single = std::string(c.target) != "/v1/resources";
+  if (single) {
+    platform.on("GET", "/v1/resources/*", testing::FakeReply(200, oneReply));
+  } else {
+    platform.on("GET", "/v1/resources", testing::FakeReply(200, listReply));
+  }
   ASSERT_TRUE(resources(ctx, c.words));
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, c.target);
-  bool single = std::string(c.target) != "/v1/resources";
   std::string text = single ? "Resource\n  resource: res_1\n  type: worker\n" : "No resources.\n";
   std::string raw = std::string(single ? oneReply : listReply) + "\n";
   EXPECT_EQ(out(), c.raw ? raw : text);

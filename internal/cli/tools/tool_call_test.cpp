@@ -61,11 +61,13 @@ void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 class ToolCallTest : public testing::CommandTest {
  protected:
-  ToolCallTest() {
-    platform.on("GET", "/v1/tools/web.search", FakeReply(200, searchTool));
-    platform.on("POST", searchInvoke, FakeReply(200, searchReply));
-    platform.on("GET", "/v1/tools/media.make", FakeReply(200, mediaTool));
-    platform.on("POST", "/v1/capabilities/media.make/invoke", FakeReply(200, mediaQueued));
+  // The tool's record and the reply to its invocation: web.search answers
+  // at once, media.make with a queued job.
+  void scriptTool(const std::string& toolID) {
+    const bool media = toolID == "media.make";
+    platform.on("GET", "/v1/tools/" + toolID, FakeReply(200, media ? mediaTool : searchTool));
+    platform.on("POST", "/v1/capabilities/" + toolID + "/invoke",
+                FakeReply(200, media ? mediaQueued : searchReply));
   }
 
   Status call(Words words) { return tools(ctx, words); }
@@ -88,6 +90,7 @@ class ToolCallOutputTest : public ToolCallTest, public ::testing::WithParamInter
 
 TEST_P(ToolCallOutputTest, PrintsWhatTheFlagsChoose) {
   const OutputCase& c = GetParam();
+  scriptTool(c.toolID);
   if (c.outcome == job::succeeds || c.outcome == job::fails) {
     platform.on("GET", "/v1/media/m1",
                 {FakeReply(200, mediaQueued),
@@ -257,12 +260,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ToolCallTest, EventLinesAreFlushedAsTheyHappen) {
+  scriptTool("media.make");
   platform.on("GET", "/v1/media/m1", {FakeReply(200, mediaQueued), FakeReply(200, mediaDone)});
   ASSERT_TRUE(call({"call", "media.make", "--wait", "--json"}));
   EXPECT_EQ(console.flushes(), 4);
 }
 
 TEST_F(ToolCallTest, ACallWithoutAReplyPrintsNothing) {
+  platform.on("GET", "/v1/tools/web.search", FakeReply(200, searchTool));
   platform.on("POST", searchInvoke, FakeReply(500, "boom"));
   for (const Words& flags : {Words{}, Words{"--json"}, Words{"--raw"}}) {
     Words words = {"call", "web.search"};
@@ -275,6 +280,7 @@ TEST_F(ToolCallTest, ACallWithoutAReplyPrintsNothing) {
 }
 
 TEST_F(ToolCallTest, InputFromFlagsOrFile) {
+  scriptTool("web.search");
   const std::string file = writeFile("input.json", R"( {"q":"from file","n":1} )");
   struct Case {
     Words flags;
@@ -360,6 +366,7 @@ TEST_F(ToolCallTest, LocalMediaPathsAreRefusedBeforeAnyRequest) {
 }
 
 TEST_F(ToolCallTest, RemoteAndBareMediaValuesAreSentUnchanged) {
+  scriptTool("web.search");
   const char* input =
       R"({"urls":["https://e/a.png","http://e/b","data:image/png;base64,AA","cat.png","C:\\x.png",""]})";
   ASSERT_TRUE(call({"call", "web.search", "--input", input}));
@@ -385,6 +392,7 @@ const char* uploadReply(int n) {
 }
 
 TEST_F(ToolCallTest, ImageFilesAreUploadedInOrderAndAppended) {
+  scriptTool("web.search");
   const std::string a = writeFile("a.png", "A");
   const std::string b = writeFile("b.png", "B");
   platform.on("POST", "/v1/files",

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "internal/cli/tools/tool_runner.h"
-#include "internal/support/console.h"
 #include "internal/support/json_record_scan.h"
 #include "internal/support/text.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using toolprotocol::ToolSpec;
 
 JSON json(std::string_view text) {

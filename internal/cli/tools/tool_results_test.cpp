@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 
 namespace orvanta::cli {
 namespace {
+
+using testing::CapturedConsole;
 
 const char* creditBalance = R"({"data":{"account_id":"acct_1"}})";
 const char* creditBalanceText =

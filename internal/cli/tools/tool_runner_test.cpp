@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
-#include "internal/support/console.h"
-#include "internal/testsupport/fake_platform.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
+#include "internal/testsupport/fake_platform.h"
 
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::FakeReply;
@@ -416,14 +418,14 @@ TEST_F(ToolRunnerTest, CatalogFallsBackToTheCapabilities) {
   struct Case {
     const char* name;
     FakeReply tools;
-    FakeReply caps;
-    std::vector<std::string> ids;  // empty with an error
+    std::optional<FakeReply> caps;  // none: the capabilities are not asked for
+    std::vector<std::string> ids;   // empty with an error
     const char* error;
   };
   const Case cases[] = {
       {"the tools list",
        FakeReply(200, R"({"data":[{"id":"a","execution":{"type":"http"}}]})"),
-       FakeReply(500, "unused"),
+       std::nullopt,
        {"a"},
        ""},
       {"tools list failing",
@@ -455,9 +457,13 @@ TEST_F(ToolRunnerTest, CatalogFallsBackToTheCapabilities) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    platform.clearRequests();
     platform.on("GET", "/v1/tools", c.tools);
-    platform.on("GET", "/v1/capabilities", c.caps);
+    if (c.caps) platform.on("GET", "/v1/capabilities", *c.caps);
     auto catalog = runner.catalog();
+    if (!c.caps) {
+      EXPECT_THAT(targets(), ElementsAre("GET /v1/tools"));
+    }
     if (*c.error) {
       ASSERT_FALSE(catalog.ok());
       EXPECT_EQ(catalog.error().message(), c.error);

@@ -29,7 +29,7 @@ const char* catalogReply = R"({"data":[
 
 class ToolCommandTest : public testing::CommandTest {
  protected:
-  ToolCommandTest() { platform.on("GET", "/v1/tools", FakeReply(200, catalogReply)); }
+  void scriptCatalog() { platform.on("GET", "/v1/tools", FakeReply(200, catalogReply)); }
 
   std::vector<std::string> targets() const {
     std::vector<std::string> out;
@@ -39,11 +39,13 @@ class ToolCommandTest : public testing::CommandTest {
 };
 
 TEST_F(ToolCommandTest, ListGroupsToolsByKind) {
+  scriptCatalog();
   ASSERT_TRUE(tools(ctx, Words{"list"}));
   EXPECT_EQ(out(), testing::golden("internal/cli/tools/testdata/tool_list.txt"));
 }
 
 TEST_F(ToolCommandTest, ListFiltersAndEnvelope) {
+  scriptCatalog();
   ASSERT_TRUE(tools(ctx, Words{"list", "--provider", " OpenAI ", "--json"}));
   ASSERT_TRUE(tools(ctx, Words{"list", "--kind", "nothing", "--json"}));
   ASSERT_TRUE(tools(ctx, Words{"list", "--tag=search"}));
@@ -65,6 +67,7 @@ TEST_F(ToolCommandTest, ListFiltersAndEnvelope) {
 }
 
 TEST_F(ToolCommandTest, ListWithoutMatchesSaysSo) {
+  scriptCatalog();
   ASSERT_TRUE(tools(ctx, Words{"list", "--query", "no such words"}));
   EXPECT_EQ(out(), "No matching tools.\n");
 }
@@ -211,6 +214,7 @@ TEST_F(ToolCommandTest, ShowPrintsTheDetailOrTheEnvelope) {
 }
 
 TEST_F(ToolCommandTest, ShowTakesTheFirstWordAsTheID) {
+  scriptCatalog();
   auto status = tools(ctx, Words{"show", "--json", "web.search"});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), R"(tool "--json" not found)");
