@@ -536,6 +536,7 @@ TEST_F(LocalBuildTest, AnInterruptKillsTheProgramRemovesTheDirectoryAndFailsTheB
 }
 
 TEST_F(LocalBuildTest, AfterAnInterruptOnlyTheFailCallIsSent) {
+  platform.on("POST", kFail, FakeReply(200, "{}"));
   interrupts.cancellation().cancel();
   (void)appendLocalBuildLog(ctx, "bld_1", "system", "late line");
   localBuildLogSink(ctx, "bld_1")("stdout", "late output");
