@@ -1,6 +1,7 @@
 #include "internal/cli/root.h"
 
 #include <string>
+#include <string_view>
 
 #include "internal/cli/agents/agents.h"
 #include "internal/cli/agents/projects.h"
@@ -34,8 +35,9 @@
 namespace orvanta::cli {
 namespace {
 
-bool isVersionWord(const std::string& word) {
-  return word == "-v" || word == "version" || word == "--version";
+// "-v" and "--version" are other spellings of the version command.
+std::string_view commandWord(std::string_view word) {
+  return word == "-v" || word == "--version" ? "version" : word;
 }
 
 Status version(Context& ctx, Args) {
@@ -106,8 +108,7 @@ Status Run(Context& ctx, Args words) {
     std::vector<std::string> path(words.begin(), words.end());
     return printCommandHelp(ctx.console, rootCommandSpec(), path, hasFlag(words, "--json"));
   }
-  if (isVersionWord(words.front())) return version(ctx, words.subspan(1));
-  if (const commandEntry* entry = findEntry(topLevelCommands(), words.front())) {
+  if (const commandEntry* entry = findEntry(topLevelCommands(), commandWord(words.front()))) {
     return entry->handler(ctx, words.subspan(1));
   }
   return Error("unknown command " + quote(words.front()));

@@ -1,4 +1,4 @@
-// The dispatcher: help and version first, then the handler of the first word.
+// The dispatcher: help first, then the handler of the first word.
 #pragma once
 
 #include <vector>

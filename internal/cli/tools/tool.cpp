@@ -189,10 +189,6 @@ Status toolsEvents(Context& ctx, Args args) {
   return printToolDataEnvelope(ctx.console, source.toolID, status, data, {}, JSON());
 }
 
-Status printMediaTaskResponse(Console& console, std::string_view toolID, std::string body) {
-  return printAsToolResult(console, toolID, std::move(body));
-}
-
 Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::string_view status,
                              const std::function<void(JSONWriter&)>& writeData,
                              const std::vector<toolprotocol::NextAction>& next, const JSON& meta) {

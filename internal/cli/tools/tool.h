@@ -64,9 +64,6 @@ std::string formatToolDetail(const toolprotocol::ToolSpec& tool);
 std::string toolAvailabilityStatus(const toolprotocol::ToolSpec& tool);
 std::string toolAvailabilitySummary(const toolprotocol::ToolSpec& tool);
 
-// A media task reply printed as the result of the tool `toolID`.
-Status printMediaTaskResponse(Console& console, std::string_view toolID, std::string body);
-
 // The one-line envelope with data the caller writes itself, so records keep
 // their declared member order (printToolDataEnvelope writes free-form data
 // with sorted members).
