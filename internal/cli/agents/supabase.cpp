@@ -17,8 +17,6 @@ constexpr const char* supabaseCreateUsage =
     "usage: orvanta supabase projects create --name <name> --organization-slug <slug> "
     "--db-pass <password> [--json]";
 
-Error supabaseUsageError(const char* usage) { return Error(std::string("usage: ") + usage); }
-
 // Sets "access_token" when a token is found, replacing every member of that name.
 void addSupabaseAccessToken(JSON& input, const std::string& token) {
   if (token.empty()) return;
@@ -69,7 +67,8 @@ Status supabaseProjectsCreate(Context& ctx, Args flags) {
   return okStatus();
 }
 
-// The catalog lists no verbs under "supabase projects"; its usage line names them.
+// The catalog lists no verbs under "supabase projects" and "supabase
+// api-keys"; their usage lines name them.
 const commandGroup& supabaseProjectsGroup() {
   static const commandGroup group{
       .header = makeCommandSpec({"supabase", "projects"}, "List or create Supabase projects.",
@@ -88,9 +87,7 @@ Status supabaseProjects(Context& ctx, Args args) {
   return dispatchGroup(ctx, supabaseProjectsGroup(), args);
 }
 
-Status supabaseAPIKeys(Context& ctx, Args args) {
-  if (args.empty() || args[0] != "get") return supabaseUsageError(supabaseAPIKeysUsage);
-  Args flags = args.subspan(1);
+Status supabaseAPIKeysGet(Context& ctx, Args flags) {
   std::string projectRef = trimSpace(flagValue(flags, "--project-ref"));
   if (projectRef.empty()) return Error("--project-ref is required");
   bool reveal = hasFlag(flags, "--reveal");
@@ -103,6 +100,21 @@ Status supabaseAPIKeys(Context& ctx, Args args) {
   return printSupabaseAPIKeysResponse(ctx.console, reply, hasFlag(flags, "--json"), reveal);
 }
 
+const commandGroup& supabaseAPIKeysGroup() {
+  static const commandGroup group{
+      .header = makeCommandSpec({"supabase", "api-keys"},
+                                "Get Supabase API keys, redacted unless --reveal is used.",
+                                supabaseAPIKeysUsage),
+      .verbs = {{"get", supabaseAPIKeysGet, nullptr}},
+      .noWords = onNoWords::usageError,
+  };
+  return group;
+}
+
+Status supabaseAPIKeys(Context& ctx, Args args) {
+  return dispatchGroup(ctx, supabaseAPIKeysGroup(), args);
+}
+
 const commandGroup& supabaseGroup() {
   static const commandGroup group{
       .header = groupHeader({"supabase"}, "Manage Supabase projects through Orvanta.",
@@ -112,11 +124,7 @@ const commandGroup& supabaseGroup() {
               {"projects", supabaseProjects,
                [] { return groupCommandSpec(supabaseProjectsGroup()); }},
               {"api-keys", supabaseAPIKeys,
-               [] {
-                 return makeCommandSpec({"supabase", "api-keys"},
-                                        "Get Supabase API keys, redacted unless --reveal is used.",
-                                        supabaseAPIKeysUsage);
-               }},
+               [] { return groupCommandSpec(supabaseAPIKeysGroup()); }},
           },
       .usageError = supabaseGroupUsage,
   };
