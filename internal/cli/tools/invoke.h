@@ -7,18 +7,20 @@
 
 #include "internal/cli/frame/commandspec.h"
 #include "internal/cli/frame/context.h"
+#include "internal/cli/tools/tool_results.h"
 #include "internal/support/error.h"
 #include "internal/support/json.h"
 
 namespace orvanta::cli {
 
-Status invoke(Context& ctx, Args args);
+// The call masks through the tables' masks.
+Status invoke(Context& ctx, Args args, const toolResultTables& tables);
 commandSpec invokeCommandSpec();
 
 // Calls the tool with the input object and every other option off (no
 // confirmation, no waiting, nothing printed); answers the reply body
 // exactly as received, or the runner's error.
-Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID,
-                                         const JSON& input);
+Result<std::string> invokeWithInputBytes(Context& ctx, const toolReplyMasks& masks,
+                                         std::string_view toolID, const JSON& input);
 
 }  // namespace orvanta::cli

@@ -68,7 +68,10 @@ class ToolCallTest : public testing::CommandTest {
     platform.on("POST", "/v1/capabilities/media.make/invoke", FakeReply(200, mediaQueued));
   }
 
-  Status call(Words words) { return tools(ctx, words); }
+  Status call(Words words) { return tools(ctx, words, tables); }
+
+  // The renderers of this folder; no reply masks.
+  const toolResultTables tables = builtInToolResultTables();
 
   std::vector<std::string> targets() const {
     std::vector<std::string> out;

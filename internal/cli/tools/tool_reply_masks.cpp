@@ -1,31 +1,21 @@
 #include "internal/cli/tools/tool_reply_masks.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace orvanta::cli {
-namespace {
 
-std::vector<toolReplyMaskEntry>& programMasks() {
-  static std::vector<toolReplyMaskEntry> masks;
-  return masks;
-}
-
-}  // namespace
-
-void registerToolReplyMask(toolReplyMaskEntry entry) {
-  std::vector<toolReplyMaskEntry>& masks = programMasks();
+void toolReplyMasks::add(toolReplyMaskEntry entry) {
   auto same = [&](const toolReplyMaskEntry& known) { return known.toolID == entry.toolID; };
-  auto found = std::find_if(masks.begin(), masks.end(), same);
-  if (found != masks.end()) {
+  auto found = std::find_if(entries_.begin(), entries_.end(), same);
+  if (found != entries_.end()) {
     *found = std::move(entry);
   } else {
-    masks.push_back(std::move(entry));
+    entries_.push_back(std::move(entry));
   }
 }
 
-const toolReplyMaskEntry* toolReplyMaskFor(std::string_view toolID) {
-  for (const toolReplyMaskEntry& entry : programMasks()) {
+const toolReplyMaskEntry* toolReplyMasks::find(std::string_view toolID) const {
+  for (const toolReplyMaskEntry& entry : entries_) {
     if (entry.toolID == toolID) return &entry;
   }
   return nullptr;

@@ -2,14 +2,15 @@
 // it arrives, so every output of a call (envelope, event lines, the raw
 // body, the text, invoke's output) sees only the masked form; only callers
 // that hand the reply to a renderer of their own, which masks unless the
-// user asks to reveal, take it as received. The families of higher folders
-// register their masks when the program starts, as they do their renderers.
+// user asks to reveal, take it as received. The masks of higher folders are
+// added by the program's root.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta::cli {
 
@@ -23,8 +24,15 @@ struct toolReplyMaskEntry {
   std::string refusal;  // the error text when the mask fails
 };
 
-void registerToolReplyMask(toolReplyMaskEntry entry);
-// The entry of the tool id, or nullptr when its replies hold no secret.
-const toolReplyMaskEntry* toolReplyMaskFor(std::string_view toolID);
+class toolReplyMasks {
+ public:
+  // A second entry for a tool id replaces the first.
+  void add(toolReplyMaskEntry entry);
+  // The entry of the tool id, or nullptr when its replies hold no secret.
+  const toolReplyMaskEntry* find(std::string_view toolID) const;
+
+ private:
+  std::vector<toolReplyMaskEntry> entries_;
+};
 
 }  // namespace orvanta::cli
