@@ -75,8 +75,9 @@ Status supabaseAPIKeysGet(Context& ctx, Args flags, const toolReplyMasks& masks)
   input["project_ref"] = projectRef;
   input["reveal"] = reveal;
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
-  ORV_ASSIGN_OR_RETURN(std::string reply,
-                       invokeWithInputBytes(ctx, masks, "supabase.project.api_keys", input));
+  ORV_ASSIGN_OR_RETURN(
+      std::string reply,
+      invokeWithInputBytes(ctx, masks, "supabase.project.api_keys", input, reveal));
   return printSupabaseAPIKeysResponse(ctx.console, reply, hasFlag(flags, "--json"), reveal);
 }
 

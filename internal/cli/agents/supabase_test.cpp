@@ -230,7 +230,7 @@ TEST_F(SupabaseTest, APIKeyRepliesThatCannotBeMaskedAreRefused) {
   EXPECT_EQ(out(), "");
 }
 
-TEST_F(SupabaseTest, ToolErrorsAreReturnedUnchanged) {
+TEST_F(SupabaseTest, ToolErrorsAreReturnedUnchangedButKeyBodies) {
   platform.on("GET", "/v1/tools/supabase.projects.list", FakeReply(404, "no"));
   platform.on("GET", "/v1/tools", FakeReply(200, R"({"data":[]})"));
   Status missing = supabase(ctx, Words{"projects", "list"}, tables);
@@ -241,9 +241,21 @@ TEST_F(SupabaseTest, ToolErrorsAreReturnedUnchanged) {
               FakeReply(200, R"({"data":{"id":"supabase.project.api_keys"}})"));
   platform.on("POST", "/v1/capabilities/supabase.project.api_keys/invoke",
               FakeReply(502, " upstream key eyJ... "));
-  Status failed = supabase(ctx, Words{"api-keys", "get", "--project-ref", "r"}, tables);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "request failed with status 502: upstream key eyJ...");
+  // The keys tool's error body may hold keys: unless revealed, a body that
+  // cannot be masked is left out (api_keys_masking_test.cpp masks JSON ones).
+  const std::pair<Words, const char*> keyErrors[] = {
+      {{"api-keys", "get", "--project-ref", "r"},
+       "request failed with status 502: (reply body withheld: it may hold API keys)"},
+      {{"api-keys", "get", "--project-ref", "r", "--reveal"},
+       "request failed with status 502: upstream key eyJ..."},
+  };
+  for (const auto& [words, error] : keyErrors) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    Status failed = supabase(ctx, words, tables);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), error);
+    EXPECT_EQ(failed.error().httpStatus(), 502);
+  }
   EXPECT_EQ(out(), "");
 }
 

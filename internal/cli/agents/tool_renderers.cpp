@@ -44,7 +44,7 @@ void addAgentsToolResults(toolResultTables& tables) {
   renderers.add(std::move(apiKeys));
   // Masked as they arrive, so no output of a call of the tool shows them.
   tables.masks.add({"supabase.project.api_keys", redactSupabaseAPIKeysJSON,
-                    std::string(supabaseAPIKeysRefusal)});
+                    std::string(supabaseAPIKeysRefusal), std::string(supabaseAPIKeysWithheldBody)});
 }
 
 }  // namespace orvanta::cli

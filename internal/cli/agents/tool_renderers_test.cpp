@@ -66,6 +66,7 @@ TEST_F(AgentsToolRenderersTest, OnlyTheAPIKeysToolIsMasked) {
   ASSERT_NE(keys, nullptr);
   EXPECT_EQ(keys->mask(R"({"api_key":"sk_abcdefghijklmnop"})"), R"({"api_key":"sk_abc...mnop"})");
   EXPECT_EQ(keys->mask("api_key=sk_abcdefghijklmnop"), std::nullopt);
+  EXPECT_EQ(keys->withheldBody, "(reply body withheld: it may hold API keys)");
   for (const char* other : {"supabase.projects.list", "agents.list", "Supabase.project.api_keys"}) {
     EXPECT_EQ(tables.masks.find(other), nullptr) << other;
   }

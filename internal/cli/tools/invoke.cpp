@@ -51,10 +51,12 @@ Status invoke(Context& ctx, Args args, const toolResultTables& tables) {
 }
 
 Result<std::string> invokeWithInputBytes(Context& ctx, const toolReplyMasks& masks,
-                                         std::string_view toolID, const JSON& input) {
+                                         std::string_view toolID, const JSON& input,
+                                         bool revealSecrets) {
   toolCallOptions options;
   options.Input = copyJSON(input);
-  options.ReplyAsReceived = true;  // the caller's renderer masks secrets unless told to reveal
+  // The caller's renderer masks a successful reply unless told to reveal.
+  options.Unmasked = revealSecrets ? unmaskedReplies::all : unmaskedReplies::successes;
   toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options, masks);
   if (!outcome.status) return outcome.status.error();
   return std::move(outcome.result.Raw);

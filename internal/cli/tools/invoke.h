@@ -18,9 +18,11 @@ Status invoke(Context& ctx, Args args, const toolResultTables& tables);
 commandSpec invokeCommandSpec();
 
 // Calls the tool with the input object and every other option off (no
-// confirmation, no waiting, nothing printed); answers the reply body
-// exactly as received, or the runner's error.
+// confirmation, no waiting, nothing printed). Answers a successful reply
+// body exactly as received, for the caller's renderer to mask, or the
+// runner's error, whose error reply body is masked unless `revealSecrets`.
 Result<std::string> invokeWithInputBytes(Context& ctx, const toolReplyMasks& masks,
-                                         std::string_view toolID, const JSON& input);
+                                         std::string_view toolID, const JSON& input,
+                                         bool revealSecrets = false);
 
 }  // namespace orvanta::cli

@@ -19,7 +19,13 @@ std::optional<std::string> maskSInBraces(std::string_view body) {
 }
 
 toolReplyMaskEntry maskEntryFor(std::string toolID, std::string refusal = "refused") {
-  return {std::move(toolID), maskSInBraces, std::move(refusal)};
+  return {std::move(toolID), maskSInBraces, std::move(refusal), "(withheld)"};
+}
+
+Error errorWithStatus(int status, const std::string& message) {
+  Error error(message);
+  error.withHTTPStatus(status);
+  return error;
 }
 
 TEST(ToolReplyMasksTest, FindsTheEntryOfAnExactID) {
@@ -33,6 +39,35 @@ TEST(ToolReplyMasksTest, FindsTheEntryOfAnExactID) {
   EXPECT_NE(masks.find("other.get"), nullptr);
   EXPECT_EQ(masks.find("Keys.get"), nullptr);
   EXPECT_EQ(masks.find("keys.get "), nullptr);
+}
+
+TEST(ToolReplyMasksTest, MaskedRequestErrorMasksOrWithholdsTheBody) {
+  struct Case {
+    Error error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {errorWithStatus(500, "request failed with status 500: {\"s\":\"secret\"}"),
+       "request failed with status 500: {\"*\":\"*ecret\"}"},
+      {errorWithStatus(502, "request failed with status 502: secret"),
+       "request failed with status 502: (withheld)"},
+      {errorWithStatus(500, "request failed with status 500: "),
+       "request failed with status 500: "},
+      // A text of another form may hold the body anywhere.
+      {errorWithStatus(500, "call failed: request failed with status 500: {\"s\":1}"),
+       "request failed with status 500: (withheld)"},
+      {errorWithStatus(404, "request failed with status 500: {\"s\":1}"),
+       "request failed with status 404: (withheld)"},
+      // No status, no reply body: unchanged.
+      {Error("request to POST /v1/x failed: secrets"), "request to POST /v1/x failed: secrets"},
+  };
+  const toolReplyMaskEntry secrets = maskEntryFor("keys.get");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.message());
+    Error masked = maskedRequestError(secrets, c.error);
+    EXPECT_EQ(masked.message(), c.message);
+    EXPECT_EQ(masked.httpStatus(), c.error.httpStatus());
+  }
 }
 
 }  // namespace

@@ -20,6 +20,14 @@
 
 namespace orvanta::cli {
 
+// Which replies of a tool whose replies hold secrets (toolReplyMasks) the
+// outputs of a call see as received.
+enum class unmaskedReplies {
+  none,       // every reply masked
+  successes,  // successful replies, for a caller whose own renderer masks them
+  all,        // error replies too: the user asked to reveal the secrets
+};
+
 struct toolCallOptions {
   std::optional<JSON> Input;  // the input object; absent counts as {}
   bool Confirm = false;       // "confirm": true in a capability request
@@ -28,9 +36,7 @@ struct toolCallOptions {
   Duration Interval{0};       // between polls; <= 0 means 2 seconds
   bool JSONEvents = false;    // event lines on stdout
   bool EmitProgress = false;  // progress lines on stderr
-  // Replies exactly as received, secrets included (toolReplyMasks), for a
-  // caller whose own renderer masks them.
-  bool ReplyAsReceived = false;
+  unmaskedReplies Unmasked = unmaskedReplies::none;
 };
 
 struct toolCallResult {
