@@ -1,6 +1,7 @@
 #include "internal/cli/root.h"
 
 #include <string>
+#include <string_view>
 
 #include "internal/cli/agents/agents.h"
 #include "internal/cli/agents/projects.h"
@@ -34,8 +35,9 @@
 namespace orvanta::cli {
 namespace {
 
-bool isVersionWord(const std::string& word) {
-  return word == "-v" || word == "version" || word == "--version";
+// "-v" and "--version" are other spellings of the version command.
+std::string_view commandWord(std::string_view word) {
+  return word == "-v" || word == "--version" ? "version" : word;
 }
 
 Status version(Context& ctx, Args) {
@@ -43,16 +45,23 @@ Status version(Context& ctx, Args) {
   return okStatus();
 }
 
-}  // namespace
+using familyWithTables = Status (*)(Context& ctx, Args args, const toolResultTables& tables);
 
-void registerToolResultRenderers() {
-  // The renderers of tools/ (provisioning, credits, resources) are in the
-  // table from the start; the agent and Supabase renderers join it here.
-  registerAgentsToolRenderers();
+Handler withTables(familyWithTables family, const toolResultTables& tables) {
+  return [family, &tables](Context& ctx, Args args) { return family(ctx, args, tables); };
 }
 
-const std::vector<commandEntry>& topLevelCommands() {
-  static const std::vector<commandEntry> table = {
+}  // namespace
+
+toolResultTables programToolResultTables() {
+  // The renderers of tools/ (provisioning, credits, resources) come first.
+  toolResultTables tables = builtInToolResultTables();
+  addAgentsToolResults(tables);
+  return tables;
+}
+
+std::vector<commandEntry> topLevelCommands(const toolResultTables& tables) {
+  return {
       {"login", login, loginCommandSpec},
       {"whoami", whoami, whoamiCommandSpec},
       {"doctor", doctor, doctorCommandSpec},
@@ -60,7 +69,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"run", runCommand, runCommandSpec},
       {"search", search, searchCommandSpec},
       {"show", show, showCommandSpec},
-      {"call", call, callCommandSpec},
+      {"call", withTables(call, tables), callCommandSpec},
       {"recipes", recipes, recipesCommandSpec},
       {"quickstart", recipes, quickstartCommandSpec},
       {"services", services, servicesCommandSpec},
@@ -71,7 +80,7 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"db", db, dbCommandSpec},
       {"auth", auth, authCommandSpec},
       {"agents", agents, agentsCommandSpec},
-      {"tool", tools, toolCommandSpec},
+      {"tool", withTables(tools, tables), toolCommandSpec},
       {"files", files, filesCommandSpec},
       {"capabilities", capabilities, capabilitiesCommandSpec},
       {"provision", provision, provisionCommandSpec},
@@ -80,22 +89,22 @@ const std::vector<commandEntry>& topLevelCommands() {
       {"worker", worker, workerCommandSpec},
       {"worker-offers", workerOffersGroup, workerOffersCommandSpec},
       {"credits", credits, creditsCommandSpec},
-      {"supabase", supabase, supabaseCommandSpec},
+      {"supabase", withTables(supabase, tables), supabaseCommandSpec},
       {"cloudflare", cloudflare, cloudflareCommandSpec},
-      {"invoke", invoke, invokeCommandSpec},
+      {"invoke", withTables(invoke, tables), invokeCommandSpec},
   };
-  return table;
 }
 
 commandSpec rootCommandSpec() {
   commandSpec root = rootCommandRecord();
-  for (const commandEntry& entry : topLevelCommands()) root.Children.push_back(entry.help());
+  // The records run no handler, so empty tables stand in for the program's.
+  for (const commandEntry& entry : topLevelCommands(toolResultTables{})) {
+    root.Children.push_back(entry.help());
+  }
   return commandSpecWithCLIName("orvanta", root);
 }
 
 Status Run(Context& ctx, Args words) {
-  static const bool renderersRegistered = (registerToolResultRenderers(), true);
-  (void)renderersRegistered;
   if (words.empty()) return printCommandHelp(ctx.console, rootCommandSpec(), {}, false);
   if (words.front() == "help") {
     std::vector<std::string> path(words.begin() + 1, words.end());
@@ -106,8 +115,9 @@ Status Run(Context& ctx, Args words) {
     std::vector<std::string> path(words.begin(), words.end());
     return printCommandHelp(ctx.console, rootCommandSpec(), path, hasFlag(words, "--json"));
   }
-  if (isVersionWord(words.front())) return version(ctx, words.subspan(1));
-  if (const commandEntry* entry = findEntry(topLevelCommands(), words.front())) {
+  const toolResultTables tables = programToolResultTables();
+  const std::vector<commandEntry> commands = topLevelCommands(tables);
+  if (const commandEntry* entry = findEntry(commands, commandWord(words.front()))) {
     return entry->handler(ctx, words.subspan(1));
   }
   return Error("unknown command " + quote(words.front()));

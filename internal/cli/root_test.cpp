@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "internal/cli/agents/supabase.h"
 #include "internal/cli/frame/commandspec.h"
+#include "internal/cli/services/call.h"
+#include "internal/cli/tools/invoke.h"
+#include "internal/cli/tools/tool.h"
 #include "internal/support/json.h"
 #include "internal/support/text.h"
 #include "internal/testsupport/cli_runner.h"
@@ -189,12 +193,14 @@ const topLevelRow topLevelRows[] = {
 
 TEST(RootTest, TopLevelCommandsFollowTheCatalogOrder) {
   const commandSpec root = rootCommandSpec();
-  ASSERT_EQ(root.Children.size(), topLevelCommands().size());
+  const toolResultTables tables = programToolResultTables();
+  const std::vector<commandEntry> commands = topLevelCommands(tables);
+  ASSERT_EQ(root.Children.size(), commands.size());
   const topLevelRow* next = std::begin(topLevelRows);
   for (std::size_t i = 0; i < root.Children.size(); ++i) {
     const commandSpec& child = root.Children[i];
     SCOPED_TRACE(child.Name);
-    EXPECT_EQ(child.Name, topLevelCommands()[i].word);
+    EXPECT_EQ(child.Name, commands[i].word);
     const topLevelRow* row = std::find_if(
         next, std::end(topLevelRows), [&](const topLevelRow& r) { return child.Name == r.name; });
     ASSERT_NE(row, std::end(topLevelRows)) << "not a top-level command, or out of order";
@@ -209,7 +215,7 @@ TEST(RootTest, TopLevelCommandsFollowTheCatalogOrder) {
 void expectEntriesMatchRecords(const commandSpec& spec, const std::vector<commandEntry>& entries) {
   std::set<std::string> listed;
   for (const commandEntry& entry : entries) {
-    EXPECT_NE(entry.handler, nullptr) << entry.word;
+    EXPECT_TRUE(static_cast<bool>(entry.handler)) << entry.word;
     if (entry.help != nullptr) listed.insert(std::string(entry.word));
   }
   std::set<std::string> recorded;
@@ -220,7 +226,8 @@ void expectEntriesMatchRecords(const commandSpec& spec, const std::vector<comman
 }
 
 TEST(RootTest, EveryWordHasAHandlerAndARecord) {
-  expectEntriesMatchRecords(rootCommandSpec(), topLevelCommands());
+  const toolResultTables tables = programToolResultTables();
+  expectEntriesMatchRecords(rootCommandSpec(), topLevelCommands(tables));
 }
 
 // A finished tree: paths extend their parent's, no internal command word is
@@ -244,6 +251,48 @@ TEST(RootTest, FinishedTreeInvariants) {
   commandSpec root = rootCommandSpec();
   EXPECT_EQ(root.Name, "orvanta");
   for (const commandSpec& child : root.Children) checkRecord(child, root.Path);
+}
+
+// The families handed the tool-result tables hold no state of their own:
+// called directly with the program's tables they print what Run prints,
+// before any Run and after one alike.
+TEST(RootTest, FamiliesGivenTheTablesPrintWhatRunPrints) {
+  using family = Status (*)(Context&, Args, const toolResultTables&);
+  const std::string toolID = "supabase.project.api_keys";
+  const std::string secret = "eyJhbGciOiJIUzI1NiJ9.anon-secret";
+  const std::string reply = R"({"data":[{"name":"anon","api_key":")" + secret + R"("}]})";
+  struct Case {
+    Path words;
+    family handler;  // of the first word, given the words after it
+  };
+  const Case cases[] = {
+      {{"tool", "call", toolID, "--raw"}, tools},
+      {{"call", toolID, "--json"}, call},
+      {{"invoke", toolID, "--json"}, invoke},
+      {{"supabase", "api-keys", "get", "--project-ref", "r", "--json"}, supabase},
+  };
+  const toolResultTables tables = programToolResultTables();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    auto printed = [&](bool throughRun) {
+      testing::TestContext test;
+      test.platform.on("GET", "/v1/tools/" + toolID,
+                       testing::FakeReply(200, R"({"data":{"id":")" + toolID + R"("}})"));
+      test.platform.on("POST", "/v1/capabilities/" + toolID + "/invoke",
+                       testing::FakeReply(200, reply));
+      const Args words(c.words);
+      Status status =
+          throughRun ? cli::Run(test.ctx, words) : c.handler(test.ctx, words.subspan(1), tables);
+      EXPECT_TRUE(status.ok()) << status.error().message();
+      return test.out();
+    };
+    const std::string before = printed(false);
+    const std::string throughRun = printed(true);
+    EXPECT_EQ(before, throughRun);
+    EXPECT_EQ(printed(false), throughRun);
+    EXPECT_NE(throughRun.find("eyJhbG...cret"), std::string::npos) << throughRun;
+    EXPECT_EQ(throughRun.find("anon-secret"), std::string::npos) << throughRun;
+  }
 }
 
 // What only the binary shows: the exit status and the final error line.

@@ -88,12 +88,6 @@ void describeAll(std::vector<SchemaTask> pending, ExampleNumbers numbers) {
 
 }  // namespace
 
-JSON schemaForValue(const JSON& value, ExampleNumbers numbers) {
-  JSON schema;
-  describeAll({{&value, &schema}}, numbers);
-  return schema;
-}
-
 JSON JSONSchemaFromExample(const JSON& example, ExampleNumbers numbers) {
   JSON schema{{"type", "object"}, {"properties", JSON::object()}, {"additionalProperties", true}};
   JSON& properties = schema["properties"];

@@ -326,7 +326,4 @@ enum class ExampleNumbers { readFromJSON, builtByProgram };
 JSON JSONSchemaFromExample(const JSON& example,
                            ExampleNumbers numbers = ExampleNumbers::readFromJSON);
 
-// The schema of one value.
-JSON schemaForValue(const JSON& value, ExampleNumbers numbers = ExampleNumbers::readFromJSON);
-
 }  // namespace orvanta::toolprotocol

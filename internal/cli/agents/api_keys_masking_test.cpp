@@ -1,5 +1,6 @@
 // The keys of the Supabase API keys tool stay masked on every path that
-// prints a call of it: tool call, call and invoke, in every output mode.
+// prints a call of it: tool call, call, invoke and supabase api-keys, in
+// every output mode and in the error line of a failed request.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -113,12 +114,78 @@ TEST_F(APIKeysMaskingTest, RepliesThatCannotBeMaskedAreRefusedUnprinted) {
   EXPECT_NE(events.stdoutText.find(R"("event":"failed")"), std::string::npos);
 }
 
+// The tool's error replies: masked in the error line, or left out of it.
+const std::string errorReply =
+    R"({"error":"upstream","api_key":")" + secret + R"(","nested":[{"Key":"short"}]})";
+const std::string maskedErrorReply =
+    R"({"api_key":"eyJhbG...cret","error":"upstream","nested":[{"Key":"*****"}]})";
+const std::string withheld = "(reply body withheld: it may hold API keys)";
+
+TEST_F(APIKeysMaskingTest, ErrorRepliesAreMaskedInTheErrorLine) {
+  const std::vector<std::vector<std::string>> paths = {
+      {"tool", "call", toolID},
+      {"tool", "call", toolID, "--json"},
+      {"tool", "call", toolID, "--wait", "--json"},
+      {"call", toolID, "--json"},
+      {"invoke", toolID},
+      {"invoke", toolID, "--wait", "--json"},
+      {"supabase", "api-keys", "get", "--project-ref", "r"},
+      {"supabase", "api-keys", "get", "--project-ref", "r", "--json"},
+  };
+  struct Body {
+    std::string sent;
+    std::string shown;  // after "request failed with status 500: "
+  } bodies[] = {
+      {errorReply, maskedErrorReply},
+      {"  " + errorReply + "\n", maskedErrorReply},
+      {"upstream api_key=" + secret, withheld},
+      {"", ""},
+  };
+  for (const Body& body : bodies) {
+    for (const std::vector<std::string>& words : paths) {
+      SCOPED_TRACE(::testing::PrintToString(words) + " " + body.sent);
+      onTool(reply);
+      platform.on("POST", invokePath, FakeReply(500, body.sent));
+      auto outcome = runCommand(words);
+      EXPECT_EQ(outcome.exitStatus, 1);
+      EXPECT_EQ(outcome.stderrText,
+                "orvanta: request failed with status 500: " + body.shown + "\n");
+      EXPECT_EQ(outcome.stdoutText.find("anon-secret"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(APIKeysMaskingTest, AFailedPollIsMaskedToo) {
+  for (const std::string& poll : {errorReply, std::string("api_key=") + secret}) {
+    SCOPED_TRACE(poll);
+    onTool(reply, true);
+    platform.on("GET", "/v1/keys/k1", FakeReply(503, poll));
+    auto outcome = runCommand({"tool", "call", toolID, "--wait", "--json"});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.stderrText, "orvanta: request failed with status 503: " +
+                                      (poll == errorReply ? maskedErrorReply : withheld) + "\n");
+    EXPECT_NE(outcome.stdoutText.find(R"("event":"failed")"), std::string::npos);
+    EXPECT_EQ(outcome.stdoutText.find("anon-secret"), std::string::npos);
+  }
+}
+
+TEST_F(APIKeysMaskingTest, RevealShowsTheErrorReplyWhole) {
+  onTool(reply);
+  platform.on("POST", invokePath, FakeReply(500, errorReply));
+  auto outcome = runCommand({"supabase", "api-keys", "get", "--project-ref", "r", "--reveal"});
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.stderrText, "orvanta: request failed with status 500: " + errorReply + "\n");
+}
+
 TEST_F(APIKeysMaskingTest, OtherToolsPrintTheirRepliesUnchanged) {
   platform.on("GET", "/v1/tools/other.keys",
               FakeReply(200, R"({"data":{"id":"other.keys","execution":{"type":"capability"}}})"));
   platform.on("POST", "/v1/capabilities/other.keys/invoke", FakeReply(200, reply));
   auto outcome = runCommand({"tool", "call", "other.keys", "--raw"});
   EXPECT_EQ(outcome.stdoutText, reply + "\n");
+  platform.on("POST", "/v1/capabilities/other.keys/invoke", FakeReply(500, "api_key=" + secret));
+  auto failed = runCommand({"tool", "call", "other.keys"});
+  EXPECT_EQ(failed.stderrText, "orvanta: request failed with status 500: api_key=" + secret + "\n");
 }
 
 }  // namespace

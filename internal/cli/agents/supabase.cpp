@@ -17,8 +17,6 @@ constexpr const char* supabaseCreateUsage =
     "usage: orvanta supabase projects create --name <name> --organization-slug <slug> "
     "--db-pass <password> [--json]";
 
-Error supabaseUsageError(const char* usage) { return Error(std::string("usage: ") + usage); }
-
 // Sets "access_token" when a token is found, replacing every member of that name.
 void addSupabaseAccessToken(JSON& input, const std::string& token) {
   if (token.empty()) return;
@@ -27,11 +25,11 @@ void addSupabaseAccessToken(JSON& input, const std::string& token) {
   input["access_token"] = token;
 }
 
-Status supabaseProjectsList(Context& ctx, Args flags) {
+Status supabaseProjectsList(Context& ctx, Args flags, const toolReplyMasks& masks) {
   JSON input = JSON::object();
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
-                       invokeWithInputBytes(ctx, "supabase.projects.list", input));
+                       invokeWithInputBytes(ctx, masks, "supabase.projects.list", input));
   printSupabaseProjectsListResponse(ctx.console, reply, hasFlag(flags, "--json"));
   return okStatus();
 }
@@ -58,39 +56,18 @@ Result<JSON> supabaseCreateInputFromFlags(Args flags) {
   return input;
 }
 
-Status supabaseProjectsCreate(Context& ctx, Args flags) {
+Status supabaseProjectsCreate(Context& ctx, Args flags, const toolReplyMasks& masks) {
   std::string body = flagValue(flags, "--body");
   ORV_ASSIGN_OR_RETURN(JSON input, body.empty() ? supabaseCreateInputFromFlags(flags)
                                                 : supabaseCreateInputFromBody(body));
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
   ORV_ASSIGN_OR_RETURN(std::string reply,
-                       invokeWithInputBytes(ctx, "supabase.projects.create", input));
+                       invokeWithInputBytes(ctx, masks, "supabase.projects.create", input));
   printSupabaseProjectCreateResponse(ctx.console, reply, hasFlag(flags, "--json"));
   return okStatus();
 }
 
-// The catalog lists no verbs under "supabase projects"; its usage line names them.
-const commandGroup& supabaseProjectsGroup() {
-  static const commandGroup group{
-      .header = makeCommandSpec({"supabase", "projects"}, "List or create Supabase projects.",
-                                supabaseProjectsUsage),
-      .verbs =
-          {
-              {"list", supabaseProjectsList, nullptr},
-              {"create", supabaseProjectsCreate, nullptr},
-          },
-      .noWords = onNoWords::usageError,
-  };
-  return group;
-}
-
-Status supabaseProjects(Context& ctx, Args args) {
-  return dispatchGroup(ctx, supabaseProjectsGroup(), args);
-}
-
-Status supabaseAPIKeys(Context& ctx, Args args) {
-  if (args.empty() || args[0] != "get") return supabaseUsageError(supabaseAPIKeysUsage);
-  Args flags = args.subspan(1);
+Status supabaseAPIKeysGet(Context& ctx, Args flags, const toolReplyMasks& masks) {
   std::string projectRef = trimSpace(flagValue(flags, "--project-ref"));
   if (projectRef.empty()) return Error("--project-ref is required");
   bool reveal = hasFlag(flags, "--reveal");
@@ -98,29 +75,71 @@ Status supabaseAPIKeys(Context& ctx, Args args) {
   input["project_ref"] = projectRef;
   input["reveal"] = reveal;
   addSupabaseAccessToken(input, supabaseAccessToken(ctx.env, flags));
-  ORV_ASSIGN_OR_RETURN(std::string reply,
-                       invokeWithInputBytes(ctx, "supabase.project.api_keys", input));
+  ORV_ASSIGN_OR_RETURN(
+      std::string reply,
+      invokeWithInputBytes(ctx, masks, "supabase.project.api_keys", input, reveal));
   return printSupabaseAPIKeysResponse(ctx.console, reply, hasFlag(flags, "--json"), reveal);
 }
 
-const commandGroup& supabaseGroup() {
-  static const commandGroup group{
+using supabaseCommand = Status (*)(Context& ctx, Args args, const toolReplyMasks& masks);
+
+// A handler with the masks its tool calls go through.
+Handler withMasks(supabaseCommand command, const toolReplyMasks& masks) {
+  return [command, &masks](Context& ctx, Args args) { return command(ctx, args, masks); };
+}
+
+// The catalog lists no verbs under "supabase projects" and "supabase
+// api-keys"; their usage lines name them.
+commandGroup supabaseProjectsGroup(const toolReplyMasks& masks) {
+  return {
+      .header = makeCommandSpec({"supabase", "projects"}, "List or create Supabase projects.",
+                                supabaseProjectsUsage),
+      .verbs =
+          {
+              {"list", withMasks(supabaseProjectsList, masks), nullptr},
+              {"create", withMasks(supabaseProjectsCreate, masks), nullptr},
+          },
+      .noWords = onNoWords::usageError,
+  };
+}
+
+commandGroup supabaseAPIKeysGroup(const toolReplyMasks& masks) {
+  return {
+      .header = makeCommandSpec({"supabase", "api-keys"},
+                                "Get Supabase API keys, redacted unless --reveal is used.",
+                                supabaseAPIKeysUsage),
+      .verbs = {{"get", withMasks(supabaseAPIKeysGet, masks), nullptr}},
+      .noWords = onNoWords::usageError,
+  };
+}
+
+Status supabaseProjects(Context& ctx, Args args, const toolReplyMasks& masks) {
+  return dispatchGroup(ctx, supabaseProjectsGroup(masks), args);
+}
+
+Status supabaseAPIKeys(Context& ctx, Args args, const toolReplyMasks& masks) {
+  return dispatchGroup(ctx, supabaseAPIKeysGroup(masks), args);
+}
+
+// The records run no handler, so empty masks stand in for the program's.
+commandSpec supabaseProjectsSpec() {
+  return groupCommandSpec(supabaseProjectsGroup(toolReplyMasks{}));
+}
+commandSpec supabaseAPIKeysSpec() {
+  return groupCommandSpec(supabaseAPIKeysGroup(toolReplyMasks{}));
+}
+
+commandGroup supabaseGroup(const toolReplyMasks& masks) {
+  return {
       .header = groupHeader({"supabase"}, "Manage Supabase projects through Orvanta.",
                             "orvanta supabase <projects|api-keys>", "providers"),
       .verbs =
           {
-              {"projects", supabaseProjects,
-               [] { return groupCommandSpec(supabaseProjectsGroup()); }},
-              {"api-keys", supabaseAPIKeys,
-               [] {
-                 return makeCommandSpec({"supabase", "api-keys"},
-                                        "Get Supabase API keys, redacted unless --reveal is used.",
-                                        supabaseAPIKeysUsage);
-               }},
+              {"projects", withMasks(supabaseProjects, masks), supabaseProjectsSpec},
+              {"api-keys", withMasks(supabaseAPIKeys, masks), supabaseAPIKeysSpec},
           },
       .usageError = supabaseGroupUsage,
   };
-  return group;
 }
 
 }  // namespace
@@ -131,8 +150,10 @@ std::string supabaseAccessToken(const Environment& env, Args flags) {
   return trimSpace(env.get("SUPABASE_ACCESS_TOKEN"));
 }
 
-Status supabase(Context& ctx, Args args) { return dispatchGroup(ctx, supabaseGroup(), args); }
+Status supabase(Context& ctx, Args args, const toolResultTables& tables) {
+  return dispatchGroup(ctx, supabaseGroup(tables.masks), args);
+}
 
-commandSpec supabaseCommandSpec() { return groupCommandSpec(supabaseGroup()); }
+commandSpec supabaseCommandSpec() { return groupCommandSpec(supabaseGroup(toolReplyMasks{})); }
 
 }  // namespace orvanta::cli

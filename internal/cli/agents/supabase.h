@@ -6,11 +6,13 @@
 
 #include "internal/cli/frame/commandspec.h"
 #include "internal/cli/frame/context.h"
+#include "internal/cli/tools/tool_results.h"
 #include "internal/support/error.h"
 
 namespace orvanta::cli {
 
-Status supabase(Context& ctx, Args args);
+// The tool calls mask through the tables' masks.
+Status supabase(Context& ctx, Args args, const toolResultTables& tables);
 commandSpec supabaseCommandSpec();
 
 // The Supabase access token: "--access-token" trimmed, else the trimmed

@@ -94,5 +94,8 @@ inline constexpr std::string_view supabaseAPIKeysRefusal =
 inline constexpr std::string_view supabaseAPIKeysJSONRefusal =
     "refusing to print unredacted Supabase API key JSON; use --reveal only when you "
     "intentionally need full key values";
+// Stands for the body of an error reply that cannot be masked.
+inline constexpr std::string_view supabaseAPIKeysWithheldBody =
+    "(reply body withheld: it may hold API keys)";
 
 }  // namespace orvanta::cli

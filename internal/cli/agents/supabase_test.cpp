@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "internal/cli/agents/tool_renderers.h"
 #include "internal/testsupport/command_fixture.h"
 
 namespace orvanta::cli {
@@ -28,10 +29,18 @@ class SupabaseTest : public testing::CommandTest {
     EXPECT_EQ(requests[1].method, "POST");
     return requests[1].body;
   }
+
+  // The tables of tools/ with those of this folder, as the program's root builds them.
+  static toolResultTables withAgentsResults() {
+    toolResultTables tables = builtInToolResultTables();
+    addAgentsToolResults(tables);
+    return tables;
+  }
+  const toolResultTables tables = withAgentsResults();
 };
 
 TEST_F(SupabaseTest, NoWordsPrintsTheGroupHelp) {
-  ASSERT_TRUE(supabase(ctx, Words{}));
+  ASSERT_TRUE(supabase(ctx, Words{}, tables));
   EXPECT_EQ(out(),
             "orvanta supabase\n"
             "Manage Supabase projects through Orvanta.\n\n"
@@ -70,7 +79,7 @@ TEST_F(SupabaseTest, RefusalsSendNothing) {
   };
   for (const auto& [words, error] : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));
-    Status status = supabase(ctx, words);
+    Status status = supabase(ctx, words, tables);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(), error);
   }
@@ -103,7 +112,7 @@ TEST_F(SupabaseTest, AccessTokenPrecedence) {
       env.unset("SUPABASE_ACCESS_TOKEN");
     }
     platform.clearRequests();
-    ASSERT_TRUE(supabase(ctx, c.words));
+    ASSERT_TRUE(supabase(ctx, c.words, tables));
     EXPECT_EQ(sentInput(), c.input);
   }
   EXPECT_EQ(out(),
@@ -142,7 +151,7 @@ TEST_F(SupabaseTest, CreateInputFromFlagsOrBody) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     env.set("SUPABASE_ACCESS_TOKEN", c.environment);
     platform.clearRequests();
-    ASSERT_TRUE(supabase(ctx, c.words));
+    ASSERT_TRUE(supabase(ctx, c.words, tables));
     EXPECT_EQ(sentInput(), c.input);
   }
   const std::string block = "Supabase project\n  ref: abc\n  name: demo\n  status: COMING_UP\n";
@@ -152,7 +161,7 @@ TEST_F(SupabaseTest, CreateInputFromFlagsOrBody) {
 TEST_F(SupabaseTest, CreateJSONPrintsTheReplyUnchanged) {
   const std::string reply = R"( {"data":{"ref":"abc"}} )";
   onTool("supabase.projects.create", reply);
-  ASSERT_TRUE(supabase(ctx, Words{"projects", "create", "--body", "{}", "--json"}));
+  ASSERT_TRUE(supabase(ctx, Words{"projects", "create", "--body", "{}", "--json"}, tables));
   EXPECT_EQ(out(), reply + "\n");
 }
 
@@ -195,7 +204,7 @@ TEST_F(SupabaseTest, APIKeysAreMaskedUnlessRevealed) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     platform.clearRequests();
     std::size_t printedBefore = out().size();
-    ASSERT_TRUE(supabase(ctx, c.words));
+    ASSERT_TRUE(supabase(ctx, c.words, tables));
     EXPECT_EQ(sentInput(), c.input);
     std::string printed = out().substr(printedBefore);
     EXPECT_EQ(printed, c.out);
@@ -214,17 +223,17 @@ TEST_F(SupabaseTest, APIKeyRepliesThatCannotBeMaskedAreRefused) {
   };
   onTool("supabase.project.api_keys", "api_key=eyJhbGciOiJIUzI1NiJ9.secret");
   for (const auto& [words, error] : cases) {
-    Status status = supabase(ctx, words);
+    Status status = supabase(ctx, words, tables);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(), error);
   }
   EXPECT_EQ(out(), "");
 }
 
-TEST_F(SupabaseTest, ToolErrorsAreReturnedUnchanged) {
+TEST_F(SupabaseTest, ToolErrorsAreReturnedUnchangedButKeyBodies) {
   platform.on("GET", "/v1/tools/supabase.projects.list", FakeReply(404, "no"));
   platform.on("GET", "/v1/tools", FakeReply(200, R"({"data":[]})"));
-  Status missing = supabase(ctx, Words{"projects", "list"});
+  Status missing = supabase(ctx, Words{"projects", "list"}, tables);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "tool \"supabase.projects.list\" not found");
 
@@ -232,9 +241,21 @@ TEST_F(SupabaseTest, ToolErrorsAreReturnedUnchanged) {
               FakeReply(200, R"({"data":{"id":"supabase.project.api_keys"}})"));
   platform.on("POST", "/v1/capabilities/supabase.project.api_keys/invoke",
               FakeReply(502, " upstream key eyJ... "));
-  Status failed = supabase(ctx, Words{"api-keys", "get", "--project-ref", "r"});
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message(), "request failed with status 502: upstream key eyJ...");
+  // The keys tool's error body may hold keys: unless revealed, a body that
+  // cannot be masked is left out (api_keys_masking_test.cpp masks JSON ones).
+  const std::pair<Words, const char*> keyErrors[] = {
+      {{"api-keys", "get", "--project-ref", "r"},
+       "request failed with status 502: (reply body withheld: it may hold API keys)"},
+      {{"api-keys", "get", "--project-ref", "r", "--reveal"},
+       "request failed with status 502: upstream key eyJ..."},
+  };
+  for (const auto& [words, error] : keyErrors) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    Status failed = supabase(ctx, words, tables);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), error);
+    EXPECT_EQ(failed.error().httpStatus(), 502);
+  }
   EXPECT_EQ(out(), "");
 }
 

@@ -12,19 +12,22 @@ namespace {
 
 using testing::CapturedConsole;
 
+toolResultTables withAgentsResults() {
+  toolResultTables tables = builtInToolResultTables();
+  addAgentsToolResults(tables);
+  return tables;
+}
+
 class AgentsToolRenderersTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static const bool registered = (registerAgentsToolRenderers(), true);
-    (void)registered;
-  }
-
   // What a tool call of this id prints as text, or the error it answers.
   std::string printed(const std::string& toolID, const std::string& body) {
     CapturedConsole console;
-    Status status = toolRenderers().print(console, toolID, "", body);
+    Status status = tables.renderers.print(console, toolID, "", body);
     return status ? console.stdoutText() : "error: " + status.error().message();
   }
+
+  const toolResultTables tables = withAgentsResults();
 };
 
 TEST_F(AgentsToolRenderersTest, AgentAndSupabaseRepliesPrintAsText) {
@@ -58,6 +61,17 @@ TEST_F(AgentsToolRenderersTest, UnknownAPIKeyRepliesAreMaskedOrRefused) {
             "intentionally need full key values");
   // Other tools print what is not JSON unchanged.
   EXPECT_EQ(printed("agents.list", "not json"), "not json\n");
+}
+
+TEST_F(AgentsToolRenderersTest, OnlyTheAPIKeysToolIsMasked) {
+  const toolReplyMaskEntry* keys = tables.masks.find("supabase.project.api_keys");
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(keys->mask(R"({"api_key":"sk_abcdefghijklmnop"})"), R"({"api_key":"sk_abc...mnop"})");
+  EXPECT_EQ(keys->mask("api_key=sk_abcdefghijklmnop"), std::nullopt);
+  EXPECT_EQ(keys->withheldBody, "(reply body withheld: it may hold API keys)");
+  for (const char* other : {"supabase.projects.list", "agents.list", "Supabase.project.api_keys"}) {
+    EXPECT_EQ(tables.masks.find(other), nullptr) << other;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Context of the real things; command tests build one of fakes.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "internal/cli/frame/flags.h"
@@ -39,6 +40,8 @@ struct Context {
 };
 
 // A command handler: the words after its command word, in order and form.
-using Handler = Status (*)(Context& ctx, Args args);
+// A family that needs a value of the program beyond the context (root hands
+// some families the tool-result tables) has it bound into its handler.
+using Handler = std::function<Status(Context& ctx, Args args)>;
 
 }  // namespace orvanta::cli

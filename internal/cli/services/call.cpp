@@ -72,17 +72,17 @@ Status show(Context& ctx, Args args) {
   return servicesShow(ctx, args);
 }
 
-Status call(Context& ctx, Args args) {
+Status call(Context& ctx, Args args, const toolResultTables& tables) {
   if (args.empty()) return printRecordHelp(ctx.console, callCommandSpec(), false);
   const std::optional<std::size_t> at = firstPositionalIndex(args);
   if (!at) return Error("service or operation id is required");
   const std::string id = trimSpace(args[*at]);
   const Words flags = allWordsBut(args, *at);
   // A failed lookup, whatever its cause, only means that the id is not a tool.
-  if (toolRunner(ctx).tool(id)) return callToolSpecByID(ctx, id, flags).status();
+  if (toolRunner(ctx).tool(id)) return callToolSpecByID(ctx, tables, id, flags).status();
   const std::string scope = trimSpace(flagValue(flags, "--scope"));
   ORV_ASSIGN_OR_RETURN(OperationRef operation, resolveOperation(ctx, id, scope));
-  return callOperationRef(ctx, flags, operation);
+  return callOperationRef(ctx, tables, flags, operation);
 }
 
 Result<ServiceCard> fetchServiceCard(Context& ctx, std::string_view serviceID,
@@ -162,11 +162,12 @@ toolprotocol::ToolSpec toolSpecFromOperationRef(const OperationRef& operation) {
   return tool;
 }
 
-Status callOperationRef(Context& ctx, Args flags, const OperationRef& operation) {
+Status callOperationRef(Context& ctx, const toolResultTables& tables, Args flags,
+                        const OperationRef& operation) {
   const toolprotocol::ToolSpec tool = toolSpecFromOperationRef(operation);
   // The descriptor is at hand: the loader does no lookup of its own.
   auto load = [&tool]() -> Result<toolprotocol::ToolSpec> { return tool; };
-  return callToolSpec(ctx, load, flags).status();
+  return callToolSpec(ctx, tables, load, flags).status();
 }
 
 commandSpec showCommandSpec() {

@@ -9,6 +9,7 @@
 
 #include "internal/cli/frame/commandspec.h"
 #include "internal/cli/frame/context.h"
+#include "internal/cli/tools/tool_results.h"
 #include "internal/servicecatalog/metadata.h"
 #include "internal/support/error.h"
 #include "internal/toolprotocol/protocol.h"
@@ -21,8 +22,9 @@ commandSpec showCommandSpec();
 
 // No words: the help of "call"; otherwise the id (the first positional word)
 // is resolved as a tool, a service card or an operation and called with
-// all the other words as its flag words.
-Status call(Context& ctx, Args args);
+// all the other words as its flag words, masking and printing through the
+// tables.
+Status call(Context& ctx, Args args, const toolResultTables& tables);
 commandSpec callCommandSpec();
 
 // GET of one card; a reply that does not read, or a card without id, fails
@@ -44,6 +46,7 @@ toolprotocol::ToolSpec toolSpecFromOperationRef(const servicecatalog::OperationR
 
 // Calls the operation as a tool with the flag words; answers the printing
 // error when there is one, else the call's.
-Status callOperationRef(Context& ctx, Args flags, const servicecatalog::OperationRef& operation);
+Status callOperationRef(Context& ctx, const toolResultTables& tables, Args flags,
+                        const servicecatalog::OperationRef& operation);
 
 }  // namespace orvanta::cli

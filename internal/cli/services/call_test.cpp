@@ -68,9 +68,12 @@ class CallTest : public testing::CommandTest {
   }
   std::string lastBody() const { return platform.requests().back().body; }
   std::string errorOf(const Words& words) {
-    Status status = call(ctx, words);
+    Status status = call(ctx, words, tables);
     return status ? "" : status.error().message();
   }
+
+  // The renderers of this folder; no reply masks.
+  const toolResultTables tables = builtInToolResultTables();
 };  // namespace orvanta::cli
 
 TEST_F(CallTest, AToolIDIsCalledAsThatToolBeforeAnyCatalogRequest) {
@@ -316,7 +319,7 @@ TEST_F(CallTest, NoMoreCardsAreFetchedThanTheSearchAskedFor) {
 }
 
 TEST_F(CallTest, NoWordsPrintTheHelpAndFlagsAloneAreNoID) {
-  ASSERT_TRUE(call(ctx, {}));
+  ASSERT_TRUE(call(ctx, {}, tables));
   EXPECT_TRUE(out().starts_with("orvanta call\nCall a service operation.\n")) << out();
   for (const Words& words : {Words{"--json"}, Words{"--input", "{}", "--wait"}, Words{" ", "-x"},
                              Words{"--scope", "owned"}}) {

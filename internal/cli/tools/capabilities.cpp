@@ -114,14 +114,6 @@ bool executedAsCapability(const toolprotocol::ToolSpec& tool) {
   return type == "capability" || type.empty();
 }
 
-std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools) {
-  std::vector<cliCapability> records;
-  for (auto& tool : tools) {
-    if (executedAsCapability(tool)) records.push_back(capabilityFromTool(std::move(tool)));
-  }
-  return records;
-}
-
 void printCapabilitiesListResponse(Console& console, std::string_view body, Args filterWords) {
   if (hasFlag(filterWords, "--json")) return printJSON(console, body);
   if (auto records = parseCapabilitiesList(body)) {

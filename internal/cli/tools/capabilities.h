@@ -17,12 +17,11 @@ namespace orvanta::cli {
 Status capabilities(Context& ctx, Args args);
 commandSpec capabilitiesCommandSpec();
 
-// Both take their tools by value so that a caller done with them can move
-// them in instead of copying every example input.
+// Takes its tool by value so that a caller done with it can move it in
+// instead of copying its example input.
 cliCapability capabilityFromTool(toolprotocol::ToolSpec tool);
-// The catalog's tools executed as capabilities (type "capability" or empty).
+// Whether a catalog tool is executed as a capability (type "capability" or empty).
 bool executedAsCapability(const toolprotocol::ToolSpec& tool);
-std::vector<cliCapability> capabilitiesFromTools(std::vector<toolprotocol::ToolSpec> tools);
 
 void printCapabilitiesListResponse(Console& console, std::string_view body, Args filterWords);
 void printCapabilityDetailResponse(Console& console, std::string_view body, bool json);

@@ -329,7 +329,8 @@ TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
                 "wait":{"supported":true,"id_paths":["data.id"]}}})"));
   const std::string reply = R"({"data":{"id":"job_1","status":"queued"},"meta":{}})";
   platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(200, reply));
-  auto body = invokeWithInputBytes(ctx, "supabase.projects.create", JSON{{"name", "db"}});
+  auto body =
+      invokeWithInputBytes(ctx, toolReplyMasks{}, "supabase.projects.create", JSON{{"name", "db"}});
   ASSERT_TRUE(body.ok()) << body.error().message();
   EXPECT_EQ(*body, reply);
   EXPECT_EQ(platform.requests().back().body, R"({"input":{"name":"db"}})");
@@ -337,7 +338,8 @@ TEST_F(InvokeWithInputBytes, ReturnsTheWholeBodyWithoutConfirmingOrWaiting) {
   EXPECT_EQ(out() + err(), "");
 
   platform.on("POST", "/v1/capabilities/supabase.projects.create/invoke", FakeReply(409, "taken"));
-  auto failed = invokeWithInputBytes(ctx, "supabase.projects.create", JSON::object());
+  auto failed =
+      invokeWithInputBytes(ctx, toolReplyMasks{}, "supabase.projects.create", JSON::object());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "request failed with status 409: taken");
 }

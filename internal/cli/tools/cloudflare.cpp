@@ -1,6 +1,7 @@
 #include "internal/cli/tools/cloudflare.h"
 
 #include <optional>
+#include <string_view>
 
 #include "internal/cli/frame/command.h"
 #include "internal/cli/tools/provision.h"
@@ -12,9 +13,11 @@
 namespace orvanta::cli {
 namespace {
 
-constexpr const char* deployUsage =
-    "orvanta cloudflare workers deploy --name <worker-name> [--script-file path | --script "
-    "'...'] [--wait] [--json]";
+constexpr std::string_view deployUsageError =
+    "usage: orvanta cloudflare workers deploy --name <worker-name> [--script-file path | "
+    "--script '...'] [--wait] [--json]";
+constexpr std::string_view deployUsage =
+    deployUsageError.substr(std::string_view("usage: ").size());
 
 // A worker script is read whole; beyond this it is refused.
 constexpr std::size_t maxScriptFileBytes = 32u << 20;
@@ -57,22 +60,27 @@ Status workersDeploy(Context& ctx, Args words) {
   return provision(ctx, provisionWords);
 }
 
-// "workers" must be followed by "deploy"; "workers" alone is a usage error.
-Status workers(Context& ctx, Args args) {
-  if (args.empty() || args[0] != "deploy") return Error(std::string("usage: ") + deployUsage);
-  return workersDeploy(ctx, args.subspan(1));
+// "workers" must be followed by "deploy", which the catalog does not list;
+// "workers" alone is a usage error.
+const commandGroup& workersGroup() {
+  static const commandGroup group{
+      .header = makeCommandSpec({"cloudflare", "workers"}, "Cloudflare Workers commands.",
+                                "orvanta cloudflare workers deploy ..."),
+      .verbs = {{"deploy", workersDeploy, nullptr}},
+      .noWords = onNoWords::usageError,
+      .usageError = deployUsageError,
+  };
+  return group;
 }
+
+Status workers(Context& ctx, Args args) { return dispatchGroup(ctx, workersGroup(), args); }
 
 const commandGroup& cloudflareGroup() {
   static const commandGroup group{
-      groupHeader({"cloudflare"}, "Deploy Cloudflare Workers through Orvanta.", deployUsage,
-                  "providers"),
+      groupHeader({"cloudflare"}, "Deploy Cloudflare Workers through Orvanta.",
+                  std::string(deployUsage), "providers"),
       {
-          {"workers", workers,
-           [] {
-             return makeCommandSpec({"cloudflare", "workers"}, "Cloudflare Workers commands.",
-                                    "orvanta cloudflare workers deploy ...");
-           }},
+          {"workers", workers, [] { return groupCommandSpec(workersGroup()); }},
       }};
   return group;
 }

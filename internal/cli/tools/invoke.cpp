@@ -25,7 +25,7 @@ Result<std::optional<JSON>> inputObject(Args flags) {
 
 }  // namespace
 
-Status invoke(Context& ctx, Args args) {
+Status invoke(Context& ctx, Args args, const toolResultTables& tables) {
   if (args.empty()) return Error(invokeUsage);
   const std::string& id = args[0];
   Args flags = args.subspan(1);
@@ -40,7 +40,7 @@ Status invoke(Context& ctx, Args args) {
   options.Interval = parseDurationFlag(flags, "--interval", 2s);
   options.EmitProgress = options.Wait;
 
-  toolCallOutcome outcome = toolRunner(ctx).callByID(id, options);
+  toolCallOutcome outcome = toolRunner(ctx).callByID(id, options, tables.masks);
   bool json = hasFlag(flags, "--json");
   if (!outcome.status) {
     if (!outcome.result.Raw.empty()) printInvokeResponse(ctx.console, outcome.result.Raw, json);
@@ -50,11 +50,14 @@ Status invoke(Context& ctx, Args args) {
   return okStatus();
 }
 
-Result<std::string> invokeWithInputBytes(Context& ctx, std::string_view toolID, const JSON& input) {
+Result<std::string> invokeWithInputBytes(Context& ctx, const toolReplyMasks& masks,
+                                         std::string_view toolID, const JSON& input,
+                                         bool revealSecrets) {
   toolCallOptions options;
   options.Input = copyJSON(input);
-  options.ReplyAsReceived = true;  // the caller's renderer masks secrets unless told to reveal
-  toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options);
+  // The caller's renderer masks a successful reply unless told to reveal.
+  options.Unmasked = revealSecrets ? unmaskedReplies::all : unmaskedReplies::successes;
+  toolCallOutcome outcome = toolRunner(ctx).callByID(toolID, options, masks);
   if (!outcome.status) return outcome.status.error();
   return std::move(outcome.result.Raw);
 }

@@ -43,22 +43,24 @@ eventSource eventSourceFor(const std::string& id) {
 }
 
 // A reply printed as the result of a tool that has only an id.
-Status printAsToolResult(Console& console, std::string_view toolID, std::string body) {
+Status printAsToolResult(Console& console, const toolRendererTable& renderers,
+                         std::string_view toolID, std::string body) {
   ToolSpec tool;
   tool.ID = std::string(toolID);
   tool.Execution.Type = "http";
-  return printToolHumanResponse(console, toolResultFromRaw(std::move(body), tool));
+  return printToolHumanResponse(console, renderers, toolResultFromRaw(std::move(body), tool));
 }
 
-Status printEventsText(Console& console, const eventSource& source, std::string body) {
+Status printEventsText(Console& console, const toolRendererTable& renderers,
+                       const eventSource& source, std::string body) {
   if (source.toolID == "provisioning.jobs.get") {
     printProvisioningResponse(console, body, false);
     return okStatus();
   }
   // Agent invocation events print as the agents family prints them: the
-  // renderer registered for "agents.invocation.events" (the events table),
-  // else the body re-indented.
-  return printAsToolResult(console, source.toolID, std::move(body));
+  // renderer of "agents.invocation.events" (the events table), else the
+  // body re-indented.
+  return printAsToolResult(console, renderers, source.toolID, std::move(body));
 }
 
 commandSpec listSpec() {
@@ -125,8 +127,9 @@ commandSpec eventsSpec() {
   return spec;
 }
 
-const commandGroup& toolGroup() {
-  static const commandGroup group{
+// The verbs that print results or call tools are given the tables.
+commandGroup toolGroup(const toolResultTables& tables) {
+  return {
       groupHeader({"tool"}, "Canonical machine-friendly Tarvel Tool Protocol entrypoint.",
                   "orvanta tool <list|show|call|schema|events>", "tools",
                   "Use this path for scripts, agents, tool schemas, and protocol-level calls.",
@@ -136,18 +139,23 @@ const commandGroup& toolGroup() {
           {"list", toolsList, listSpec},
           {"show", toolsShow, showSpec},
           {"get", toolsShow, nullptr},  // the other word for show
-          {"call", toolsCall, callSpec},
+          {"call", [&tables](Context& ctx, Args args) { return toolsCall(ctx, args, tables); },
+           callSpec},
           {"schema", toolsSchema, schemaSpec},
-          {"events", toolsEvents, eventsSpec},
+          {"events",
+           [&tables](Context& ctx, Args args) { return toolsEvents(ctx, args, tables.renderers); },
+           eventsSpec},
       }};
-  return group;
 }
 
 }  // namespace
 
-Status tools(Context& ctx, Args args) { return dispatchGroup(ctx, toolGroup(), args); }
+Status tools(Context& ctx, Args args, const toolResultTables& tables) {
+  return dispatchGroup(ctx, toolGroup(tables), args);
+}
 
-commandSpec toolCommandSpec() { return groupCommandSpec(toolGroup()); }
+// The record runs no handler, so empty tables stand in for the program's.
+commandSpec toolCommandSpec() { return groupCommandSpec(toolGroup(toolResultTables{})); }
 
 Status toolsList(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(std::vector<ToolSpec> catalog, toolRunner(ctx).catalog());
@@ -173,24 +181,22 @@ Status toolsShow(Context& ctx, Args args) {
   return okStatus();
 }
 
-Status toolsCall(Context& ctx, Args args) {
+Status toolsCall(Context& ctx, Args args, const toolResultTables& tables) {
   if (args.empty()) return Error(callUsage);
-  return callToolSpecByID(ctx, args[0], args.subspan(1)).status();
+  return callToolSpecByID(ctx, tables, args[0], args.subspan(1)).status();
 }
 
-Status toolsEvents(Context& ctx, Args args) {
+Status toolsEvents(Context& ctx, Args args, const toolRendererTable& renderers) {
   if (args.empty()) return Error(std::string("usage: ") + eventsUsage);
   const eventSource source = eventSourceFor(trimSpace(args[0]));
   ORV_ASSIGN_OR_RETURN(std::string body, request(ctx, "GET", source.path));
-  if (!hasFlag(args.subspan(1), "--json")) return printEventsText(ctx.console, source, body);
+  if (!hasFlag(args.subspan(1), "--json")) {
+    return printEventsText(ctx.console, renderers, source, body);
+  }
   std::optional<JSON> data = dataFromAPIResponse(body);
   std::string status = "ok";
   if (source.statusFromData) status = data ? stringAtPath(*data, "status") : "";
   return printToolDataEnvelope(ctx.console, source.toolID, status, data, {}, JSON());
-}
-
-Status printMediaTaskResponse(Console& console, std::string_view toolID, std::string body) {
-  return printAsToolResult(console, toolID, std::move(body));
 }
 
 Status printToolEnvelopeWith(Console& console, std::string_view toolID, std::string_view status,

@@ -12,6 +12,7 @@
 
 #include "internal/cli/frame/commandspec.h"
 #include "internal/cli/frame/context.h"
+#include "internal/cli/tools/tool_results.h"
 #include "internal/cli/tools/tool_runner.h"
 #include "internal/support/error.h"
 #include "internal/support/json.h"
@@ -19,13 +20,15 @@
 
 namespace orvanta::cli {
 
-Status tools(Context& ctx, Args args);
+// `tool call` and `tool events` print results through the tables' renderers
+// and calls mask through their masks.
+Status tools(Context& ctx, Args args, const toolResultTables& tables);
 commandSpec toolCommandSpec();
 
 Status toolsList(Context& ctx, Args args);
 Status toolsShow(Context& ctx, Args args);
-Status toolsCall(Context& ctx, Args args);
-Status toolsEvents(Context& ctx, Args args);
+Status toolsCall(Context& ctx, Args args, const toolResultTables& tables);
+Status toolsEvents(Context& ctx, Args args, const toolRendererTable& renderers);
 Status toolsSchema(Context& ctx, Args args);
 
 // ---- the common call path of `tool call` and `call` ----
@@ -44,8 +47,10 @@ struct toolCallReport {
 // Reads the input flags, uploads "--image-file" images, refuses local
 // media paths, loads the descriptor, calls it and prints the outcome in the
 // mode the flags choose (also after a failed call that got a reply).
-toolCallReport callToolSpec(Context& ctx, const toolSpecLoader& load, Args flags);
-toolCallReport callToolSpecByID(Context& ctx, std::string_view toolID, Args flags);
+toolCallReport callToolSpec(Context& ctx, const toolResultTables& tables,
+                            const toolSpecLoader& load, Args flags);
+toolCallReport callToolSpecByID(Context& ctx, const toolResultTables& tables,
+                                std::string_view toolID, Args flags);
 
 // The input object of "--input" or "--input-file" ({} when neither is given).
 Result<JSON> inputObjectFromFlag(Args flags);
@@ -63,9 +68,6 @@ std::string formatToolList(const std::vector<toolprotocol::ToolSpec>& tools);
 std::string formatToolDetail(const toolprotocol::ToolSpec& tool);
 std::string toolAvailabilityStatus(const toolprotocol::ToolSpec& tool);
 std::string toolAvailabilitySummary(const toolprotocol::ToolSpec& tool);
-
-// A media task reply printed as the result of the tool `toolID`.
-Status printMediaTaskResponse(Console& console, std::string_view toolID, std::string body);
 
 // The one-line envelope with data the caller writes itself, so records keep
 // their declared member order (printToolDataEnvelope writes free-form data

@@ -45,7 +45,8 @@ toolCallOptions callOptions(Args flags, JSON input) {
 
 // The first case that applies: the raw reply; nothing after event lines;
 // the envelope; the result as text. Nothing without a reply.
-Status printCallOutput(Context& ctx, const toolCallResult& result, Args flags) {
+Status printCallOutput(Context& ctx, const toolRendererTable& renderers,
+                       const toolCallResult& result, Args flags) {
   bool json = hasFlag(flags, "--json");
   bool wait = hasFlag(flags, "--wait");
   if (hasFlag(flags, "--raw") && !result.Raw.empty()) {
@@ -58,12 +59,13 @@ Status printCallOutput(Context& ctx, const toolCallResult& result, Args flags) {
     return printToolDataEnvelope(ctx.console, result.Tool.ID, result.Status, result.Data,
                                  result.Next, result.Meta);
   }
-  return printToolHumanResponse(ctx.console, result);
+  return printToolHumanResponse(ctx.console, renderers, result);
 }
 
 }  // namespace
 
-toolCallReport callToolSpec(Context& ctx, const toolSpecLoader& load, Args flags) {
+toolCallReport callToolSpec(Context& ctx, const toolResultTables& tables,
+                            const toolSpecLoader& load, Args flags) {
   toolCallReport report;
   auto input = inputObjectFromFlag(flags);
   if (!input) {
@@ -82,17 +84,19 @@ toolCallReport callToolSpec(Context& ctx, const toolSpecLoader& load, Args flags
     report.call = tool.error();
     return report;
   }
-  toolCallOutcome outcome = toolRunner(ctx).call(*tool, callOptions(flags, std::move(*input)));
+  toolCallOutcome outcome =
+      toolRunner(ctx).call(*tool, callOptions(flags, std::move(*input)), tables.masks);
   report.result = std::move(outcome.result);
   report.call = outcome.status;
-  report.print = printCallOutput(ctx, report.result, flags);
+  report.print = printCallOutput(ctx, tables.renderers, report.result, flags);
   return report;
 }
 
-toolCallReport callToolSpecByID(Context& ctx, std::string_view toolID, Args flags) {
+toolCallReport callToolSpecByID(Context& ctx, const toolResultTables& tables,
+                                std::string_view toolID, Args flags) {
   std::string id(toolID);
   return callToolSpec(
-      ctx, [&ctx, id] { return toolRunner(ctx).tool(id); }, flags);
+      ctx, tables, [&ctx, id] { return toolRunner(ctx).tool(id); }, flags);
 }
 
 Result<JSON> inputObjectFromFlag(Args flags) {

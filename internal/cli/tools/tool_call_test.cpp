@@ -70,7 +70,10 @@ class ToolCallTest : public testing::CommandTest {
                 FakeReply(200, media ? mediaQueued : searchReply));
   }
 
-  Status call(Words words) { return tools(ctx, words); }
+  Status call(Words words) { return tools(ctx, words, tables); }
+
+  // The renderers of this folder; no reply masks.
+  const toolResultTables tables = builtInToolResultTables();
 
   std::vector<std::string> targets() const {
     std::vector<std::string> out;

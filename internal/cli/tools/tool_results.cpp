@@ -13,11 +13,6 @@ bool contains(const std::vector<std::string>& items, std::string_view value) {
   return std::find(items.begin(), items.end(), value) != items.end();
 }
 
-toolRendererTable& programTable() {
-  static toolRendererTable table = builtInToolRenderers();
-  return table;
-}
-
 }  // namespace
 
 bool toolRendererMatches(const toolRendererEntry& entry, std::string_view toolID,
@@ -76,18 +71,11 @@ toolRendererTable builtInToolRenderers() {
   return table;
 }
 
-const toolRendererTable& toolRenderers() { return programTable(); }
-
-void registerToolRenderer(toolRendererEntry entry) { programTable().add(std::move(entry)); }
-
-std::optional<std::string> formatRegisteredToolResponse(std::string_view toolID,
-                                                        std::string_view toolKind,
-                                                        std::string_view body) {
-  return toolRenderers().format(toolID, toolKind, body);
+Status printToolHumanResponse(Console& console, const toolRendererTable& renderers,
+                              const toolCallResult& result) {
+  return renderers.print(console, result.Tool.ID, result.Tool.Kind, result.Raw);
 }
 
-Status printToolHumanResponse(Console& console, const toolCallResult& result) {
-  return toolRenderers().print(console, result.Tool.ID, result.Tool.Kind, result.Raw);
-}
+toolResultTables builtInToolResultTables() { return {builtInToolRenderers(), {}}; }
 
 }  // namespace orvanta::cli

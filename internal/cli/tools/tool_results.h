@@ -1,8 +1,8 @@
 // Tool results as text: the renderer of a reply is picked from the tool's id
-// (and, for provisioning tools, its kind) in a table of renderers. The
-// renderers of this folder are in the table from the start; the families of
-// higher folders add theirs through registerToolRenderer when the program
-// starts, so this folder never names them.
+// (and, for provisioning tools, its kind) in a table of renderers. This
+// folder builds the table of its own renderers; the program's root adds
+// those of the families of higher folders, so this folder never names them,
+// and hands the whole to the families that print tool results.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/cli/tools/tool_reply_masks.h"
 #include "internal/cli/tools/tool_runner.h"
 #include "internal/support/console.h"
 #include "internal/support/error.h"
@@ -66,15 +67,19 @@ class toolRendererTable {
 // the provisioning-backed tools), then the job list, credits and resources.
 toolRendererTable builtInToolRenderers();
 
-// The program's table: the built-in renderers followed by every registered one.
-const toolRendererTable& toolRenderers();
-void registerToolRenderer(toolRendererEntry entry);
+// A call result as text through the table.
+Status printToolHumanResponse(Console& console, const toolRendererTable& renderers,
+                              const toolCallResult& result);
 
-std::optional<std::string> formatRegisteredToolResponse(std::string_view toolID,
-                                                        std::string_view toolKind,
-                                                        std::string_view body);
+// What the program knows of the replies of particular tools: the renderers
+// that show them as text and the masks of those that hold secrets. The root
+// builds one and hands it to the families that call tools or print results.
+struct toolResultTables {
+  toolRendererTable renderers;
+  toolReplyMasks masks;
+};
 
-// A call result as text through the program's table.
-Status printToolHumanResponse(Console& console, const toolCallResult& result);
+// The tables of this folder alone: its renderers and no masks.
+toolResultTables builtInToolResultTables();
 
 }  // namespace orvanta::cli

@@ -122,18 +122,23 @@ TEST(ToolResultsTest, PrintChoosesTextFallbackOrReindentedBody) {
   }
 }
 
-TEST(ToolResultsTest, PrintToolHumanResponseUsesTheProgramTable) {
-  toolRendererEntry entry = toolRendererForIDs(
-      {"test.registered.double"},
-      [](std::string_view) -> std::optional<std::string> { return "registered"; });
-  registerToolRenderer(std::move(entry));
+TEST(ToolResultsTest, PrintToolHumanResponseUsesTheGivenTable) {
+  toolRendererTable table = builtInToolRenderers();
+  table.add(
+      toolRendererForIDs({"test.added.double"},
+                         [](std::string_view) -> std::optional<std::string> { return "added"; }));
   toolCallResult result;
-  result.Tool.ID = "test.registered.double";
+  result.Tool.ID = "test.added.double";
   result.Raw = "{}";
   CapturedConsole console;
-  ASSERT_TRUE(printToolHumanResponse(console, result));
-  EXPECT_EQ(console.stdoutText(), "registered\n");
-  EXPECT_EQ(formatRegisteredToolResponse("credits.balance", "", creditBalance), creditBalanceText);
+  ASSERT_TRUE(printToolHumanResponse(console, table, result));
+  EXPECT_EQ(console.stdoutText(), "added\n");
+  // The same result through the tables of this folder alone: the body re-indented.
+  CapturedConsole builtIn;
+  ASSERT_TRUE(printToolHumanResponse(builtIn, builtInToolResultTables().renderers, result));
+  EXPECT_EQ(builtIn.stdoutText(), "{}\n");
+  EXPECT_EQ(builtInToolResultTables().renderers.format("credits.balance", "", creditBalance),
+            creditBalanceText);
 }
 
 }  // namespace

@@ -68,13 +68,15 @@ std::string pollPath(const toolprotocol::WaitSpec& wait, const std::string& jobI
 }
 
 // The reply as the outputs of the call may see it: masked when the tool's
-// replies hold secrets, refused when they cannot be masked.
-Result<std::string> visibleReply(const ToolSpec& tool, std::string body,
-                                 const toolCallOptions& options) {
-  if (options.ReplyAsReceived) return body;
-  const toolReplyMaskEntry* secrets = toolReplyMaskFor(tool.ID);
-  if (secrets == nullptr) return body;
-  std::optional<std::string> masked = secrets->mask(body);
+// replies hold secrets, refused when they cannot be masked. A failed
+// request's error carries the reply body in its text, masked alike.
+Result<std::string> visibleReply(const toolReplyMasks& masks, const ToolSpec& tool,
+                                 Result<std::string> reply, const toolCallOptions& options) {
+  const toolReplyMaskEntry* secrets = masks.find(tool.ID);
+  if (secrets == nullptr || options.Unmasked == unmaskedReplies::all) return reply;
+  if (!reply) return maskedRequestError(*secrets, reply.error());
+  if (options.Unmasked == unmaskedReplies::successes) return reply;
+  std::optional<std::string> masked = secrets->mask(*reply);
   if (!masked) return Error(secrets->refusal);
   return std::move(*masked);
 }
@@ -130,13 +132,15 @@ Result<ToolSpec> toolRunner::tool(std::string_view id) {
   return Error("tool " + quote(trimmed) + " not found");
 }
 
-toolCallOutcome toolRunner::callByID(std::string_view id, const toolCallOptions& options) {
+toolCallOutcome toolRunner::callByID(std::string_view id, const toolCallOptions& options,
+                                     const toolReplyMasks& masks) {
   auto found = tool(id);
   if (!found) return {toolCallResult{}, found.error()};
-  return call(*found, options);
+  return call(*found, options, masks);
 }
 
-toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& options) {
+toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& options,
+                                 const toolReplyMasks& masks) {
   if (auto refused = unavailable(tool)) {
     toolCallResult onlyTool;
     onlyTool.Tool = tool;
@@ -154,8 +158,8 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
     writeEvent(ctx_->console, ToolEvent{"request", tool.ID, "", "", std::nullopt,
                                         JSON{{"method", req->Method}, {"path", req->Path}}, ""});
   }
-  Result<std::string> body = send(req->Method, req->Path, req->Body);
-  if (body) body = visibleReply(tool, std::move(*body), options);
+  Result<std::string> body =
+      visibleReply(masks, tool, send(req->Method, req->Path, req->Body), options);
   if (!body) {
     if (options.JSONEvents) {
       writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, "", "", std::nullopt, JSON(),
@@ -168,11 +172,12 @@ toolCallOutcome toolRunner::call(const ToolSpec& tool, const toolCallOptions& op
   if (!tool.Wait.Supported) {
     return {std::move(result), Error("tool " + quote(tool.ID) + " does not support --wait")};
   }
-  return wait(tool, std::move(result), options);  // wait applies the default time-out and interval
+  // wait applies the default time-out and interval
+  return wait(tool, std::move(result), options, masks);
 }
 
 toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
-                                 const toolCallOptions& options) {
+                                 const toolCallOptions& options, const toolReplyMasks& masks) {
   const toolprotocol::WaitSpec& rule = tool.Wait;
   std::string jobID = firstStringAtPaths(orNull(result.Data), rule.IDPaths);
   if (jobID.empty()) return {std::move(result), Error("response did not include a waitable id")};
@@ -185,8 +190,7 @@ toolCallOutcome toolRunner::wait(const ToolSpec& tool, toolCallResult result,
 
   Status finished = okStatus();
   auto poll = [&] {
-    Result<std::string> body = send(method, path, std::nullopt);
-    if (body) body = visibleReply(tool, std::move(*body), options);
+    Result<std::string> body = visibleReply(masks, tool, send(method, path, std::nullopt), options);
     if (!body) {
       if (options.JSONEvents) {
         writeEvent(ctx_->console, ToolEvent{"failed", tool.ID, jobID, "", std::nullopt, JSON(),

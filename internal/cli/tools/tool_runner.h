@@ -12,12 +12,21 @@
 #include <vector>
 
 #include "internal/cli/frame/context.h"
+#include "internal/cli/tools/tool_reply_masks.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
 #include "internal/support/json_record.h"
 #include "internal/toolprotocol/protocol.h"
 
 namespace orvanta::cli {
+
+// Which replies of a tool whose replies hold secrets (toolReplyMasks) the
+// outputs of a call see as received.
+enum class unmaskedReplies {
+  none,       // every reply masked
+  successes,  // successful replies, for a caller whose own renderer masks them
+  all,        // error replies too: the user asked to reveal the secrets
+};
 
 struct toolCallOptions {
   std::optional<JSON> Input;  // the input object; absent counts as {}
@@ -27,9 +36,7 @@ struct toolCallOptions {
   Duration Interval{0};       // between polls; <= 0 means 2 seconds
   bool JSONEvents = false;    // event lines on stdout
   bool EmitProgress = false;  // progress lines on stderr
-  // Replies exactly as received, secrets included (toolReplyMaskFor), for a
-  // caller whose own renderer masks them.
-  bool ReplyAsReceived = false;
+  unmaskedReplies Unmasked = unmaskedReplies::none;
 };
 
 struct toolCallResult {
@@ -88,7 +95,8 @@ struct catalogSink {
 };
 
 // Requests go through the platform client of the context, waits run on its
-// clock, event lines go to its stdout and progress lines to its stderr.
+// clock, event lines go to its stdout and progress lines to its stderr. A
+// call masks the replies of the tools that `masks` names.
 class toolRunner {
  public:
   explicit toolRunner(Context& ctx) : ctx_(&ctx) {}
@@ -97,10 +105,12 @@ class toolRunner {
   // The catalog handed over descriptor by descriptor.
   Status catalogEach(const catalogSink& sink);
   Result<toolprotocol::ToolSpec> tool(std::string_view id);
-  toolCallOutcome callByID(std::string_view id, const toolCallOptions& options);
-  toolCallOutcome call(const toolprotocol::ToolSpec& tool, const toolCallOptions& options);
+  toolCallOutcome callByID(std::string_view id, const toolCallOptions& options,
+                           const toolReplyMasks& masks);
+  toolCallOutcome call(const toolprotocol::ToolSpec& tool, const toolCallOptions& options,
+                       const toolReplyMasks& masks);
   toolCallOutcome wait(const toolprotocol::ToolSpec& tool, toolCallResult result,
-                       const toolCallOptions& options);
+                       const toolCallOptions& options, const toolReplyMasks& masks);
 
  private:
   // Every request of the runner passes here. The URL is the base URL

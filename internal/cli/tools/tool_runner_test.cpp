@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "internal/testsupport/captured_console.h"
+#include "internal/support/console.h"
 #include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/fake_platform.h"
 
@@ -52,6 +53,7 @@ class ToolRunnerTest : public testing::CommandTest {
   }
 
   toolRunner runner{ctx};
+  toolReplyMasks masks;  // no tool's replies hold secrets here
 };
 
 ToolSpec capabilityTool(std::string id, std::string path = "") {
@@ -97,7 +99,7 @@ TEST_F(ToolRunnerTest, SendsTheBuiltRequestForEachMethod) {
     tool.Execution = {"http", c.method, "/v1/items/{id}?fields=a", "", {"id"}, {}, ""};
     toolCallOptions options;
     options.Input = json(R"({"id":"a b","limit":5,"tags":["x","y"],"skip":null})");
-    auto outcome = runner.call(tool, options);
+    auto outcome = runner.call(tool, options, masks);
     ASSERT_TRUE(outcome.status.ok()) << c.method << ": " << outcome.status.error().message();
     auto sent = platform.requests();
     ASSERT_EQ(sent.size(), 1u) << c.method;
@@ -114,7 +116,7 @@ TEST_F(ToolRunnerTest, AProvisioningWaitWritesFourEventLines) {
               {FakeReply(200, R"({"data":{"id":"job_1","status":"queued"}})"),
                FakeReply(200, R"({"data":{"id":"job_1","status":"succeeded","url":"<u>"}})")});
   CapturedConsole& captured = freshConsole();
-  auto outcome = runner.call(provisioningTool(), waiting(true));
+  auto outcome = runner.call(provisioningTool(), waiting(true), masks);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
   EXPECT_THAT(
       lines(captured.stdoutText()),
@@ -235,7 +237,7 @@ TEST_F(ToolRunnerTest, EveryWaitOutcome) {
       toolCallOptions options = waiting(events);
       options.Timeout = c.timeout;
       CapturedConsole& captured = freshConsole();
-      auto outcome = runner.call(c.tool, options);
+      auto outcome = runner.call(c.tool, options, masks);
       if (*c.error) {
         ASSERT_FALSE(outcome.status.ok());
         EXPECT_EQ(outcome.status.error().message(), c.error);
@@ -266,14 +268,14 @@ TEST_F(ToolRunnerTest, FailedEventsCarryTheError) {
   platform.on("GET", "/v1/provisioning/jobs/job_1",
               FakeReply(200, R"({"data":{"status":"failed","reason":"x"}})"));
   CapturedConsole& captured = freshConsole();
-  auto outcome = runner.call(provisioningTool(), waiting(true));
+  auto outcome = runner.call(provisioningTool(), waiting(true), masks);
   EXPECT_EQ(lines(captured.stdoutText()).back(),
             R"({"event":"failed","tool_id":"cloudflare.worker","id":"job_1","status":"failed",)"
             R"("data":{"reason":"x","status":"failed"},"error":"tool job failed"})");
 
   platform.on("GET", "/v1/provisioning/jobs/job_1", FakeReply(503, " down "));
   CapturedConsole& again = freshConsole();
-  outcome = runner.call(provisioningTool(), waiting(true));
+  outcome = runner.call(provisioningTool(), waiting(true), masks);
   EXPECT_EQ(lines(again.stdoutText()).back(),
             R"({"event":"failed","tool_id":"cloudflare.worker","id":"job_1",)"
             R"("error":"request failed with status 503: down"})");
@@ -284,13 +286,13 @@ TEST_F(ToolRunnerTest, WaitNeedsAJobIDAndSupport) {
   platform.on("POST", "/v1/capabilities/cloudflare.worker/invoke",
               FakeReply(200, R"({"data":{"status":"queued"}})"));
   CapturedConsole& captured = freshConsole();
-  auto outcome = runner.call(provisioningTool(), waiting(false));
+  auto outcome = runner.call(provisioningTool(), waiting(false), masks);
   EXPECT_EQ(outcome.status.error().message(), "response did not include a waitable id");
   EXPECT_EQ(outcome.result.Status, "queued");
   EXPECT_EQ(platform.requestCount(), 1u);
 
   ToolSpec plain = capabilityTool("cloudflare.worker");
-  outcome = runner.call(plain, waiting(false));
+  outcome = runner.call(plain, waiting(false), masks);
   EXPECT_EQ(outcome.status.error().message(), "tool \"cloudflare.worker\" does not support --wait");
   EXPECT_EQ(platform.requestCount(), 2u);  // sent all the same
   EXPECT_EQ(captured.stdoutText() + captured.stderrText(), "");
@@ -305,7 +307,7 @@ TEST_F(ToolRunnerTest, JobIDsInListDataAndRulesWithoutStatusLists) {
               FakeReply(200, R"({"data":[{"task_id":"v 1"}]})"));
   platform.on("GET", "/v1/videos/veo-3.1/tasks/v%201",
               FakeReply(200, R"({"data":{"status":"Succeeded"}})"));
-  auto outcome = runner.call(video, waiting(false));
+  auto outcome = runner.call(video, waiting(false), masks);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
   EXPECT_EQ(outcome.result.Status, "succeeded");
 
@@ -318,7 +320,7 @@ TEST_F(ToolRunnerTest, JobIDsInListDataAndRulesWithoutStatusLists) {
   platform.on("GET", "/v1/jobs/j", FakeReply(200, R"({"status":"queued"})"));
   platform.clearRequests();
   CapturedConsole& captured = freshConsole();
-  outcome = runner.call(bare, waiting(false));
+  outcome = runner.call(bare, waiting(false), masks);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.error().message();
   EXPECT_EQ(outcome.result.Status, "queued");
   EXPECT_THAT(targets(), ElementsAre("POST /v1/capabilities/bare.tool/invoke", "GET /v1/jobs/j"));
@@ -329,7 +331,7 @@ TEST_F(ToolRunnerTest, CallFailuresAreAnsweredUnchanged) {
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(404, "no such tool\n"));
   CapturedConsole& captured = freshConsole();
   toolCallOptions options = waiting(true);
-  auto outcome = runner.call(capabilityTool("web.search"), options);
+  auto outcome = runner.call(capabilityTool("web.search"), options, masks);
   EXPECT_EQ(outcome.status.error().message(), "request failed with status 404: no such tool");
   EXPECT_EQ(outcome.status.error().httpStatus(), 404);
   EXPECT_EQ(outcome.result.Raw, "");
@@ -341,7 +343,7 @@ TEST_F(ToolRunnerTest, CallFailuresAreAnsweredUnchanged) {
   templated.ID = "items";
   templated.Execution = {"http", "GET", "/v1/items/{id}", "", {"id"}, {}, ""};
   CapturedConsole& second = freshConsole();
-  outcome = runner.call(templated, options);
+  outcome = runner.call(templated, options, masks);
   EXPECT_EQ(outcome.status.error().message(), "input.id is required");
   EXPECT_THAT(lines(second.stdoutText()),
               ElementsAre(R"({"event":"started","tool_id":"items","meta":{"wait":true}})"));
@@ -352,31 +354,31 @@ TEST_F(ToolRunnerTest, TheAvailabilityGateSendsNothing) {
   ToolSpec tool = capabilityTool("web.search");
   tool.Availability.Status = " Available ";
   CapturedConsole& captured = freshConsole();
-  auto outcome = runner.call(tool, waiting(true));
+  auto outcome = runner.call(tool, waiting(true), masks);
   EXPECT_EQ(outcome.status.error().message(),
             "tool \"web.search\" is Available: tool is not available");
   EXPECT_EQ(outcome.result.Tool.ID, "web.search");
 
   tool.Availability = {"degraded", "", {"login", "billing"}};
-  outcome = runner.call(tool, {});
+  outcome = runner.call(tool, {}, masks);
   EXPECT_EQ(outcome.status.error().message(),
             "tool \"web.search\" is degraded: tool is not available: login; billing");
   tool.Availability = {"gated", " Needs a provider. ", {}};
-  outcome = runner.call(tool, {});
+  outcome = runner.call(tool, {}, masks);
   EXPECT_EQ(outcome.status.error().message(), "tool \"web.search\" is gated: Needs a provider.");
   EXPECT_EQ(platform.requestCount(), 0u);
   EXPECT_EQ(captured.stdoutText(), "");
 
   platform.on("POST", "/v1/capabilities/web.search/invoke", FakeReply(200, "{}"));
   tool.Availability = {" available ", "", {}};
-  EXPECT_TRUE(runner.call(tool, {}).status.ok());
+  EXPECT_TRUE(runner.call(tool, {}, masks).status.ok());
 }
 
 TEST_F(ToolRunnerTest, PathsThatDoNotBeginWithASlashAreNeverSent) {
   for (const char* path : {".evil.test/x", "@evil.test/x", "evil.test"}) {
     SCOPED_TRACE(path);
     freshConsole();
-    auto outcome = runner.call(capabilityTool("web.search", path), waiting(true));
+    auto outcome = runner.call(capabilityTool("web.search", path), waiting(true), masks);
     ASSERT_FALSE(outcome.status.ok());
     EXPECT_EQ(outcome.status.error().message(),
               "refusing request path \"" + std::string(path) + "\": it must begin with \"/\"");
@@ -385,7 +387,7 @@ TEST_F(ToolRunnerTest, PathsThatDoNotBeginWithASlashAreNeverSent) {
     templated.Execution = {"http", "GET", std::string(path) + "{id}", "", {"id"}, {}, ""};
     toolCallOptions options;
     options.Input = json(R"({"id":"1"})");
-    EXPECT_FALSE(runner.call(templated, options).status.ok());
+    EXPECT_FALSE(runner.call(templated, options, masks).status.ok());
   }
   EXPECT_EQ(platform.requestCount(), 0u);
 
@@ -394,7 +396,7 @@ TEST_F(ToolRunnerTest, PathsThatDoNotBeginWithASlashAreNeverSent) {
   tool.Wait.PollPath = "{job_id}/status";
   platform.on("POST", "/v1/capabilities/cloudflare.worker/invoke",
               FakeReply(200, R"({"data":{"id":"@evil.test"}})"));
-  auto outcome = runner.call(tool, waiting(false));
+  auto outcome = runner.call(tool, waiting(false), masks);
   EXPECT_EQ(outcome.status.error().message(),
             "refusing request path \"@evil.test/status\": it must begin with \"/\"");
   EXPECT_EQ(platform.requestCount(), 1u);  // only the call itself
@@ -405,7 +407,7 @@ TEST_F(ToolRunnerTest, PathsThatDoNotBeginWithASlashAreNeverSent) {
   platform.on("GET", "/v1/tools", FakeReply(404, "no"));
   platform.on("GET", "/v1/capabilities",
               FakeReply(200, R"({"data":[{"id":"web.search","endpoint":" .evil.test/x "}]})"));
-  outcome = runner.callByID("web.search", {});
+  outcome = runner.callByID("web.search", {}, masks);
   EXPECT_EQ(outcome.status.error().message(),
             "refusing request path \".evil.test/x\": it must begin with \"/\"");
   EXPECT_THAT(targets(),
@@ -501,7 +503,7 @@ TEST_F(ToolRunnerTest, LookupPrefersTheToolRecordThenTheCatalog) {
   EXPECT_EQ(runner.tool("x").error().message(), "request failed with status 404: gone");
   platform.clearRequests();
   EXPECT_EQ(runner.tool(" ").error().message(), "tool id is required");
-  EXPECT_EQ(runner.callByID("", {}).status.error().message(), "tool id is required");
+  EXPECT_EQ(runner.callByID("", {}, masks).status.error().message(), "tool id is required");
   EXPECT_EQ(platform.requestCount(), 0u);
 }
 

@@ -33,7 +33,7 @@ class ToolSchemaTest : public testing::CommandTest {
   void catalog(const char* reply) { platform.on("GET", "/v1/tools", FakeReply(200, reply)); }
   Status schema(Words words) {
     words.insert(words.begin(), "schema");
-    return tools(ctx, words);
+    return tools(ctx, words, toolResultTables{});
   }
 };
 

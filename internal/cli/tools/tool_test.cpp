@@ -31,6 +31,9 @@ class ToolCommandTest : public testing::CommandTest {
  protected:
   void scriptCatalog() { platform.on("GET", "/v1/tools", FakeReply(200, catalogReply)); }
 
+  // The renderers of this folder; no reply masks.
+  const toolResultTables tables = builtInToolResultTables();
+
   std::vector<std::string> targets() const {
     std::vector<std::string> out;
     for (const auto& r : platform.requests()) out.push_back(r.method + " " + r.target);
@@ -40,15 +43,15 @@ class ToolCommandTest : public testing::CommandTest {
 
 TEST_F(ToolCommandTest, ListGroupsToolsByKind) {
   scriptCatalog();
-  ASSERT_TRUE(tools(ctx, Words{"list"}));
+  ASSERT_TRUE(tools(ctx, Words{"list"}, tables));
   EXPECT_EQ(out(), testing::golden("internal/cli/tools/testdata/tool_list.txt"));
 }
 
 TEST_F(ToolCommandTest, ListFiltersAndEnvelope) {
   scriptCatalog();
-  ASSERT_TRUE(tools(ctx, Words{"list", "--provider", " OpenAI ", "--json"}));
-  ASSERT_TRUE(tools(ctx, Words{"list", "--kind", "nothing", "--json"}));
-  ASSERT_TRUE(tools(ctx, Words{"list", "--tag=search"}));
+  ASSERT_TRUE(tools(ctx, Words{"list", "--provider", " OpenAI ", "--json"}, tables));
+  ASSERT_TRUE(tools(ctx, Words{"list", "--kind", "nothing", "--json"}, tables));
+  ASSERT_TRUE(tools(ctx, Words{"list", "--tag=search"}, tables));
   EXPECT_EQ(out(),
             R"({"ok":true,"status":"ok","data":[{"id":"image.gpt-image-2","name":"GPT Image 2",)"
             R"("kind":"capability","provider":"openai","description":"","policy":{},)"
@@ -68,7 +71,7 @@ TEST_F(ToolCommandTest, ListFiltersAndEnvelope) {
 
 TEST_F(ToolCommandTest, ListWithoutMatchesSaysSo) {
   scriptCatalog();
-  ASSERT_TRUE(tools(ctx, Words{"list", "--query", "no such words"}));
+  ASSERT_TRUE(tools(ctx, Words{"list", "--query", "no such words"}, tables));
   EXPECT_EQ(out(), "No matching tools.\n");
 }
 
@@ -202,8 +205,8 @@ TEST(ToolDetailTest, DetailWithoutExampleOrWait) {
 TEST_F(ToolCommandTest, ShowPrintsTheDetailOrTheEnvelope) {
   platform.on("GET", "/v1/tools/x.only",
               FakeReply(200, R"({"data":{"id":"x.only","output":{"next":[{"tool_id":"y"}]}}})"));
-  ASSERT_TRUE(tools(ctx, Words{"show", "x.only", "--json"}));
-  ASSERT_TRUE(tools(ctx, Words{"get", "x.only"}));
+  ASSERT_TRUE(tools(ctx, Words{"show", "x.only", "--json"}, tables));
+  ASSERT_TRUE(tools(ctx, Words{"get", "x.only"}, tables));
   EXPECT_EQ(out(), R"({"ok":true,"tool_id":"x.only","status":"ok","data":{"id":"x.only","name":"",)"
                    R"("kind":"","provider":"","description":"","policy":{},"availability":{},)"
                    R"("execution":{"type":"","method":"","path":""},"wait":{"supported":false},)"
@@ -215,7 +218,7 @@ TEST_F(ToolCommandTest, ShowPrintsTheDetailOrTheEnvelope) {
 
 TEST_F(ToolCommandTest, ShowTakesTheFirstWordAsTheID) {
   scriptCatalog();
-  auto status = tools(ctx, Words{"show", "--json", "web.search"});
+  auto status = tools(ctx, Words{"show", "--json", "web.search"}, tables);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), R"(tool "--json" not found)");
   EXPECT_EQ(targets(), (std::vector<std::string>{"GET /v1/tools/--json", "GET /v1/tools"}));
@@ -233,7 +236,7 @@ TEST_F(ToolCommandTest, UsageErrors) {
        "usage: orvanta tool events <operation-id|job-id|invocation-id|media-task-id> [--json]"},
   };
   for (const auto& [words, error] : cases) {
-    auto status = tools(ctx, words);
+    auto status = tools(ctx, words, tables);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message(), error);
   }
@@ -241,7 +244,7 @@ TEST_F(ToolCommandTest, UsageErrors) {
 }
 
 TEST_F(ToolCommandTest, NoWordsPrintTheGroupHelp) {
-  ASSERT_TRUE(tools(ctx, Words{}));
+  ASSERT_TRUE(tools(ctx, Words{}, tables));
   EXPECT_TRUE(out().starts_with("orvanta tool\nCanonical machine-friendly"));
 }
 
@@ -260,8 +263,8 @@ TEST_P(ToolEventsTest, ReadsByIDPrefix) {
   const EventsCase& c = GetParam();
   const std::string body = R"({"data":{"id":"job_x","status":"running"}})";
   platform.on("GET", c.target, FakeReply(200, body));
-  ASSERT_TRUE(tools(ctx, Words{"events", std::string(" ") + c.id + " ", "--json"}));
-  ASSERT_TRUE(tools(ctx, Words{"events", c.id}));
+  ASSERT_TRUE(tools(ctx, Words{"events", std::string(" ") + c.id + " ", "--json"}, tables));
+  ASSERT_TRUE(tools(ctx, Words{"events", c.id}, tables));
   EXPECT_EQ(out(), std::string(c.json) + "\n" + c.text);
   EXPECT_EQ(targets(), (std::vector<std::string>{std::string("GET ") + c.target,
                                                  std::string("GET ") + c.target}));
@@ -299,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ToolCommandTest, EventsEnvelopeWithoutStatusOrData) {
   platform.on("GET", "/v1/images/tasks/image_2", FakeReply(200, R"({"data":null})"));
   platform.on("GET", "/v1/provisioning/jobs/job_2", FakeReply(200, "[1]"));
-  ASSERT_TRUE(tools(ctx, Words{"events", "image_2", "--json"}));
-  ASSERT_TRUE(tools(ctx, Words{"events", "job_2", "--json"}));
+  ASSERT_TRUE(tools(ctx, Words{"events", "image_2", "--json"}, tables));
+  ASSERT_TRUE(tools(ctx, Words{"events", "job_2", "--json"}, tables));
   EXPECT_EQ(out(),
             "{\"ok\":true,\"tool_id\":\"image.task.detail\"}\n"
             "{\"ok\":true,\"tool_id\":\"provisioning.jobs.get\",\"data\":[1]}\n");
@@ -308,7 +311,7 @@ TEST_F(ToolCommandTest, EventsEnvelopeWithoutStatusOrData) {
 
 TEST_F(ToolCommandTest, EventsRequestErrorPrintsNothing) {
   platform.on("GET", "/v1/agent-invocations/inv_1/events", FakeReply(404, "gone"));
-  auto status = tools(ctx, Words{"events", "inv_1"});
+  auto status = tools(ctx, Words{"events", "inv_1"}, tables);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "request failed with status 404: gone");
   EXPECT_EQ(out(), "");
