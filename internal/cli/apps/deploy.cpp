@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "internal/appdeploy/source_archive.h"
 #include "internal/cli/apps/deploy_output.h"
 #include "internal/cli/apps/local_build.h"
@@ -13,6 +11,7 @@
 #include "internal/cli/frame/output.h"
 #include "internal/cli/frame/positional.h"
 #include "internal/support/files.h"
+#include "internal/support/paths.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
@@ -233,11 +232,9 @@ bool deployTakesValueFlag(std::string_view word) { return isValueFlag(word, depl
 std::string firstDeployPositional(Args words) { return positionalWord(words, deployValueFlags()); }
 
 std::string deployDefaultName(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(dir, error);
-  if (error) absolute = dir;
-  std::string cleaned = absolute.lexically_normal().string();
-  while (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
+  // A current directory that cannot be read leaves the path as given.
+  const Result<std::string> absolute = absolutePath(dir);
+  const std::string cleaned = absolute ? *absolute : cleanPath(dir);
   if (cleaned == "/") return cleaned;
   std::size_t slash = cleaned.find_last_of('/');
   return slash == std::string::npos ? cleaned : cleaned.substr(slash + 1);
