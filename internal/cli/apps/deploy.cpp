@@ -1,7 +1,5 @@
 #include "internal/cli/apps/deploy.h"
 
-#include <unistd.h>
-
 #include "internal/appdeploy/source_archive.h"
 #include "internal/cli/apps/deploy_output.h"
 #include "internal/cli/apps/local_build.h"
@@ -12,6 +10,7 @@
 #include "internal/cli/frame/positional.h"
 #include "internal/support/files.h"
 #include "internal/support/paths.h"
+#include "internal/support/temporary_file.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
@@ -75,18 +74,6 @@ Result<deployPlan> resolveDeploy(Args args) {
                        deployStackFromArgs(args, deployManifestObject(object, "stack")));
   return plan;
 }
-
-// Removes the temporary archive when the command ends, on every path.
-class removeWhenDone {
- public:
-  explicit removeWhenDone(std::string path) : path_(std::move(path)) {}
-  ~removeWhenDone() { ::unlink(path_.c_str()); }
-  removeWhenDone(const removeWhenDone&) = delete;
-  removeWhenDone& operator=(const removeWhenDone&) = delete;
-
- private:
-  std::string path_;
-};
 
 Status stopIfInterrupted(Context& ctx) {
   if (!ctx.interrupts.cancellation().cancelled()) return okStatus();
@@ -176,7 +163,8 @@ Status deployStages(Context& ctx, Args args, const deployOptions& options, deplo
   ORV_ASSIGN_OR_RETURN(appdeploy::archiveSummary archive,
                        appdeploy::createSourceArchive(plan.dir, temporaryDirectory(ctx.env),
                                                       ctx.interrupts.cancellation().fd()));
-  removeWhenDone archiveCleanup(archive.Path);
+  // The archive is removed when the command ends, on every path.
+  const TemporaryFile archiveFile(archive.Path);
   stage.done("files=" + std::to_string(archive.Files) +
              " bytes=" + std::to_string(archive.SizeBytes));
 
