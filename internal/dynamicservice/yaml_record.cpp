@@ -26,46 +26,6 @@ void YamlRecordReader::text(const YamlEvent& event, std::string& out) {
   out.assign(event.text);
 }
 
-void YamlRecordReader::flag(const YamlEvent& event, bool& out) {
-  if (isYamlNull(event)) return;
-  if (auto value = yamlBoolean(event)) {
-    out = *value;
-    return;
-  }
-  fail(event, "a boolean");
-  skipYamlValue(events_, event);
-}
-
-void YamlRecordReader::integer(const YamlEvent& event, std::int64_t& out) {
-  if (isYamlNull(event)) return;
-  if (auto value = yamlInteger(event)) {
-    out = *value;
-    return;
-  }
-  fail(event, "a 64-bit integer");
-  skipYamlValue(events_, event);
-}
-
-void YamlRecordReader::number(const YamlEvent& event, double& out) {
-  if (isYamlNull(event)) return;
-  if (auto value = yamlNumber(event)) {
-    out = *value;
-    return;
-  }
-  fail(event, "a number");
-  skipYamlValue(events_, event);
-}
-
-void YamlRecordReader::optionalNumber(const YamlEvent& event, std::optional<double>& out) {
-  if (isYamlNull(event)) return;
-  if (auto value = yamlNumber(event)) {
-    out = *value;
-    return;
-  }
-  fail(event, "a number");
-  skipYamlValue(events_, event);
-}
-
 void YamlRecordReader::texts(const YamlEvent& event, std::vector<std::string>& out) {
   list(event, out, "a list of texts",
        [&](const YamlEvent& item, std::string& slot) { text(item, slot); });

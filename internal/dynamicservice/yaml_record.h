@@ -59,10 +59,6 @@ class YamlRecordReader {
   }
 
   void text(const YamlEvent& event, std::string& out);
-  void flag(const YamlEvent& event, bool& out);
-  void integer(const YamlEvent& event, std::int64_t& out);
-  void number(const YamlEvent& event, double& out);
-  void optionalNumber(const YamlEvent& event, std::optional<double>& out);
   void texts(const YamlEvent& event, std::vector<std::string>& out);
   void object(const YamlEvent& event, JSON& out);
   void any(const YamlEvent& event, std::optional<JSON>& out);
@@ -102,13 +98,11 @@ class YamlRecordReader {
     if constexpr (std::is_same_v<M, std::string>) {
       text(event, out);
     } else if constexpr (std::is_same_v<M, bool>) {
-      flag(event, out);
+      scalar(event, out, yamlBoolean, "a boolean");
     } else if constexpr (std::is_same_v<M, std::int64_t>) {
-      integer(event, out);
-    } else if constexpr (std::is_same_v<M, double>) {
-      number(event, out);
-    } else if constexpr (std::is_same_v<M, std::optional<double>>) {
-      optionalNumber(event, out);
+      scalar(event, out, yamlInteger, "a 64-bit integer");
+    } else if constexpr (std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>>) {
+      scalar(event, out, yamlNumber, "a number");
     } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
       texts(event, out);
     } else if constexpr (std::is_same_v<M, JSON>) {
@@ -129,6 +123,20 @@ class YamlRecordReader {
     } else {
       record(event, out);
     }
+  }
+
+  // A boolean or numeric member: the value `read` finds in the scalar, which
+  // anything else (another scalar, a sequence, a mapping) fails as `what`;
+  // null leaves the member as it is.
+  template <class M, class Read>
+  void scalar(const YamlEvent& event, M& out, Read read, std::string_view what) {
+    if (isYamlNull(event)) return;
+    if (auto value = read(event)) {
+      out = *value;
+      return;
+    }
+    fail(event, what);
+    skipYamlValue(events_, event);
   }
 
   // A sequence (or null) read item by item, each in its place in turn.
