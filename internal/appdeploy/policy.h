@@ -35,7 +35,7 @@ struct Build {
   std::string OutputArtifactPath;          // output_artifact_path
   std::string OutputKind;                  // output_kind
   std::int64_t OutputSizeBytes = 0;        // output_size_bytes
-  std::string OutputSha256;                // output_sha256
+  std::string OutputSHA256;                // output_sha256
   std::string FailureReason;               // failure_reason
   JSON Metadata;  // metadata (object); "build_policy" holds the per-build policy
   std::optional<RFC3339Time> CreatedAt;    // created_at
@@ -58,7 +58,7 @@ struct Build {
                       field("output_artifact_path", &Build::OutputArtifactPath),
                       field("output_kind", &Build::OutputKind),
                       field("output_size_bytes", &Build::OutputSizeBytes),
-                      field("output_sha256", &Build::OutputSha256),
+                      field("output_sha256", &Build::OutputSHA256),
                       field("failure_reason", &Build::FailureReason),
                       field("metadata", &Build::Metadata),
                       field("created_at", &Build::CreatedAt),

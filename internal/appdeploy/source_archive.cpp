@@ -60,7 +60,7 @@ Status packProject(const std::string& projectDir, TarGzFile& archive, int& files
 Status summarize(archiveSummary& summary) {
   UniqueFd fd(::open(summary.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return systemError("open", summary.Path, errno);
-  Sha256Stream digest;
+  SHA256Stream digest;
   std::vector<char> buffer(256 * 1024);
   std::int64_t size = 0;
   for (;;) {
