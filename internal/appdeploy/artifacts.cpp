@@ -10,6 +10,7 @@
 
 #include "internal/appdeploy/pack.h"
 #include "internal/support/files.h"
+#include "internal/support/temporary_file.h"
 #include "internal/support/text.h"
 #include "internal/support/walk.h"
 
@@ -69,18 +70,20 @@ Status ArchiveOpenNextOutput(const std::string& root, const std::string& dest) {
     return Error::wrap("OpenNext output is missing .open-next", systemError("stat", output, errno));
   }
   ORV_TRY(makeDirectories(parentOf(dest), 0700));
-  UniqueFd file(::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.valid()) return systemError("open", dest, errno);
+  UniqueFd opened(
+      ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!opened.valid()) return systemError("open", dest, errno);
+  TemporaryFile file(dest, std::move(opened));  // removed again unless the archive is whole
   Status result;
   {
-    TarGzFile archive(file.get(), dest);
+    TarGzFile archive(file.fd(), dest);
     Status walked = packArtifact(root, archive);
     Status finished = archive.finish();
     result = walked ? finished : walked;
   }
   int closeError = file.close();
   if (result && closeError != 0) result = systemError("close", dest, closeError);
-  if (!result) ::unlink(dest.c_str());
+  if (result) file.release();
   return result;
 }
 

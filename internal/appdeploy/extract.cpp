@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "internal/appdeploy/gzip.h"
 #include "internal/appdeploy/tar.h"
 #include "internal/support/files.h"
+#include "internal/support/paths.h"
 #include "internal/support/text.h"
 #include "internal/support/unique_fd.h"
 
@@ -24,44 +24,6 @@ Error escapes(std::string_view name) {
 bool isSafeIDCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || c == '.';
-}
-
-// The lexical clean of a "/"-separated path: repeated "/" collapsed, "."
-// elements dropped, ".." resolved against the element before it (and
-// dropped at a root), no trailing "/"; "." when nothing is left.
-std::string cleanPath(std::string_view path) {
-  bool rooted = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> parts;
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    std::size_t end = path.find('/', begin);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(begin, end - begin);
-    begin = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += parts[i];
-  }
-  return out.empty() ? "." : out;
-}
-
-Result<std::string> absolutePath(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return cleanPath(path);
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return systemError("getcwd", path, errno);
-  return cleanPath(std::string(buffer) + "/" + path);
 }
 
 std::vector<std::string> splitElements(std::string_view relative) {

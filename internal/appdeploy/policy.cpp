@@ -35,23 +35,6 @@ const JSON* memberNamed(const JSON& object, const char* name) {
 
 }  // namespace
 
-bool readJSON(const JSON& value, BuildTime& time) {
-  if (!value.is_string()) return false;
-  auto parsed = parseRFC3339(value.get_ref<const std::string&>());
-  if (!parsed) return false;
-  time.moment = *parsed;
-  time.set = true;
-  return true;
-}
-
-void writeJSON(JSONWriter& w, const BuildTime& time) {
-  if (time.set) {
-    w.string(formatRFC3339UTC(time.moment));
-  } else {
-    w.null();
-  }
-}
-
 BuildPolicy DefaultBuildPolicy() {
   BuildPolicy policy;
   policy.MaxSourceBytes = DefaultMaxSourceBytes;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,44 +14,34 @@
 
 #include "internal/support/json.h"
 #include "internal/support/json_record.h"
-#include "internal/support/timefmt.h"
+#include "internal/support/rfc3339_time.h"
 
 namespace orvanta::appdeploy {
-
-// A moment of a build record: an RFC 3339 text (fractional seconds allowed).
-// Absent or null leaves it unset; any other value, the empty text included,
-// makes the whole record unreadable.
-struct BuildTime {
-  Timestamp moment;
-  bool set = false;
-};
-bool readJSON(const JSON& value, BuildTime& time);
-void writeJSON(JSONWriter& w, const BuildTime& time);  // RFC 3339 in UTC; null when unset
 
 // The platform's record of one app build. Only ID, Name, AppID and Metadata
 // are read here; the rest is carried for the callers.
 struct Build {
-  std::string ID;                    // id: names the work directory and the build's platform paths
-  std::string AccountID;             // account_id
-  std::string AppID;                 // app_id: second choice for the worker name
-  std::string SourceID;              // source_id
-  std::string Name;                  // name: first choice for the worker name
-  std::string Framework;             // framework, "nextjs" for example
-  std::string Mode;                  // mode
-  std::string Target;                // target, "cloudflare" for example
-  std::string Status;                // status
-  std::string LeaseID;               // lease_id
-  BuildTime LeasedUntil;             // leased_until
-  std::string OutputArtifactPath;    // output_artifact_path
-  std::string OutputKind;            // output_kind
-  std::int64_t OutputSizeBytes = 0;  // output_size_bytes
-  std::string OutputSha256;          // output_sha256
-  std::string FailureReason;         // failure_reason
-  JSON Metadata;                     // metadata (object); "build_policy" holds the per-build policy
-  BuildTime CreatedAt;               // created_at
-  BuildTime UpdatedAt;               // updated_at
-  BuildTime StartedAt;               // started_at
-  BuildTime CompletedAt;             // completed_at
+  std::string ID;         // id: names the work directory and the build's platform paths
+  std::string AccountID;  // account_id
+  std::string AppID;      // app_id: second choice for the worker name
+  std::string SourceID;   // source_id
+  std::string Name;       // name: first choice for the worker name
+  std::string Framework;  // framework, "nextjs" for example
+  std::string Mode;       // mode
+  std::string Target;     // target, "cloudflare" for example
+  std::string Status;     // status
+  std::string LeaseID;    // lease_id
+  std::optional<RFC3339Time> LeasedUntil;  // leased_until
+  std::string OutputArtifactPath;          // output_artifact_path
+  std::string OutputKind;                  // output_kind
+  std::int64_t OutputSizeBytes = 0;        // output_size_bytes
+  std::string OutputSHA256;                // output_sha256
+  std::string FailureReason;               // failure_reason
+  JSON Metadata;  // metadata (object); "build_policy" holds the per-build policy
+  std::optional<RFC3339Time> CreatedAt;    // created_at
+  std::optional<RFC3339Time> UpdatedAt;    // updated_at
+  std::optional<RFC3339Time> StartedAt;    // started_at
+  std::optional<RFC3339Time> CompletedAt;  // completed_at
 
   static constexpr auto jsonFields() {
     return std::tuple{field("id", &Build::ID),
@@ -67,7 +58,7 @@ struct Build {
                       field("output_artifact_path", &Build::OutputArtifactPath),
                       field("output_kind", &Build::OutputKind),
                       field("output_size_bytes", &Build::OutputSizeBytes),
-                      field("output_sha256", &Build::OutputSha256),
+                      field("output_sha256", &Build::OutputSHA256),
                       field("failure_reason", &Build::FailureReason),
                       field("metadata", &Build::Metadata),
                       field("created_at", &Build::CreatedAt),

@@ -150,9 +150,9 @@ TEST(BuildRecord, DecodesMembersAndTimestamps) {
   EXPECT_EQ(build->Name, "App");
   EXPECT_EQ(build->AppID, "a1");
   EXPECT_EQ(build->OutputSizeBytes, 12);
-  EXPECT_TRUE(build->CreatedAt.set);
-  EXPECT_EQ(build->CreatedAt.moment, (Timestamp{1767323045, 500000000}));
-  EXPECT_FALSE(build->CompletedAt.set);
+  EXPECT_TRUE(build->CreatedAt.has_value());
+  EXPECT_EQ(build->CreatedAt->moment, (Timestamp{1767323045, 500000000}));
+  EXPECT_FALSE(build->CompletedAt.has_value());
   EXPECT_EQ(EffectiveBuildPolicy(*build, {}).MaxLogBytes, 5);
 
   for (const char* bad :

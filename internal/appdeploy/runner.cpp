@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 
 #include "internal/appdeploy/archive.h"
 #include "internal/appdeploy/build_command.h"
 #include "internal/appdeploy/opennext_prepare.h"
 #include "internal/support/files.h"
 #include "internal/support/json.h"
+#include "internal/support/paths.h"
 #include "internal/support/text.h"
 #include "internal/support/walk.h"
 
@@ -49,15 +49,6 @@ Error lookupError(const std::string& path, int code) {
 bool isDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string absolutePath(const std::string& path) {
-  std::error_code error;
-  auto absolute = std::filesystem::absolute(path, error);
-  if (error) return path;
-  std::string text = absolute.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
 }
 
 std::string workerNameOf(const Build& build) {
@@ -184,7 +175,8 @@ void prepareLocalBuildCache(const std::string& buildDir, const std::string& cach
                             const BuildLog& log) {
   std::string source = trimSpace(cacheSourceDir);
   if (source.empty()) return;
-  source = absolutePath(source);
+  // A current directory that cannot be read leaves the path as given.
+  if (auto absolute = absolutePath(source)) source = std::move(absolute).value();
   if (!isDirectory(source + "/.next/cache")) return;
   if (Status made = makeDirectories(buildDir + "/.next", buildDirectoryMode); !made) {
     logLine(log, "warning", "failed to prepare .next cache directory: " + made.error().message());

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "internal/support/cancellation.h"
 #include "internal/support/crypto.h"
 #include "internal/support/files.h"
+#include "internal/support/temporary_file.h"
 #include "internal/support/walk.h"
 
 namespace orvanta::appdeploy {
@@ -28,27 +28,6 @@ constexpr std::array<std::string_view, 10> kTopLevelIgnored{
 // projects, never deployed), system clutter and older archives.
 constexpr std::array<std::string_view, 4> kNamesIgnored{".env", ".DS_Store", "tarvel-source.tar.gz",
                                                         ".dev.vars"};
-
-struct TemporaryFile {
-  std::string path;
-  UniqueFd fd;
-};
-
-// "tarvel-source-XXXXXX.tar.gz" in the temporary directory, mode 0600.
-Result<TemporaryFile> createTemporaryArchive(const std::string& tempDir) {
-  std::string pattern = tempDir + "/tarvel-source-XXXXXX.tar.gz";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemps(name.data(), 7, O_CLOEXEC);
-  if (fd < 0) return systemError("create temporary file", pattern, errno);
-  TemporaryFile file{name.data(), UniqueFd(fd)};
-  if (::fchmod(fd, 0600) != 0) {
-    int error = errno;
-    ::unlink(file.path.c_str());
-    return systemError("chmod", file.path, error);
-  }
-  return file;
-}
 
 Status packProject(const std::string& projectDir, TarGzFile& archive, int& files, int cancelFd) {
   return walkTree(projectDir, [&](const WalkEntry& entry) -> Result<WalkStep> {
@@ -81,7 +60,7 @@ Status packProject(const std::string& projectDir, TarGzFile& archive, int& files
 Status summarize(archiveSummary& summary) {
   UniqueFd fd(::open(summary.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) return systemError("open", summary.Path, errno);
-  Sha256Stream digest;
+  SHA256Stream digest;
   std::vector<char> buffer(256 * 1024);
   std::int64_t size = 0;
   for (;;) {
@@ -121,23 +100,23 @@ Result<archiveSummary> createSourceArchive(const std::string& projectDir,
   if (::stat(projectDir.c_str(), &info) != 0) return systemError("stat", projectDir, errno);
   if (!S_ISDIR(info.st_mode)) return Error(projectDir + " is not a directory");
 
-  ORV_ASSIGN_OR_RETURN(TemporaryFile file, createTemporaryArchive(tempDir));
+  // Removed again on every failure below.
+  ORV_ASSIGN_OR_RETURN(TemporaryFile file,
+                       TemporaryFile::create(tempDir, "tarvel-source-", ".tar.gz"));
   archiveSummary summary;
-  summary.Path = file.path;
+  summary.Path = file.path();
   Status result;
   {
-    TarGzFile archive(file.fd.get(), file.path);
+    TarGzFile archive(file.fd(), file.path());
     Status walked = packProject(projectDir, archive, summary.Files, cancelFd);
     Status finished = archive.finish();
     result = walked ? finished : walked;
   }
-  int closeError = file.fd.close();
-  if (result && closeError != 0) result = systemError("close", file.path, closeError);
+  int closeError = file.close();
+  if (result && closeError != 0) result = systemError("close", file.path(), closeError);
   if (result) result = summarize(summary);
-  if (!result) {
-    ::unlink(file.path.c_str());
-    return result.error();
-  }
+  if (!result) return result.error();
+  file.release();  // the caller's from now on
   return summary;
 }
 

@@ -32,9 +32,10 @@ bool shouldIgnoreDeployPath(std::string_view relativePath);
 // walk order of walkTree, named by its relative path, mode 0600, its
 // modification time rounded to the nearest second. Ignored directories are
 // not read. The archive is made in `tempDir` (the system's temporary
-// directory); on any failure no file is left behind. The caller removes the
-// archive when the command ends. Once `cancelFd` (-1: none) turns readable
-// the packing stops with the error "interrupted".
+// directory); on any failure no file is left behind. The archive belongs to
+// the caller, which removes it when the command ends (deploy holds it as a
+// TemporaryFile). Once `cancelFd` (-1: none) turns readable the packing
+// stops with the error "interrupted".
 Result<archiveSummary> createSourceArchive(const std::string& projectDir,
                                            const std::string& tempDir, int cancelFd = -1);
 

@@ -20,7 +20,7 @@ std::string decodeError(std::string_view bytes, std::string_view name) {
   return manifest ? "" : manifest.error().message();
 }
 
-TEST(DecodeManifest, JSONMatchesNamesRegardlessOfCaseYamlExactly) {
+TEST(DecodeManifest, JSONMatchesNamesRegardlessOfCaseYAMLExactly) {
   auto json = DecodeManifest(R"({"ID":"a","Operations":[{"Id":"op","input_schema":{"x":1}}]})",
                              "service.json");
   ASSERT_TRUE(json) << json.error().message();
@@ -34,7 +34,7 @@ TEST(DecodeManifest, JSONMatchesNamesRegardlessOfCaseYamlExactly) {
   EXPECT_TRUE(yaml->operations.empty());
 }
 
-TEST(DecodeManifest, YamlScalarsTakeTheMembersTypes) {
+TEST(DecodeManifest, YAMLScalarsTakeTheMembersTypes) {
   auto m = DecodeManifest(R"(id: 12
 name: yes
 description: 1.50
@@ -207,7 +207,7 @@ TEST(DecodeManifest, TextThatWouldStallTheParserFailsAtOnceInBothReaders) {
 // References are gathered from maps whose keys are all texts; a nested map
 // with a key that YAML reads as a number, boolean or null yields none. The
 // keys of the typed map itself are texts whatever they are.
-TEST(DecodeManifest, YamlMapsWithKeysThatAreNotTextsHoldNoReferences) {
+TEST(DecodeManifest, YAMLMapsWithKeysThatAreNotTextsHoldNoReferences) {
   const std::string judged = "operations[0].execution.body_template references undeclared secret";
   const std::pair<std::string, bool> cases[] = {
       {"{a: {1: '${secret.X}'}}", false},      {"{a: {true: '${secret.X}'}}", false},

@@ -11,16 +11,6 @@ Result<std::string> encodeManifest(const Manifest& manifest, JSONWriter::Style s
   return encodeJSON(manifest, style);
 }
 
-bool readJSON(const JSON& value, ReplyTime& time) {
-  if (!value.is_string()) return false;
-  auto moment = parseRFC3339(value.get_ref<const std::string&>());
-  if (!moment) return false;
-  time.moment = *moment;
-  return true;
-}
-
-void writeJSON(JSONWriter& w, const ReplyTime& time) { w.string(formatRFC3339UTC(time.moment)); }
-
 Error ErrNotFound() { return Error(std::string(notFoundText)); }
 
 bool IsNotFound(const Error& error) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "internal/support/json_record.h"
-#include "internal/support/timefmt.h"
+#include "internal/support/rfc3339_time.h"
 
 namespace orvanta::dynamicservice {
 
@@ -250,14 +250,6 @@ struct ValidationReport {
   }
 };
 
-// A timestamp member of the platform's replies: RFC 3339 text; null or
-// absent leaves it unset, any other text does not read.
-struct ReplyTime {
-  Timestamp moment;
-};
-bool readJSON(const JSON& value, ReplyTime& time);
-void writeJSON(JSONWriter& w, const ReplyTime& time);
-
 // The platform's record of an uploaded dynamic service (read from replies).
 struct ServiceRecord {
   std::string id;  // the platform's record id
@@ -270,8 +262,8 @@ struct ServiceRecord {
   std::string approval_status;
   Manifest manifest;
   std::string manifest_hash;
-  std::optional<ReplyTime> created_at;
-  std::optional<ReplyTime> updated_at;
+  std::optional<RFC3339Time> created_at;
+  std::optional<RFC3339Time> updated_at;
   static constexpr auto jsonFields() {
     return std::tuple{field("id", &ServiceRecord::id),
                       field("service_id", &ServiceRecord::service_id),

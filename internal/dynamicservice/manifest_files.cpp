@@ -57,7 +57,7 @@ Result<M> decodeManifestAs(std::string_view bytes, std::string_view name, const 
     if (!manifest) return Error::wrap("decode JSON manifest", manifest.error());
     return manifest;
   }
-  auto manifest = decodeYamlRecord<M>(bytes, blank);
+  auto manifest = decodeYAMLRecord<M>(bytes, blank);
   if (!manifest) return Error::wrap("decode YAML manifest", manifest.error());
   return manifest;
 }

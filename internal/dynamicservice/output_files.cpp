@@ -64,8 +64,8 @@ std::string siteSecretFilePath(std::string_view siteDirectory) {
 }
 
 std::string siteDisplayName(std::string_view siteDirectory) {
-  const std::string absolute = absolutePath(siteDirectory);
-  const std::string name = absolute.empty() ? "" : lastElement(absolute);
+  const Result<std::string> absolute = absolutePath(siteDirectory);
+  const std::string name = absolute ? lastElement(*absolute) : "";
   if (name.empty() || name == "." || name == "/") return "My Tarvel Site";
   return name;
 }

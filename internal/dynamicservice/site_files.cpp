@@ -28,7 +28,7 @@ Result<std::string> ResolveSiteManifestPath(std::string_view path) {
 Result<SiteManifest> DecodeSiteManifest(std::string_view bytes, std::string_view name) {
   const std::string lower = toLowerAscii(name);
   if (lower.ends_with(".yaml") || lower.ends_with(".yml")) {
-    auto site = decodeYamlRecord<SiteManifest>(bytes);
+    auto site = decodeYAMLRecord<SiteManifest>(bytes);
     if (!site) return Error::wrap("decode YAML site manifest", site.error());
     return site;
   }

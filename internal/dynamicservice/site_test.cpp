@@ -190,7 +190,7 @@ TEST(CompileSiteManifest, AnHTTPSiteHasNoDefaultAndAnEmptyIDIsMadeFromThePath) {
 
 // A YAML mapping with a key that is not a text (a plain 1, true or ~) has no
 // JSON form, so the compiled manifest cannot be written; a quoted key can.
-TEST(CompileSiteManifest, AYamlMapWithKeysThatAreNotTextsFailsTheWriter) {
+TEST(CompileSiteManifest, AYAMLMapWithKeysThatAreNotTextsFailsTheWriter) {
   const std::string services =
       "services: [{id: run, name: Run, description: Run it., path: /api/run,\n"
       "     input_schema: {type: object}";

@@ -11,7 +11,7 @@
 namespace orvanta::dynamicservice {
 namespace {
 
-constexpr const char* validYaml = R"(id: weather
+constexpr const char* validYAML = R"(id: weather
 name: Weather
 category: web-knowledge-services
 description: Forecasts by city.
@@ -38,7 +38,7 @@ operations:
 )";
 
 Manifest validManifest() {
-  auto manifest = DecodeManifest(validYaml, "service.yaml");
+  auto manifest = DecodeManifest(validYAML, "service.yaml");
   EXPECT_TRUE(manifest) << manifest.error().message();
   return manifest ? *manifest : Manifest{};
 }
@@ -363,7 +363,7 @@ TEST(ValidateManifestBytes, FillsTheDigestAlsoWhenRulesFail) {
 // the configuration and the service id come after the operations, and when
 // a JSON text is read a second time through its tree.
 TEST(ValidateManifestBytes, AnswersAsTheDecodedManifestDoes) {
-  const std::string lateConfigYaml = R"(operations:
+  const std::string lateConfigYAML = R"(operations:
   - id: first
     name: First
     description: One.
@@ -413,9 +413,9 @@ secrets:
                   {"id": "b", "id": "b2", "name": "B", "description": "d", "action": "read",
                    "execution": {"url": "ftp://b.example.com"}, "input_schema": {"t": 1}}]})";
   const std::pair<std::string, const char*> cases[] = {
-      {lateConfigYaml, "service.yaml"}, {lateConfigJSON, "service.json"},
+      {lateConfigYAML, "service.yaml"}, {lateConfigJSON, "service.json"},
       {twiceJSON, "service.json"},      {repeatedInsideJSON, "service.json"},
-      {validYaml, "service.yaml"},
+      {validYAML, "service.yaml"},
   };
   for (const auto& [text, name] : cases) {
     SCOPED_TRACE(text);
@@ -428,7 +428,7 @@ secrets:
     EXPECT_EQ(*encodeJSON(streamed.report), *encodeJSON(whole.report));
   }
 
-  ValidationResult late = ValidateManifestBytes(lateConfigYaml, "service.yaml");
+  ValidationResult late = ValidateManifestBytes(lateConfigYAML, "service.yaml");
   EXPECT_EQ(errorText(late),
             "operations[0].execution.url env BASE_URL default must use https\n"
             "operations[0].execution.headers references undeclared secret \"GONE\"\n"

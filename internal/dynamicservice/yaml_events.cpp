@@ -101,9 +101,9 @@ class EventStream {
 
 // One event of an anchored node, kept for the aliases that repeat it.
 struct Recorded {
-  YamlEventKind kind = YamlEventKind::scalar;
+  YAMLEventKind kind = YAMLEventKind::scalar;
   bool alias = false;
-  YamlScalarType type = YamlScalarType::text;
+  YAMLScalarType type = YAMLScalarType::text;
   std::uint32_t line = 0;
   // Scalars: their text in the recorded text. Aliases: the events of their
   // anchor's node.
@@ -131,7 +131,7 @@ struct Anchor {
 
 // A container whose end has not come yet.
 struct Open {
-  YamlEventKind kind = YamlEventKind::sequence;
+  YAMLEventKind kind = YAMLEventKind::sequence;
   std::uint32_t line = 0;
   std::uint32_t height = 1;
   std::uint32_t expandedSize = 1;
@@ -148,7 +148,7 @@ struct Frame {
 
 }  // namespace yamlevents
 
-class YamlEventReader::Impl {
+class YAMLEventReader::Impl {
   using EventStream = yamlevents::EventStream;
   using Recorded = yamlevents::Recorded;
   using Child = yamlevents::Child;
@@ -160,17 +160,17 @@ class YamlEventReader::Impl {
   explicit Impl(std::string_view bytes) : events_(bytes) {
     if (bytes.size() > std::numeric_limits<std::int32_t>::max()) {
       fail("yaml: the text is too large");
-    } else if (Status checked = checkYamlText(bytes); !checked) {
+    } else if (Status checked = checkYAMLText(bytes); !checked) {
       failure_ = checked.error();
     } else if (!events_.ready()) {
       fail("yaml: cannot start the parser");
     }
   }
 
-  const YamlEvent& next() {
+  const YAMLEvent& next() {
     for (;;) {
       if (!replay_.empty()) {
-        if (const YamlEvent* event = replayed()) return *event;
+        if (const YAMLEvent* event = replayed()) return *event;
         continue;
       }
       if (ended_ || failure_) return done();
@@ -185,9 +185,9 @@ class YamlEventReader::Impl {
           if (!alias(event, line)) return done();
           continue;
         case FYET_SEQUENCE_START:
-          return open(YamlEventKind::sequence, event->sequence_start.anchor, line);
+          return open(YAMLEventKind::sequence, event->sequence_start.anchor, line);
         case FYET_MAPPING_START:
-          return open(YamlEventKind::mapping, event->mapping_start.anchor, line);
+          return open(YAMLEventKind::mapping, event->mapping_start.anchor, line);
         case FYET_SEQUENCE_END:
         case FYET_MAPPING_END:
           return close();
@@ -209,28 +209,28 @@ class YamlEventReader::Impl {
   }
 
  private:
-  const YamlEvent& done() {
-    current_ = YamlEvent{};
+  const YAMLEvent& done() {
+    current_ = YAMLEvent{};
     return current_;
   }
-  const YamlEvent& end() {
+  const YAMLEvent& end() {
     ended_ = true;
     return done();
   }
-  const YamlEvent& fail(std::string message) {
+  const YAMLEvent& fail(std::string message) {
     if (!failure_) failure_ = Error(std::move(message));
     replay_.clear();
     return done();
   }
 
-  const YamlEvent& scalar(struct fy_event* event, std::uint32_t line) {
+  const YAMLEvent& scalar(struct fy_event* event, std::uint32_t line) {
     const std::string_view text = tokenText(event->scalar.value);
     const std::string_view tag = tokenText(event->scalar.tag);
     const bool forcedText = fy_token_scalar_style(event->scalar.value) != FYSS_PLAIN ||
                             tag == "tag:yaml.org,2002:str" || tag == "!";
-    current_ = YamlEvent{YamlEventKind::scalar,
-                         forcedText ? YamlScalarType::text : resolvePlainScalar(text), line, text};
-    if (open_.size() > maxYamlDepth) return depthFailure(line);
+    current_ = YAMLEvent{YAMLEventKind::scalar,
+                         forcedText ? YAMLScalarType::text : resolvePlainScalar(text), line, text};
+    if (open_.size() > maxYAMLDepth) return depthFailure(line);
     sourceNodes_ += 1;
     const bool anchored = event->scalar.anchor != nullptr;
     if (anchored || recording_ > 0) record(current_);
@@ -242,30 +242,30 @@ class YamlEventReader::Impl {
     return current_;
   }
 
-  const YamlEvent& open(YamlEventKind kind, struct fy_token* anchor, std::uint32_t line) {
-    if (open_.size() + 1 > maxYamlDepth) return depthFailure(line);
+  const YAMLEvent& open(YAMLEventKind kind, struct fy_token* anchor, std::uint32_t line) {
+    if (open_.size() + 1 > maxYAMLDepth) return depthFailure(line);
     sourceNodes_ += 1;
     Open frame;
     frame.kind = kind;
     frame.line = line;
     if (anchor != nullptr) frame.anchor = std::string(tokenText(anchor));
-    current_ = YamlEvent{kind, YamlScalarType::text, line, {}};
+    current_ = YAMLEvent{kind, YAMLScalarType::text, line, {}};
     if (!frame.anchor.empty()) {
       frame.recordBegin = size(recorded_);
       anchors_[frame.anchor].open = true;
       recording_ += 1;
     }
     if (recording_ > 0) record(current_);
-    if (kind == YamlEventKind::mapping) resetKeys(open_.size());
+    if (kind == YAMLEventKind::mapping) resetKeys(open_.size());
     open_.push_back(std::move(frame));
     return current_;
   }
 
-  const YamlEvent& close() {
+  const YAMLEvent& close() {
     Open frame = std::move(open_.back());
     open_.pop_back();
     if (!frame.keyFailure.empty()) return fail(std::move(frame.keyFailure));
-    current_ = YamlEvent{YamlEventKind::end, YamlScalarType::text, frame.line, {}};
+    current_ = YAMLEvent{YAMLEventKind::end, YAMLScalarType::text, frame.line, {}};
     if (recording_ > 0) record(current_);
     const Child node{false, frame.line, frame.height, frame.expandedSize, {}};
     if (!frame.anchor.empty()) {
@@ -289,7 +289,7 @@ class YamlEventReader::Impl {
       fail(lineText(line) + "alias *" + name + " refers to a node that contains it");
       return false;
     }
-    if (open_.size() + target.node.height > maxYamlDepth) {
+    if (open_.size() + target.node.height > maxYAMLDepth) {
       depthFailure(line);
       return false;
     }
@@ -300,7 +300,7 @@ class YamlEventReader::Impl {
       return false;
     }
     if (recording_ > 0) {
-      recorded_.push_back(Recorded{YamlEventKind::scalar, true, YamlScalarType::text, line,
+      recorded_.push_back(Recorded{YAMLEventKind::scalar, true, YAMLScalarType::text, line,
                                    target.begin, target.count});
     }
     replay_.push_back(Frame{target.begin, target.begin + target.count});
@@ -311,7 +311,7 @@ class YamlEventReader::Impl {
   }
 
   // The next event of the aliases being repeated, or null when a frame ran out.
-  const YamlEvent* replayed() {
+  const YAMLEvent* replayed() {
     Frame& frame = replay_.back();
     if (frame.next == frame.end) {
       replay_.pop_back();
@@ -322,7 +322,7 @@ class YamlEventReader::Impl {
       replay_.push_back(Frame{r.begin, r.begin + r.length});
       return nullptr;
     }
-    current_ = YamlEvent{r.kind, r.type, r.line, recordedText(r)};
+    current_ = YAMLEvent{r.kind, r.type, r.line, recordedText(r)};
     return &current_;
   }
 
@@ -332,7 +332,7 @@ class YamlEventReader::Impl {
     Open& parent = open_.back();
     parent.height = std::max(parent.height, node.height + 1);
     parent.expandedSize = saturatingAdd(parent.expandedSize, node.expandedSize);
-    const bool isKey = parent.kind == YamlEventKind::mapping && parent.children % 2 == 0;
+    const bool isKey = parent.kind == YAMLEventKind::mapping && parent.children % 2 == 0;
     parent.children += 1;
     if (isKey && parent.keyFailure.empty()) parent.keyFailure = keyFailure(node);
   }
@@ -359,12 +359,12 @@ class YamlEventReader::Impl {
     }
   }
 
-  const YamlEvent& depthFailure(std::uint32_t line) {
-    return fail(lineText(line) + "nesting is deeper than " + std::to_string(maxYamlDepth) +
+  const YAMLEvent& depthFailure(std::uint32_t line) {
+    return fail(lineText(line) + "nesting is deeper than " + std::to_string(maxYAMLDepth) +
                 " levels");
   }
 
-  void record(const YamlEvent& event) {
+  void record(const YAMLEvent& event) {
     Recorded r{event.kind,          false,
                event.type,          event.line,
                size(recordedText_), static_cast<std::uint32_t>(event.text.size())};
@@ -380,7 +380,7 @@ class YamlEventReader::Impl {
   }
 
   EventStream events_;
-  YamlEvent current_;
+  YAMLEvent current_;
   std::optional<Error> failure_;
   bool ended_ = false;
   std::vector<Open> open_;
@@ -394,9 +394,9 @@ class YamlEventReader::Impl {
   std::uint64_t aliasNodes_ = 0;
 };
 
-YamlEventReader::YamlEventReader(std::string_view bytes) : impl_(std::make_unique<Impl>(bytes)) {}
-YamlEventReader::~YamlEventReader() = default;
-const YamlEvent& YamlEventReader::next() { return impl_->next(); }
-Status YamlEventReader::finish() { return impl_->finish(); }
+YAMLEventReader::YAMLEventReader(std::string_view bytes) : impl_(std::make_unique<Impl>(bytes)) {}
+YAMLEventReader::~YAMLEventReader() = default;
+const YAMLEvent& YAMLEventReader::next() { return impl_->next(); }
+Status YAMLEventReader::finish() { return impl_->finish(); }
 
 }  // namespace orvanta::dynamicservice

@@ -2,7 +2,7 @@
 // records straight from it. The parser is libfyaml's event stream (YAML 1.2);
 // the reader checks the text's structure as the events pass, and keeps
 // nothing of it but the anchored nodes:
-// - nesting deeper than maxYamlDepth levels fails, also through aliases;
+// - nesting deeper than maxYAMLDepth levels fails, also through aliases;
 // - an alias is handed out as the events of its anchor's node again; an
 //   alias to an anchor that is still open (a node containing itself) fails,
 //   and so do aliases that would expand the document by more than
@@ -24,34 +24,34 @@
 
 namespace orvanta::dynamicservice {
 
-inline constexpr std::size_t maxYamlDepth = 10000;
+inline constexpr std::size_t maxYAMLDepth = 10000;
 inline constexpr std::uint64_t aliasExpansionFloor = 1000000;
 
 // What a scalar is by the YAML 1.2 core schema; quoted and block scalars are texts.
-enum class YamlScalarType : std::uint8_t { null, boolean, integer, floating, text };
+enum class YAMLScalarType : std::uint8_t { null, boolean, integer, floating, text };
 
-enum class YamlEventKind : std::uint8_t { scalar, sequence, mapping, end, done };
+enum class YAMLEventKind : std::uint8_t { scalar, sequence, mapping, end, done };
 
-struct YamlEvent {
-  YamlEventKind kind = YamlEventKind::done;
+struct YAMLEvent {
+  YAMLEventKind kind = YAMLEventKind::done;
   // Scalars: quoted, literal or folded ones and those tagged !!str or "!"
   // are texts; plain ones are typed by the core schema.
-  YamlScalarType type = YamlScalarType::text;
+  YAMLScalarType type = YAMLScalarType::text;
   std::uint32_t line = 0;  // 1-based; of the anchor's node for an alias
   std::string_view text;   // scalars; valid until the next call of next()
 };
 
-class YamlEventReader {
+class YAMLEventReader {
  public:
-  explicit YamlEventReader(std::string_view bytes);
-  ~YamlEventReader();
-  YamlEventReader(const YamlEventReader&) = delete;
-  YamlEventReader& operator=(const YamlEventReader&) = delete;
+  explicit YAMLEventReader(std::string_view bytes);
+  ~YAMLEventReader();
+  YAMLEventReader(const YAMLEventReader&) = delete;
+  YAMLEventReader& operator=(const YAMLEventReader&) = delete;
 
   // The next event of the first document: a scalar, the start of a
   // sequence or mapping, the end of one; `done` after its last event, for
   // an empty stream and once anything failed.
-  const YamlEvent& next();
+  const YAMLEvent& next();
 
   // Reads the rest of the stream and answers the first failure of the text
   // (a fault the parser reports or a check above), if any. Texts begin

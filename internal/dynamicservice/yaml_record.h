@@ -24,32 +24,32 @@
 
 namespace orvanta::dynamicservice {
 
-class YamlRecordReader {
+class YAMLRecordReader {
  public:
-  explicit YamlRecordReader(YamlEventReader& events) : events_(events) {}
+  explicit YAMLRecordReader(YAMLEventReader& events) : events_(events) {}
 
   bool failed() const { return !failure_.empty(); }
   const std::string& failure() const { return failure_; }
 
   // A mapping (or null) that starts with `first`, read into a record.
   template <jsonListedRecord R>
-  void record(const YamlEvent& first, R& out) {
-    if (isYamlNull(first) || !expect(first, YamlEventKind::mapping, "a mapping")) return;
+  void record(const YAMLEvent& first, R& out) {
+    if (isYAMLNull(first) || !expect(first, YAMLEventKind::mapping, "a mapping")) return;
     constexpr const auto& names = jsonrecord::fieldNames<R>;
     for (;;) {
-      const YamlEvent& key = events_.next();
+      const YAMLEvent& key = events_.next();
       if (!isItem(key)) return;
       std::size_t index = names.size();
-      if (key.kind == YamlEventKind::scalar) {
+      if (key.kind == YAMLEventKind::scalar) {
         index = static_cast<std::size_t>(std::find(names.begin(), names.end(), key.text) -
                                          names.begin());
       } else {
-        skipYamlValue(events_, key);  // refused when the mapping ends
+        skipYAMLValue(events_, key);  // refused when the mapping ends
       }
-      const YamlEvent& item = events_.next();
+      const YAMLEvent& item = events_.next();
       if (!isItem(item)) return;
       if (index == names.size()) {
-        skipYamlValue(events_, item);
+        skipYAMLValue(events_, item);
         continue;
       }
       jsonrecord::withField(out, index, [&](auto& member) {
@@ -58,29 +58,25 @@ class YamlRecordReader {
     }
   }
 
-  void text(const YamlEvent& event, std::string& out);
-  void flag(const YamlEvent& event, bool& out);
-  void integer(const YamlEvent& event, std::int64_t& out);
-  void number(const YamlEvent& event, double& out);
-  void optionalNumber(const YamlEvent& event, std::optional<double>& out);
-  void texts(const YamlEvent& event, std::vector<std::string>& out);
-  void object(const YamlEvent& event, JSON& out);
-  void any(const YamlEvent& event, std::optional<JSON>& out);
+  void text(const YAMLEvent& event, std::string& out);
+  void texts(const YAMLEvent& event, std::vector<std::string>& out);
+  void object(const YAMLEvent& event, JSON& out);
+  void any(const YAMLEvent& event, std::optional<JSON>& out);
 
   template <class R>
-  void records(const YamlEvent& first, std::vector<R>& out) {
-    list(first, out, "a list", [&](const YamlEvent& item, R& slot) { value(item, slot); });
+  void records(const YAMLEvent& first, std::vector<R>& out) {
+    list(first, out, "a list", [&](const YAMLEvent& item, R& slot) { value(item, slot); });
   }
 
   template <class R>
-  void recordMap(const YamlEvent& first, std::map<std::string, R>& out) {
-    if (isYamlNull(first) || !expect(first, YamlEventKind::mapping, "a mapping")) return;
+  void recordMap(const YAMLEvent& first, std::map<std::string, R>& out) {
+    if (isYAMLNull(first) || !expect(first, YAMLEventKind::mapping, "a mapping")) return;
     for (std::uint32_t i = 0;; ++i) {
-      const YamlEvent& key = events_.next();
+      const YAMLEvent& key = events_.next();
       if (!isItem(key)) return;
       std::string name(key.text);
-      if (key.kind != YamlEventKind::scalar) skipYamlValue(events_, key);
-      const YamlEvent& item = events_.next();
+      if (key.kind != YAMLEventKind::scalar) skipYAMLValue(events_, key);
+      const YAMLEvent& item = events_.next();
       if (!isItem(item)) return;
       R read{};
       valueAt(i, item, read);
@@ -91,24 +87,22 @@ class YamlRecordReader {
  private:
   // A value read at its place in the record's order.
   template <class M>
-  void valueAt(std::uint32_t place, const YamlEvent& event, M& out) {
+  void valueAt(std::uint32_t place, const YAMLEvent& event, M& out) {
     at_.push_back(place);
     value(event, out);
     at_.pop_back();
   }
 
   template <class M>
-  void value(const YamlEvent& event, M& out) {
+  void value(const YAMLEvent& event, M& out) {
     if constexpr (std::is_same_v<M, std::string>) {
       text(event, out);
     } else if constexpr (std::is_same_v<M, bool>) {
-      flag(event, out);
+      scalar(event, out, yamlBoolean, "a boolean");
     } else if constexpr (std::is_same_v<M, std::int64_t>) {
-      integer(event, out);
-    } else if constexpr (std::is_same_v<M, double>) {
-      number(event, out);
-    } else if constexpr (std::is_same_v<M, std::optional<double>>) {
-      optionalNumber(event, out);
+      scalar(event, out, yamlInteger, "a 64-bit integer");
+    } else if constexpr (std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>>) {
+      scalar(event, out, yamlNumber, "a number");
     } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
       texts(event, out);
     } else if constexpr (std::is_same_v<M, JSON>) {
@@ -118,7 +112,7 @@ class YamlRecordReader {
     } else if constexpr (jsonrecord::isItemFeed<M>::value) {
       feed(event, out);
     } else if constexpr (jsonrecord::isOptional<M>::value) {
-      if (isYamlNull(event)) return;
+      if (isYAMLNull(event)) return;
       typename M::value_type item{};
       record(event, item);
       out = std::move(item);
@@ -131,13 +125,27 @@ class YamlRecordReader {
     }
   }
 
+  // A boolean or numeric member: the value `read` finds in the scalar, which
+  // anything else (another scalar, a sequence, a mapping) fails as `what`;
+  // null leaves the member as it is.
+  template <class M, class Read>
+  void scalar(const YAMLEvent& event, M& out, Read read, std::string_view what) {
+    if (isYAMLNull(event)) return;
+    if (auto value = read(event)) {
+      out = *value;
+      return;
+    }
+    fail(event, what);
+    skipYAMLValue(events_, event);
+  }
+
   // A sequence (or null) read item by item, each in its place in turn.
   template <class T, class ReadItem>
-  void list(const YamlEvent& first, std::vector<T>& out, std::string_view what, ReadItem&& read) {
-    if (isYamlNull(first) || !expect(first, YamlEventKind::sequence, what)) return;
+  void list(const YAMLEvent& first, std::vector<T>& out, std::string_view what, ReadItem&& read) {
+    if (isYAMLNull(first) || !expect(first, YAMLEventKind::sequence, what)) return;
     out.clear();
     for (std::uint32_t i = 0;; ++i) {
-      const YamlEvent& item = events_.next();
+      const YAMLEvent& item = events_.next();
       if (!isItem(item)) return;
       at_.push_back(i);
       read(item, out.emplace_back());
@@ -148,10 +156,10 @@ class YamlRecordReader {
   // A sequence (or null) whose items are handed on one by one, each read
   // in its place in turn.
   template <class T>
-  void feed(const YamlEvent& first, ItemFeed<T>& out) {
-    if (isYamlNull(first) || !expect(first, YamlEventKind::sequence, "a list")) return;
+  void feed(const YAMLEvent& first, ItemFeed<T>& out) {
+    if (isYAMLNull(first) || !expect(first, YAMLEventKind::sequence, "a list")) return;
     for (std::uint32_t i = 0;; ++i) {
-      const YamlEvent& item = events_.next();
+      const YAMLEvent& item = events_.next();
       if (!isItem(item)) return;
       T read{};
       valueAt(i, item, read);
@@ -160,16 +168,16 @@ class YamlRecordReader {
   }
 
   // False at the end of a container (or of the events).
-  static bool isItem(const YamlEvent& event) {
-    return event.kind != YamlEventKind::end && event.kind != YamlEventKind::done;
+  static bool isItem(const YAMLEvent& event) {
+    return event.kind != YAMLEventKind::end && event.kind != YAMLEventKind::done;
   }
 
   // True when the value is of that kind; otherwise it is passed over and
   // counted as wrong.
-  bool expect(const YamlEvent& event, YamlEventKind kind, std::string_view what);
-  void fail(const YamlEvent& event, std::string_view what);
+  bool expect(const YAMLEvent& event, YAMLEventKind kind, std::string_view what);
+  void fail(const YAMLEvent& event, std::string_view what);
 
-  YamlEventReader& events_;
+  YAMLEventReader& events_;
   std::vector<std::uint32_t> at_;  // where the reading is, in the record's order
   std::vector<std::uint32_t> failedAt_;
   std::string failure_;
@@ -179,12 +187,12 @@ class YamlRecordReader {
 // an empty document or a null root leaves it so. The error text begins
 // "yaml: line N".
 template <jsonListedRecord R>
-Result<R> decodeYamlRecord(std::string_view bytes, const R& blank = R{}) {
-  YamlEventReader events(bytes);
+Result<R> decodeYAMLRecord(std::string_view bytes, const R& blank = R{}) {
+  YAMLEventReader events(bytes);
   R record = blank;
-  YamlRecordReader reader(events);
-  const YamlEvent& first = events.next();
-  if (first.kind != YamlEventKind::done) reader.record(first, record);
+  YAMLRecordReader reader(events);
+  const YAMLEvent& first = events.next();
+  if (first.kind != YAMLEventKind::done) reader.record(first, record);
   ORV_TRY(events.finish());
   if (reader.failed()) return Error(reader.failure());
   return record;

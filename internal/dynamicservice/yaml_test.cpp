@@ -8,17 +8,17 @@ namespace orvanta::dynamicservice {
 namespace {
 
 JSON toJSON(std::string_view yaml) {
-  auto value = decodeYamlValue(yaml);
+  auto value = decodeYAMLValue(yaml);
   EXPECT_TRUE(value) << yaml << ": " << value.error().message();
   return value ? std::move(*value) : JSON();
 }
 
 std::string failure(std::string_view yaml) {
-  auto value = decodeYamlValue(yaml);
+  auto value = decodeYAMLValue(yaml);
   return value ? "" : value.error().message();
 }
 
-TEST(YamlValues, PlainScalarsFollowTheCoreSchema) {
+TEST(YAMLValues, PlainScalarsFollowTheCoreSchema) {
   const char* items[] = {
       "yes",   "on",      "off",  "true",  "True",  "FALSE", "~",
       "null",  "",        "''",   "\"1\"", "012",   "0o17",  "0x1F",
@@ -39,7 +39,7 @@ TEST(YamlValues, PlainScalarsFollowTheCoreSchema) {
   EXPECT_EQ(toJSON("a: |\n  12\nb: >\n  true\n"), JSON({{"a", "12\n"}, {"b", "true\n"}}));
 }
 
-TEST(YamlValues, MappingsKeepTheirOrderAndTakeKeySourceTexts) {
+TEST(YAMLValues, MappingsKeepTheirOrderAndTakeKeySourceTexts) {
   JSON map = toJSON("b: 1\na: {on: off}\n200: ok\n");
   ASSERT_TRUE(map.is_object());
   std::vector<std::string> keys;
@@ -48,12 +48,12 @@ TEST(YamlValues, MappingsKeepTheirOrderAndTakeKeySourceTexts) {
   EXPECT_EQ(map["a"]["on"], "off");
 }
 
-TEST(YamlValues, AliasesShareTheirAnchor) {
+TEST(YAMLValues, AliasesShareTheirAnchor) {
   JSON doc = toJSON("base: &b {type: object}\nuse: [*b, *b]\n");
   EXPECT_EQ(doc["use"][1]["type"], "object");
 }
 
-TEST(YamlText, FailuresNameTheirLine) {
+TEST(YAMLText, FailuresNameTheirLine) {
   const std::pair<std::string, std::string> cases[] = {
       {"id: a\nid: b\n", "yaml: line 2: mapping key \"id\" already defined at line 1"},
       {"id: a\n'id': b\n", "yaml: line 2: mapping key \"id\" already defined at line 1"},
@@ -65,7 +65,7 @@ TEST(YamlText, FailuresNameTheirLine) {
   for (const auto& [yaml, message] : cases) EXPECT_EQ(failure(yaml), message) << yaml;
 }
 
-TEST(YamlText, AnAliasBombIsRefusedQuickly) {
+TEST(YAMLText, AnAliasBombIsRefusedQuickly) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   for (char c = 'b'; c <= 'j'; ++c) {
     bomb += std::string(1, c) + ": &" + c + " [";
@@ -75,8 +75,8 @@ TEST(YamlText, AnAliasBombIsRefusedQuickly) {
   EXPECT_EQ(failure(bomb), "yaml: line 6: aliases expand the document past 1000000 nodes");
 }
 
-TEST(YamlText, NestingIsBoundedAlsoThroughAliases) {
-  const std::string deepest = std::string(maxYamlDepth, '[') + std::string(maxYamlDepth, ']');
+TEST(YAMLText, NestingIsBoundedAlsoThroughAliases) {
+  const std::string deepest = std::string(maxYAMLDepth, '[') + std::string(maxYAMLDepth, ']');
   EXPECT_EQ(failure(deepest), "");
   const std::string tooDeep = "[" + deepest + "]";
   EXPECT_EQ(failure(tooDeep), "yaml: line 1: nesting is deeper than 10000 levels");
@@ -87,7 +87,7 @@ TEST(YamlText, NestingIsBoundedAlsoThroughAliases) {
             "yaml: line 2: nesting is deeper than 10000 levels");
 }
 
-TEST(YamlText, KeepsTheFirstDocumentAndChecksTheRest) {
+TEST(YAMLText, KeepsTheFirstDocumentAndChecksTheRest) {
   EXPECT_EQ(toJSON("a: 1\n---\nb: 2\n"), JSON({{"a", 1}}));
   EXPECT_NE(failure("a: 1\n---\nb: \"x\n"), "");
   EXPECT_TRUE(toJSON("").is_null());

@@ -56,9 +56,9 @@ Status checkDirectiveBytes(std::string_view bytes) {
     }
     if (bytes[lineStart] == '%') {
       total += offset - lineStart;
-      if (total > maxYamlDirectiveBytes) {
+      if (total > maxYAMLDirectiveBytes) {
         return Error(position(bytes, lineStart) + ": the directive lines hold more than " +
-                     std::to_string(maxYamlDirectiveBytes) + " bytes");
+                     std::to_string(maxYAMLDirectiveBytes) + " bytes");
       }
     }
     offset += length;
@@ -68,7 +68,7 @@ Status checkDirectiveBytes(std::string_view bytes) {
 
 }  // namespace
 
-Status checkYamlText(std::string_view bytes) {
+Status checkYAMLText(std::string_view bytes) {
   ORV_TRY(checkUtf8(bytes));
   return checkDirectiveBytes(bytes);
 }

@@ -4,7 +4,7 @@
 //   byte in a directive line, the parser spins without end);
 // - directive lines (a "%" at the start of a line) cost the parser time that
 //   grows with the square of their length, so all of them together may hold
-//   at most maxYamlDirectiveBytes bytes (a manifest needs none; "%YAML 1.2"
+//   at most maxYAMLDirectiveBytes bytes (a manifest needs none; "%YAML 1.2"
 //   and a few %TAG lines stay far below).
 #pragma once
 
@@ -15,9 +15,9 @@
 
 namespace orvanta::dynamicservice {
 
-inline constexpr std::size_t maxYamlDirectiveBytes = 4096;
+inline constexpr std::size_t maxYAMLDirectiveBytes = 4096;
 
 // Texts of failures begin "yaml: line N" like the parser's own.
-Status checkYamlText(std::string_view bytes);
+Status checkYAMLText(std::string_view bytes);
 
 }  // namespace orvanta::dynamicservice

@@ -81,24 +81,24 @@ JSON integerJSON(std::string_view t) {
 
 }  // namespace
 
-YamlScalarType resolvePlainScalar(std::string_view t) {
-  if (isNullText(t)) return YamlScalarType::null;
-  if (isBoolText(t)) return YamlScalarType::boolean;
-  if (isIntegerText(t)) return YamlScalarType::integer;
-  if (isInfinityText(t) || isNaNText(t)) return YamlScalarType::floating;
-  if (decimalNumberValue(t)) return YamlScalarType::floating;
-  return YamlScalarType::text;
+YAMLScalarType resolvePlainScalar(std::string_view t) {
+  if (isNullText(t)) return YAMLScalarType::null;
+  if (isBoolText(t)) return YAMLScalarType::boolean;
+  if (isIntegerText(t)) return YAMLScalarType::integer;
+  if (isInfinityText(t) || isNaNText(t)) return YAMLScalarType::floating;
+  if (decimalNumberValue(t)) return YAMLScalarType::floating;
+  return YAMLScalarType::text;
 }
 
-std::optional<bool> yamlBoolean(const YamlEvent& event) {
-  if (event.kind != YamlEventKind::scalar || event.type != YamlScalarType::boolean) {
+std::optional<bool> yamlBoolean(const YAMLEvent& event) {
+  if (event.kind != YAMLEventKind::scalar || event.type != YAMLScalarType::boolean) {
     return std::nullopt;
   }
   return event.text.front() != 'f' && event.text.front() != 'F';
 }
 
-std::optional<std::int64_t> yamlInteger(const YamlEvent& event) {
-  if (event.kind != YamlEventKind::scalar || event.type != YamlScalarType::integer) {
+std::optional<std::int64_t> yamlInteger(const YAMLEvent& event) {
+  if (event.kind != YAMLEventKind::scalar || event.type != YAMLScalarType::integer) {
     return std::nullopt;
   }
   JSON value = integerJSON(event.text);
@@ -106,11 +106,11 @@ std::optional<std::int64_t> yamlInteger(const YamlEvent& event) {
   return value.get<std::int64_t>();
 }
 
-std::optional<double> yamlNumber(const YamlEvent& event) {
-  if (event.kind != YamlEventKind::scalar) return std::nullopt;
+std::optional<double> yamlNumber(const YAMLEvent& event) {
+  if (event.kind != YAMLEventKind::scalar) return std::nullopt;
   const std::string_view t = event.text;
-  if (event.type == YamlScalarType::integer) return integerJSON(t).get<double>();
-  if (event.type != YamlScalarType::floating) return std::nullopt;
+  if (event.type == YAMLScalarType::integer) return integerJSON(t).get<double>();
+  if (event.type != YAMLScalarType::floating) return std::nullopt;
   if (isNaNText(t)) return std::numeric_limits<double>::quiet_NaN();
   if (isInfinityText(t)) {
     return t.front() == '-' ? -std::numeric_limits<double>::infinity()
@@ -121,17 +121,17 @@ std::optional<double> yamlNumber(const YamlEvent& event) {
 
 namespace {
 
-JSON scalarJSON(const YamlEvent& event) {
+JSON scalarJSON(const YAMLEvent& event) {
   switch (event.type) {
-    case YamlScalarType::null:
+    case YAMLScalarType::null:
       return nullptr;
-    case YamlScalarType::boolean:
+    case YAMLScalarType::boolean:
       return *yamlBoolean(event);
-    case YamlScalarType::integer:
+    case YAMLScalarType::integer:
       return integerJSON(event.text);
-    case YamlScalarType::floating:
+    case YAMLScalarType::floating:
       return *yamlNumber(event);
-    case YamlScalarType::text:
+    case YAMLScalarType::text:
       break;
   }
   return std::string(event.text);
@@ -141,8 +141,8 @@ JSON scalarJSON(const YamlEvent& event) {
 // gathered with keys that can move: the object's own pairs hold constant
 // keys, and a vector of those copies (deeply) when it grows.
 struct Filling {
-  Filling(JSON* into, YamlEventKind kind, bool keysTakenAsTexts)
-      : value(into), mapping(kind == YamlEventKind::mapping), keysAsTexts(keysTakenAsTexts) {}
+  Filling(JSON* into, YAMLEventKind kind, bool keysTakenAsTexts)
+      : value(into), mapping(kind == YAMLEventKind::mapping), keysAsTexts(keysTakenAsTexts) {}
   JSON* value;
   bool mapping;
   bool keysAsTexts;
@@ -175,19 +175,19 @@ struct Filling {
 
 }  // namespace
 
-JSON readYamlJSON(YamlEventReader& events, const YamlEvent& first, TopKeys topKeys) {
-  if (first.kind == YamlEventKind::scalar) return scalarJSON(first);
-  if (first.kind != YamlEventKind::sequence && first.kind != YamlEventKind::mapping) return JSON();
+JSON readYAMLJSON(YAMLEventReader& events, const YAMLEvent& first, TopKeys topKeys) {
+  if (first.kind == YAMLEventKind::scalar) return scalarJSON(first);
+  if (first.kind != YAMLEventKind::sequence && first.kind != YAMLEventKind::mapping) return JSON();
   JSON root;
   // A child's value lives in its parent's gathered members or items, which
   // grow only once the child is complete, so the pointers stay valid.
   std::vector<Filling> open;
   open.emplace_back(&root, first.kind, topKeys == TopKeys::asTexts);
   while (!open.empty()) {
-    const YamlEvent& event = events.next();
-    if (event.kind == YamlEventKind::done) break;
+    const YAMLEvent& event = events.next();
+    if (event.kind == YAMLEventKind::done) break;
     Filling& top = open.back();
-    if (event.kind == YamlEventKind::end) {
+    if (event.kind == YAMLEventKind::end) {
       top.complete();
       open.pop_back();
       continue;
@@ -195,16 +195,16 @@ JSON readYamlJSON(YamlEventReader& events, const YamlEvent& first, TopKeys topKe
     if (top.mapping && !top.haveKey) {
       top.haveKey = true;
       top.key.clear();
-      if (event.kind != YamlEventKind::scalar) {  // refused when the mapping ends
-        skipYamlValue(events, event);
+      if (event.kind != YAMLEventKind::scalar) {  // refused when the mapping ends
+        skipYAMLValue(events, event);
         continue;
       }
       top.key.assign(event.text);
-      if (event.type != YamlScalarType::text) top.textKeys = false;
+      if (event.type != YAMLScalarType::text) top.textKeys = false;
       continue;
     }
     JSON& slot = top.add();
-    if (event.kind == YamlEventKind::scalar) {
+    if (event.kind == YAMLEventKind::scalar) {
       slot = scalarJSON(event);
     } else {
       open.emplace_back(&slot, event.kind, false);
@@ -213,31 +213,31 @@ JSON readYamlJSON(YamlEventReader& events, const YamlEvent& first, TopKeys topKe
   return root;
 }
 
-void skipYamlValue(YamlEventReader& events, const YamlEvent& first) {
-  if (first.kind != YamlEventKind::sequence && first.kind != YamlEventKind::mapping) return;
+void skipYAMLValue(YAMLEventReader& events, const YAMLEvent& first) {
+  if (first.kind != YAMLEventKind::sequence && first.kind != YAMLEventKind::mapping) return;
   for (std::size_t depth = 1; depth > 0;) {
-    const YamlEventKind kind = events.next().kind;
-    if (kind == YamlEventKind::done) return;
-    if (kind == YamlEventKind::end) {
+    const YAMLEventKind kind = events.next().kind;
+    if (kind == YAMLEventKind::done) return;
+    if (kind == YAMLEventKind::end) {
       depth -= 1;
-    } else if (kind != YamlEventKind::scalar) {
+    } else if (kind != YAMLEventKind::scalar) {
       depth += 1;
     }
   }
 }
 
-std::string describeYamlEvent(const YamlEvent& event) {
-  if (event.kind == YamlEventKind::sequence) return "!!seq";
-  if (event.kind == YamlEventKind::mapping) return "!!map";
+std::string describeYAMLEvent(const YAMLEvent& event) {
+  if (event.kind == YAMLEventKind::sequence) return "!!seq";
+  if (event.kind == YAMLEventKind::mapping) return "!!map";
   static const char* const tags[] = {"!!null", "!!bool", "!!int", "!!float", "!!str"};
   return std::string(tags[static_cast<int>(event.type)]) + " `" +
          std::string(event.text.substr(0, 40)) + "`";
 }
 
-Result<JSON> decodeYamlValue(std::string_view bytes) {
-  YamlEventReader events(bytes);
-  const YamlEvent& first = events.next();
-  JSON value = first.kind == YamlEventKind::done ? JSON() : readYamlJSON(events, first);
+Result<JSON> decodeYAMLValue(std::string_view bytes) {
+  YAMLEventReader events(bytes);
+  const YAMLEvent& first = events.next();
+  JSON value = first.kind == YAMLEventKind::done ? JSON() : readYAMLJSON(events, first);
   ORV_TRY(events.finish());
   return value;
 }

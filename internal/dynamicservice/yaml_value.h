@@ -13,17 +13,17 @@
 namespace orvanta::dynamicservice {
 
 // The core-schema type of a plain scalar's text.
-YamlScalarType resolvePlainScalar(std::string_view text);
+YAMLScalarType resolvePlainScalar(std::string_view text);
 
-inline bool isYamlNull(const YamlEvent& event) {
-  return event.kind == YamlEventKind::scalar && event.type == YamlScalarType::null;
+inline bool isYAMLNull(const YAMLEvent& event) {
+  return event.kind == YAMLEventKind::scalar && event.type == YAMLScalarType::null;
 }
 
 // The value of a plain scalar of that type; nothing for any other event
 // and for integers outside the signed 64-bit range.
-std::optional<bool> yamlBoolean(const YamlEvent& event);
-std::optional<std::int64_t> yamlInteger(const YamlEvent& event);
-std::optional<double> yamlNumber(const YamlEvent& event);
+std::optional<bool> yamlBoolean(const YAMLEvent& event);
+std::optional<std::int64_t> yamlInteger(const YAMLEvent& event);
+std::optional<double> yamlNumber(const YAMLEvent& event);
 
 // How the keys of the top mapping are read: as texts whatever they are (a
 // member typed as a map from text), or by their kind like every nested one.
@@ -33,17 +33,17 @@ enum class TopKeys : std::uint8_t { asTexts, byKind };
 // expanded, without recursion. A mapping whose keys are all texts is a JSON
 // object; one with any other key is nonTextKeyMap() (JSON cannot hold it).
 // Integers past 64 bits become floating values.
-JSON readYamlJSON(YamlEventReader& events, const YamlEvent& first,
+JSON readYAMLJSON(YAMLEventReader& events, const YAMLEvent& first,
                   TopKeys topKeys = TopKeys::asTexts);
 
 // Passes over the rest of the value that starts with `first`.
-void skipYamlValue(YamlEventReader& events, const YamlEvent& first);
+void skipYAMLValue(YAMLEventReader& events, const YAMLEvent& first);
 
 // "!!str `abc`", "!!int `5`", "!!seq", "!!map": how a failure names a value.
-std::string describeYamlEvent(const YamlEvent& event);
+std::string describeYAMLEvent(const YAMLEvent& event);
 
 // The first document of a YAML text as JSON (null when there is none), the
 // text's faults first: what a free-form file reads as.
-Result<JSON> decodeYamlValue(std::string_view bytes);
+Result<JSON> decodeYAMLValue(std::string_view bytes);
 
 }  // namespace orvanta::dynamicservice

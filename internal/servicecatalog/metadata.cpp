@@ -16,16 +16,6 @@ Result<R> decodeReply(std::string_view body, std::string_view what) {
 
 }  // namespace
 
-bool readJSON(const JSON& value, Time& time) {
-  if (!value.is_string()) return false;
-  auto moment = parseRFC3339(value.get_ref<const std::string&>());
-  if (!moment) return false;
-  time.moment = *moment;
-  return true;
-}
-
-void writeJSON(JSONWriter& w, const Time& time) { w.string(formatRFC3339UTC(time.moment)); }
-
 std::string defaultOperation(const ServiceCard& card) {
   if (!card.diagnostics.is_object()) return "";
   auto found = card.diagnostics.find("default_operation");

@@ -13,18 +13,10 @@
 
 #include "internal/foundation/types.h"
 #include "internal/support/json_record.h"
-#include "internal/support/timefmt.h"
+#include "internal/support/rfc3339_time.h"
 #include "internal/toolprotocol/protocol.h"
 
 namespace orvanta::servicecatalog {
-
-// A point in time read from RFC 3339 text (fractional seconds allowed); an
-// empty text or any other text does not read.
-struct Time {
-  Timestamp moment;
-};
-bool readJSON(const JSON& value, Time& time);
-void writeJSON(JSONWriter& w, const Time& time);
 
 struct SafetyGateResult {
   std::string status;
@@ -78,8 +70,8 @@ struct FreshnessInfo {
   std::string source;
   std::string status;
   std::int64_t age_ms = 0;
-  std::optional<Time> last_refresh_at;
-  std::optional<Time> expires_at;
+  std::optional<RFC3339Time> last_refresh_at;
+  std::optional<RFC3339Time> expires_at;
   static constexpr auto jsonFields() {
     return std::tuple{omitEmpty("source", &FreshnessInfo::source),
                       omitEmpty("status", &FreshnessInfo::status),
@@ -167,7 +159,7 @@ struct ServiceCard {
   std::vector<OperationRef> operations;
   std::vector<ServiceExample> examples;
   std::vector<std::string> related_services;
-  std::optional<Time> updated_at;
+  std::optional<RFC3339Time> updated_at;
   static constexpr auto jsonFields() {
     return std::tuple{field("id", &ServiceCard::id),
                       field("name", &ServiceCard::name),

@@ -48,19 +48,19 @@ std::string sha256(std::string_view data) {
 
 std::string sha256Hex(std::string_view data) { return hexLower(sha256(data)); }
 
-Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
+SHA256Stream::SHA256Stream() : context_(EVP_MD_CTX_new()) {
   if (context_ != nullptr)
     EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
 }
 
-Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+SHA256Stream::~SHA256Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
 
-void Sha256Stream::update(std::string_view data) {
+void SHA256Stream::update(std::string_view data) {
   if (context_ != nullptr)
     EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data.data(), data.size());
 }
 
-std::string Sha256Stream::finishHex() {
+std::string SHA256Stream::finishHex() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (context_ == nullptr ||

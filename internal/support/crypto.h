@@ -13,12 +13,12 @@ std::string sha256Hex(std::string_view data);  // 64 lower-case hex digits
 std::string hexLower(std::string_view bytes);
 
 // SHA-256 of data given in pieces (a file read as a stream, for instance).
-class Sha256Stream {
+class SHA256Stream {
  public:
-  Sha256Stream();
-  ~Sha256Stream();
-  Sha256Stream(const Sha256Stream&) = delete;
-  Sha256Stream& operator=(const Sha256Stream&) = delete;
+  SHA256Stream();
+  ~SHA256Stream();
+  SHA256Stream(const SHA256Stream&) = delete;
+  SHA256Stream& operator=(const SHA256Stream&) = delete;
 
   void update(std::string_view data);
   std::string finishHex();  // 64 lower-case hex digits; the stream is spent afterwards

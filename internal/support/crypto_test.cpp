@@ -5,23 +5,23 @@
 namespace orvanta {
 namespace {
 
-TEST(Crypto, Sha256KnownDigests) {
+TEST(Crypto, SHA256KnownDigests) {
   EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(sha256(std::string(1000, 'a')).size(), 32u);
   EXPECT_EQ(hexLower(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
 }
 
-TEST(Crypto, Sha256StreamMatchesTheOneShotDigest) {
+TEST(Crypto, SHA256StreamMatchesTheOneShotDigest) {
   std::string data(200000, 'q');
   data += "tail";
-  Sha256Stream stream;
+  SHA256Stream stream;
   stream.update("");
   for (std::size_t at = 0; at < data.size(); at += 4099)
     stream.update(std::string_view(data).substr(at, 4099));
   EXPECT_EQ(stream.finishHex(), sha256Hex(data));
 
-  Sha256Stream empty;
+  SHA256Stream empty;
   EXPECT_EQ(empty.finishHex(), sha256Hex(""));
 }
 

@@ -16,6 +16,8 @@
 
 #include "internal/support/crypto.h"
 #include "internal/support/env.h"
+#include "internal/support/unique_dir.h"
+#include "internal/support/unique_fd.h"
 
 namespace orvanta {
 
@@ -36,26 +38,6 @@ std::string temporaryDirectory(const Environment& env) {
 }
 
 namespace {
-
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 Status makeOneDirectory(const std::string& path, mode_t mode) {
   if (::mkdir(path.c_str(), mode) == 0) {
@@ -106,11 +88,12 @@ std::string temporaryName(const std::string& path, int attempt) {
 }
 
 // Opens a fresh temporary file beside `path`; never reuses or follows an existing name.
-Result<int> createTemporary(const std::string& path, mode_t mode, std::string& tempPath) {
+Result<UniqueFd> createTemporary(const std::string& path, mode_t mode, std::string& tempPath) {
   for (int attempt = 0;; ++attempt) {
     tempPath = temporaryName(path, attempt);
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
+    UniqueFd fd(
+        ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.valid()) return fd;
     if (errno == EINTR || (errno == EEXIST && attempt < 16)) continue;
     return systemError("create", tempPath, errno);
   }
@@ -125,8 +108,8 @@ Status fillTemporary(int fd, std::string_view contents, mode_t mode, const std::
 }
 
 Status syncDirectory(const std::string& dir) {
-  FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return systemError("open", dir, errno);
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return systemError("open", dir, errno);
   // Some file systems cannot sync a directory; the rename itself has happened.
   if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
     return systemError("sync", dir, errno);
@@ -140,22 +123,16 @@ struct DirectoryEntry {
 };
 
 Result<std::vector<DirectoryEntry>> listDirectory(int dirFd, const std::string& path) {
-  int listFd = ::dup(dirFd);
-  if (listFd < 0) return systemError("open", path, errno);
-  DIR* dir = ::fdopendir(listFd);
-  if (!dir) {
-    ::close(listFd);
-    return systemError("open", path, errno);
-  }
+  // The stream takes its descriptor over: a copy, so that `dirFd` stays the caller's.
+  UniqueDir dir = UniqueDir::adopt(UniqueFd(::dup(dirFd)));
+  if (!dir.valid()) return systemError("open", path, errno);
   std::vector<DirectoryEntry> entries;
   errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
     if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
   }
-  int readError = errno;
-  ::closedir(dir);
-  if (readError != 0) return systemError("read", path, readError);
+  if (errno != 0) return systemError("read", path, errno);
   return entries;
 }
 
@@ -164,9 +141,8 @@ Status removeContents(int dirFd, const std::string& path);
 // Empties and removes the subdirectory `name` of `dirFd`, entered without
 // following a link.
 Status removeSubdirectory(int dirFd, const std::string& name, const std::string& childPath) {
-  FileDescriptor child(
-      ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (child.get() < 0) return systemError("open", childPath, errno);
+  UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!child.valid()) return systemError("open", childPath, errno);
   struct stat info {};
   // A directory without write permission cannot be emptied otherwise.
   if (::fstat(child.get(), &info) == 0 && (info.st_mode & S_IRWXU) != S_IRWXU) {
@@ -211,8 +187,8 @@ Status removeTree(const std::string& path) {
     return systemError("stat", path, errno);
   }
   if (S_ISDIR(info.st_mode)) {
-    FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0) return systemError("open", path, errno);
+    UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.valid()) return systemError("open", path, errno);
     if ((info.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(dir.get(), info.st_mode | S_IRWXU);
     ORV_TRY(removeContents(dir.get(), path));
     if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return systemError("remove", path, errno);
@@ -223,8 +199,8 @@ Status removeTree(const std::string& path) {
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return systemError("open", path, errno);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return systemError("open", path, errno);
   std::string contents;
   char buffer[65536];
   for (;;) {
@@ -288,15 +264,15 @@ Result<std::string> readDescriptor(int fd, const std::string& path, std::size_t 
 }
 
 Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, linkRule links) {
-  FileDescriptor fd(openForReading(path, links));
-  if (fd.get() < 0) return systemError("open", path, errno);
+  UniqueFd fd(openForReading(path, links));
+  if (!fd.valid()) return systemError("open", path, errno);
   return readOpenedRegularFile(fd.get(), path, maxBytes);
 }
 
 Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,
                                                            std::size_t maxBytes) {
-  FileDescriptor fd(openForReading(path, linkRule::follow));
-  if (fd.get() < 0) {
+  UniqueFd fd(openForReading(path, linkRule::follow));
+  if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return systemError("open", path, errno);
   }
@@ -333,11 +309,13 @@ Status makeDirectories(const std::string& path, mode_t mode) {
 }
 
 Status writeNewFile(const std::string& path, std::string_view contents, mode_t mode) {
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (fd.get() < 0) return systemError("create", path, errno);
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd.valid()) return systemError("create", path, errno);
   Status filled = fillTemporary(fd.get(), contents, mode, path);
-  if (filled && ::close(fd.release()) != 0) filled = systemError("close", path, errno);
+  if (filled) {
+    if (int closeError = fd.close(); closeError != 0)
+      filled = systemError("close", path, closeError);
+  }
   if (!filled) {
     ::unlink(path.c_str());
     return filled;
@@ -347,11 +325,13 @@ Status writeNewFile(const std::string& path, std::string_view contents, mode_t m
 
 Status writeFileAtomic(const std::string& path, std::string_view contents, mode_t mode) {
   std::string tempPath;
-  auto opened = createTemporary(path, mode, tempPath);
-  if (!opened) return opened.error();
-  FileDescriptor fd(*opened);
+  ORV_ASSIGN_OR_RETURN(UniqueFd fd, createTemporary(path, mode, tempPath));
   Status filled = fillTemporary(fd.get(), contents, mode, tempPath);
-  if (filled && ::close(fd.release()) != 0) filled = systemError("close", tempPath, errno);
+  if (filled) {
+    if (int closeError = fd.close(); closeError != 0) {
+      filled = systemError("close", tempPath, closeError);
+    }
+  }
   // rename() replaces a symbolic link at `path` itself instead of writing through it.
   if (filled && ::rename(tempPath.c_str(), path.c_str()) != 0) {
     filled = systemError("rename", path, errno);

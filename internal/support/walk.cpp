@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <utility>
 #include <vector>
+
+#include "internal/support/unique_dir.h"
 
 namespace orvanta {
 namespace {
@@ -17,32 +19,23 @@ Error pathError(std::string_view operation, std::string_view path, int errorNumb
                std::strerror(errorNumber));
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
 // One open directory of the walk with its sorted names and the next one to visit.
 struct Level {
-  DirHandle dir;
+  UniqueDir dir;
   std::vector<std::string> names;
   std::size_t next = 0;
   std::string pathPrefix;      // "root/a/"
   std::string relativePrefix;  // "a/"
 };
 
-Result<Level> openLevel(int fd, std::string path, std::string relativePrefix) {
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    int error = errno;
-    ::close(fd);
-    return pathError("read directory", path, error);
-  }
-  Level level{DirHandle(dir), {}, 0, path, std::move(relativePrefix)};
+Result<Level> openLevel(UniqueFd fd, std::string path, std::string relativePrefix) {
+  UniqueDir dir = UniqueDir::adopt(std::move(fd));
+  if (!dir.valid()) return pathError("read directory", path, errno);
+  Level level{std::move(dir), {}, 0, path, std::move(relativePrefix)};
   if (level.pathPrefix.empty() || level.pathPrefix.back() != '/') level.pathPrefix += '/';
   for (;;) {
     errno = 0;
-    const dirent* item = ::readdir(dir);
+    const dirent* item = ::readdir(level.dir.get());
     if (item == nullptr) {
       if (errno != 0) return pathError("read directory", path, errno);
       break;
@@ -64,9 +57,9 @@ std::string_view baseName(std::string_view path) {
 }
 
 // Visits the entries below the root, one open directory per level of depth.
-Status walkBelow(int rootFd, const std::string& root, const WalkVisitor& visit) {
+Status walkBelow(UniqueFd rootFd, const std::string& root, const WalkVisitor& visit) {
   std::vector<Level> stack;
-  ORV_ASSIGN_OR_RETURN(Level first, openLevel(rootFd, root, ""));
+  ORV_ASSIGN_OR_RETURN(Level first, openLevel(std::move(rootFd), root, ""));
   stack.push_back(std::move(first));
   while (!stack.empty()) {
     Level& level = stack.back();
@@ -86,9 +79,9 @@ Status walkBelow(int rootFd, const std::string& root, const WalkVisitor& visit) 
     if (step == WalkStep::stop) return okStatus();
     if (step == WalkStep::skipDirectory || !S_ISDIR(info.st_mode)) continue;
     // O_NOFOLLOW: a directory swapped for a link since the lookup is not entered.
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return pathError("open directory", path, errno);
-    ORV_ASSIGN_OR_RETURN(Level child, openLevel(fd, path, relative + "/"));
+    UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return pathError("open directory", path, errno);
+    ORV_ASSIGN_OR_RETURN(Level child, openLevel(std::move(fd), path, relative + "/"));
     stack.push_back(std::move(child));  // `level` is not used past this point
   }
   return okStatus();
@@ -101,9 +94,9 @@ Status walkTree(const std::string& root, const WalkVisitor& visit) {
   if (::stat(root.c_str(), &info) != 0) return pathError("stat", root, errno);
   ORV_ASSIGN_OR_RETURN(WalkStep step, visit(WalkEntry{root, ".", baseName(root), info, -1}));
   if (step != WalkStep::proceed || !S_ISDIR(info.st_mode)) return okStatus();
-  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return pathError("open directory", root, errno);
-  return walkBelow(fd, root, visit);
+  UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return pathError("open directory", root, errno);
+  return walkBelow(std::move(fd), root, visit);
 }
 
 Result<UniqueFd> openWalkedFile(const WalkEntry& entry) {

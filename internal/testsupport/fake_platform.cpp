@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "internal/support/text.h"
+#include "internal/support/unique_dir.h"
 
 namespace orvanta::testing {
 namespace {
@@ -62,12 +63,12 @@ int portOf(const sockaddr_in& address) { return ntohs(address.sin_port); }
 // The descriptor of the accepted connection from the given client port:
 // cpp-httplib hands handlers no socket, and a raw reply needs one.
 int connectionSocket(int serverPort, int clientPort) {
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return -1;
+  UniqueDir fds(::opendir("/proc/self/fd"));
+  if (!fds.valid()) return -1;
   int found = -1;
-  while (dirent* entry = ::readdir(fds)) {
+  while (dirent* entry = ::readdir(fds.get())) {
     int fd = std::atoi(entry->d_name);
-    if (fd <= 2 || fd == ::dirfd(fds)) continue;
+    if (fd <= 2 || fd == ::dirfd(fds.get())) continue;
     sockaddr_in local{}, peer{};
     socklen_t localSize = sizeof local, peerSize = sizeof peer;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
@@ -80,7 +81,6 @@ int connectionSocket(int serverPort, int clientPort) {
       break;
     }
   }
-  ::closedir(fds);
   return found;
 }
 

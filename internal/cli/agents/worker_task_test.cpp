@@ -10,6 +10,7 @@
 #include "internal/cli/agents/worker.h"
 #include "internal/support/cancellation.h"
 #include "internal/support/text.h"
+#include "internal/support/unique_dir.h"
 #include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/fake_platform.h"
 
@@ -35,9 +36,9 @@ cliWorkerJob job(JSON input) {
 // The processes of a process group that still run (zombies do not count).
 std::vector<std::string> runningMembersOf(const std::string& group) {
   std::vector<std::string> members;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return members;
-  while (dirent* entry = ::readdir(proc)) {
+  UniqueDir proc(::opendir("/proc"));
+  if (!proc.valid()) return members;
+  while (dirent* entry = ::readdir(proc.get())) {
     std::string pid = entry->d_name;
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat("/proc/" + pid + "/stat");
@@ -49,7 +50,6 @@ std::vector<std::string> runningMembersOf(const std::string& group) {
     std::vector<std::string> fields = splitFields(text.substr(close + 1));
     if (fields.size() > 2 && fields[2] == group && fields[0] != "Z") members.push_back(pid);
   }
-  ::closedir(proc);
   return members;
 }
 

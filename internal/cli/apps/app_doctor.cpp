@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "internal/cli/apps/project_manifest.h"
 #include "internal/cli/frame/output.h"
 #include "internal/support/files.h"
+#include "internal/support/paths.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
@@ -55,15 +54,6 @@ bool hasMember(const JSON* object, std::string_view key) {
 // An object with members that is not explicitly disabled.
 bool enabledBlock(const JSON* block) {
   return block != nullptr && !block->empty() && !hasExplicitDeployFalse(block, "enabled");
-}
-
-Result<std::string> absoluteDirectory(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(dir, error);
-  if (error) return Error("absolute path of " + dir + ": " + error.message());
-  std::string cleaned = absolute.lexically_normal().string();
-  while (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
-  return cleaned;
 }
 
 std::string baseName(const std::string& path) {
@@ -189,7 +179,7 @@ appPackageInfo inspectAppPackage(const std::string& absoluteDir, appDoctorReport
 }
 
 Result<appDoctorReport> buildAppDoctorReport(const std::string& dir, bool fix) {
-  ORV_ASSIGN_OR_RETURN(std::string absolute, absoluteDirectory(dir));
+  ORV_ASSIGN_OR_RETURN(std::string absolute, absolutePath(dir));
   struct stat info {};
   if (::stat(absolute.c_str(), &info) != 0) return systemError("stat", absolute, errno);
   if (!S_ISDIR(info.st_mode)) return Error(dir + " is not a directory");

@@ -1,9 +1,5 @@
 #include "internal/cli/apps/deploy.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "internal/appdeploy/source_archive.h"
 #include "internal/cli/apps/deploy_output.h"
 #include "internal/cli/apps/local_build.h"
@@ -13,6 +9,8 @@
 #include "internal/cli/frame/output.h"
 #include "internal/cli/frame/positional.h"
 #include "internal/support/files.h"
+#include "internal/support/paths.h"
+#include "internal/support/temporary_file.h"
 #include "internal/support/text.h"
 #include "internal/support/urlescape.h"
 
@@ -76,18 +74,6 @@ Result<deployPlan> resolveDeploy(Args args) {
                        deployStackFromArgs(args, deployManifestObject(object, "stack")));
   return plan;
 }
-
-// Removes the temporary archive when the command ends, on every path.
-class removeWhenDone {
- public:
-  explicit removeWhenDone(std::string path) : path_(std::move(path)) {}
-  ~removeWhenDone() { ::unlink(path_.c_str()); }
-  removeWhenDone(const removeWhenDone&) = delete;
-  removeWhenDone& operator=(const removeWhenDone&) = delete;
-
- private:
-  std::string path_;
-};
 
 Status stopIfInterrupted(Context& ctx) {
   if (!ctx.interrupts.cancellation().cancelled()) return okStatus();
@@ -177,7 +163,8 @@ Status deployStages(Context& ctx, Args args, const deployOptions& options, deplo
   ORV_ASSIGN_OR_RETURN(appdeploy::archiveSummary archive,
                        appdeploy::createSourceArchive(plan.dir, temporaryDirectory(ctx.env),
                                                       ctx.interrupts.cancellation().fd()));
-  removeWhenDone archiveCleanup(archive.Path);
+  // The archive is removed when the command ends, on every path.
+  const TemporaryFile archiveFile(archive.Path);
   stage.done("files=" + std::to_string(archive.Files) +
              " bytes=" + std::to_string(archive.SizeBytes));
 
@@ -233,11 +220,9 @@ bool deployTakesValueFlag(std::string_view word) { return isValueFlag(word, depl
 std::string firstDeployPositional(Args words) { return positionalWord(words, deployValueFlags()); }
 
 std::string deployDefaultName(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(dir, error);
-  if (error) absolute = dir;
-  std::string cleaned = absolute.lexically_normal().string();
-  while (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
+  // A current directory that cannot be read leaves the path as given.
+  const Result<std::string> absolute = absolutePath(dir);
+  const std::string cleaned = absolute ? *absolute : cleanPath(dir);
   if (cleaned == "/") return cleaned;
   std::size_t slash = cleaned.find_last_of('/');
   return slash == std::string::npos ? cleaned : cleaned.substr(slash + 1);

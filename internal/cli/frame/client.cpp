@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/cli/frame/credentials.h"
 #include "internal/support/build_settings.h"
 #include "internal/support/crypto.h"
 #include "internal/support/text.h"
@@ -14,25 +15,6 @@ namespace orvanta::cli {
 namespace {
 
 constexpr Duration kDefaultTimeout = std::chrono::seconds(30);
-
-struct Credentials {
-  std::string key;
-  std::string baseURL;
-};
-
-// Environment first; the file fills only what the environment left empty.
-Credentials resolveCredentials(const Environment& env) {
-  Credentials found;
-  found.key = trimSpace(env.get("TARVEL_API_KEY"));
-  if (found.key.empty()) found.key = trimSpace(env.get("API_KEY"));
-  found.baseURL = trimTrailing(env.get("TARVEL_BASE_URL"), '/');
-  if (!found.key.empty() && !found.baseURL.empty()) return found;
-  auto config = loadCLIConfig(env);
-  if (!config) return found;
-  if (found.key.empty()) found.key = trimSpace(config->APIKey);
-  if (found.baseURL.empty()) found.baseURL = trimTrailing(config->APIBaseURL, '/');
-  return found;
-}
 
 // Header list in the order set; setting a name again replaces its value in place.
 class HeaderSet {
@@ -91,7 +73,7 @@ struct platformCall {
 Result<std::string> sendPlatformRequest(Context& ctx, platformCall call) {
   Credentials credentials = resolveCredentials(ctx.env);
   if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
-  std::string base = credentials.baseURL.empty() ? defaultBaseURL() : credentials.baseURL;
+  const std::string& base = credentials.baseURL;
   HTTPExchange exchange{
       std::string(call.method), base + std::string(call.path), {}, std::move(call.body), {}};
   auto formed = formRequestURL(exchange.url);

@@ -1,25 +1,13 @@
 // The configuration file holding the login: $XDG_CONFIG_HOME/tarvel/config.json.
 #include "internal/cli/frame/client.h"
 #include "internal/support/files.h"
+#include "internal/support/rfc3339_time.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
 namespace {
 
 constexpr std::size_t maxConfigBytes = 1 << 20;
-
-// logged_in_at: a member that is present must hold a valid RFC 3339 text.
-struct LoginMoment {
-  Timestamp value;
-};
-
-bool readJSON(const JSON& value, LoginMoment& moment) {
-  if (!value.is_string()) return false;
-  auto parsed = parseRFC3339(value.get_ref<const std::string&>());
-  if (!parsed) return false;
-  moment.value = *parsed;
-  return true;
-}
 
 }  // namespace
 
@@ -33,13 +21,15 @@ void writeJSON(JSONWriter& w, const cliConfig& config) {
 }
 
 bool readJSON(const JSON& value, cliConfig& config) {
-  LoginMoment moment;
+  // logged_in_at: a member that is present must hold a valid RFC 3339 text;
+  // null or absent leaves the zero time.
+  RFC3339Time loggedIn;
   ObjectReader reader(value);
   reader.text("api_key", config.APIKey)
       .text("api_base_url", config.APIBaseURL)
       .text("platform_url", config.PlatformURL)
-      .record("logged_in_at", moment);
-  config.LoggedInAt = moment.value;
+      .record("logged_in_at", loggedIn);
+  config.LoggedInAt = loggedIn.moment;
   return reader.ok();
 }
 

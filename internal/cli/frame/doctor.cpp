@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "internal/cli/frame/client.h"
+#include "internal/cli/frame/credentials.h"
 #include "internal/cli/frame/output.h"
 #include "internal/support/build_settings.h"
 #include "internal/support/files.h"
@@ -65,15 +66,8 @@ std::string latestNPMVersion(Context& ctx) {
 }
 
 std::string effectiveBaseURL(const Environment& env) {
-  std::string fromEnv = trimTrailing(env.get("TARVEL_BASE_URL"), '/');
-  if (!fromEnv.empty()) return fromEnv;
-  auto config = loadCLIConfig(env);
-  if (config && !trimSpace(config->APIBaseURL).empty()) {
-    // A value of only slashes is no base URL: requests fall back to the default.
-    std::string fromFile = trimTrailing(config->APIBaseURL, '/');
-    if (!fromFile.empty()) return fromFile;
-  }
-  return defaultBaseURL();
+  const Credentials found = resolveCredentials(env);
+  return found.blankFileBaseURL ? defaultBaseURL() : found.baseURL;
 }
 
 std::vector<std::int64_t> splitVersion(std::string_view version) {

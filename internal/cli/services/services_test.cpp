@@ -15,7 +15,7 @@ namespace {
 
 using testing::FakeReply;
 
-const char* validYaml = R"(id: acme.weather
+const char* validYAML = R"(id: acme.weather
 name: Weather
 category: data-finance-services
 description: Forecasts.
@@ -111,7 +111,7 @@ TEST_F(ServicesTest, ListPaths) {
 
 TEST_F(ServicesTest, UploadSendsTheFileBytesUnchanged) {
   platform.on("POST", "/v1/dynamic-services", FakeReply(200, mutationReply));
-  const std::string yaml = std::string(validYaml) + "# trailing comment\n";
+  const std::string yaml = std::string(validYAML) + "# trailing comment\n";
   writeFile("svc/service.yaml", yaml);
   writeFile("svc/service.json", "{}");
   for (const char* word : {"upload", "create"}) {
@@ -129,7 +129,7 @@ TEST_F(ServicesTest, UploadPrintsTheReadyBlock) {
               FakeReply(200, R"({"data":{"service":{"id":"dsvc_1","service_id":"acme.weather"},
                 "config_status":{"ready":false,"items":[{"name":"API_KEY","kind":"secret",
                 "scope":"owner_managed","required":true,"status":"missing"}]},"message":"ok"}})"));
-  ASSERT_TRUE(services(ctx, Words{"upload", writeFile("service.yml", validYaml)}));
+  ASSERT_TRUE(services(ctx, Words{"upload", writeFile("service.yml", validYAML)}));
   EXPECT_EQ(out(),
             "Dynamic service ready\n"
             "  record: dsvc_1\n"
@@ -160,14 +160,14 @@ TEST_F(ServicesTest, UploadRefusesWhatDoesNotDecode) {
 }
 
 TEST_F(ServicesTest, UpdateTakesTwoPositionalWords) {
-  const std::string path = writeFile("service.yaml", validYaml);
+  const std::string path = writeFile("service.yaml", validYAML);
   fails({"update", "dsvc_1", "--json"},
         "usage: orvanta services update <service-record-id|service-id> <service.yaml|service-dir> "
         "[--json]");
   platform.on("POST", "/v1/dynamic-services/acme%3Aweather/manifest",
               FakeReply(200, R"({"data":{"id":"dsvc_1","service_id":"acme.weather"}})"));
   ASSERT_TRUE(services(ctx, Words{"update", "acme:weather", path, "--verbose"}));
-  EXPECT_EQ(onlyRequest().body, validYaml);
+  EXPECT_EQ(onlyRequest().body, validYAML);
   EXPECT_EQ(out(), "Dynamic service updated\n  record: dsvc_1\n  service: acme.weather\n");
 }
 
@@ -274,7 +274,7 @@ TEST_F(ServicesTest, FileValueIsUsedBeforeThePositionalWord) {
 }
 
 TEST_F(ServicesTest, ValidatePrintsTheReportOfAValidManifest) {
-  const std::string path = writeFile("svc/service.yaml", validYaml);
+  const std::string path = writeFile("svc/service.yaml", validYAML);
   ASSERT_TRUE(services(ctx, Words{"validate", dir / "svc"}));
   EXPECT_EQ(
       out(),
@@ -285,7 +285,7 @@ TEST_F(ServicesTest, ValidatePrintsTheReportOfAValidManifest) {
       "  visibility: private\n"
       "  default operation: forecast\n"
       "  sha256: " +
-          sha256Hex(validYaml) +
+          sha256Hex(validYAML) +
           "\n"
           "Operations:\n"
           "  acme.weather.forecast            read     GET https://api.example.com/forecast\n"
