@@ -36,6 +36,7 @@ class SystemClock final : public Clock {
       if (now() >= end) return isReadableNow(fd);
     }
   }
+  Timestamp wallTime() override { return currentTime(); }
 };
 
 }  // namespace
@@ -45,8 +46,6 @@ bool Clock::sleepUnlessReadable(Duration d, int fd) {
   sleep(d);
   return isReadableNow(fd);
 }
-
-Timestamp Clock::wallTime() { return currentTime(); }
 
 Timestamp FakeClock::wallTime() {
   constexpr std::int64_t perSecond = 1000000000;

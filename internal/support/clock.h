@@ -21,8 +21,8 @@ class Clock {
   // form only looks at the descriptor before and after sleeping.
   virtual bool sleepUnlessReadable(Duration d, int fd);
   // The time of day, for texts that carry a moment (now() only measures
-  // spans); the real clock's by default.
-  virtual Timestamp wallTime();
+  // spans).
+  virtual Timestamp wallTime() = 0;
 };
 
 // now + timeout, or the farthest time point when the sum would overflow;
