@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     orvanta::cli::SystemBrowser browser(orvanta::systemProcessRunner(), env);
     // Installed for every command; only the commands that watch them stop
     // on a signal instead of ending at once.
-    auto interrupts = orvanta::Interrupts::create();
+    auto interrupts = orvanta::Interrupts::create(orvanta::systemClock());
     if (!interrupts) return finish(name, interrupts.error().message());
     if (orvanta::Status installed = (*interrupts)->install(); !installed) {
       return finish(name, installed.error().message());
