@@ -124,7 +124,7 @@ Cost bareShell(int runs) {
     spec.program = "sh";
     spec.args = {"-c", "true"};
     spec.input = R"({"prompt":"hi"})";
-    auto run = orvanta::runProcess(spec);
+    auto run = orvanta::runProcess(spec, orvanta::systemClock());
     if (!run || !run->success()) {
       std::fprintf(stderr, "orvanta_bench_worker: sh -c true failed\n");
       std::exit(1);

@@ -72,7 +72,7 @@ Result<ProcessResult> runTool(const std::vector<std::string>& words,
   spec.args.assign(words.begin() + 1, words.end());
   spec.env = env;
   spec.timeout = timeout;
-  return runProcess(spec);
+  return runProcess(spec, systemClock());
 }
 
 // Why the registry cannot be used, or empty when it can.
