@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
   auto env = Environment::fromProcess().entries();
   appdeploy::BuildLog log = appdeploy::limitedRedactedBuildLog(sink, 1LL << 40, env);
   Status status =
-      appdeploy::runBuildCommand(Cancellation::never(), systemProcessRunner(), "", "cat", {argv[1]},
-                                 log, appdeploy::buildChildEnvironment(env));
+      appdeploy::runBuildCommand(Cancellation::never(systemClock()), systemProcessRunner(), "",
+                                 "cat", {argv[1]}, log, appdeploy::buildChildEnvironment(env));
   if (!status) {
     stdioConsole().err("orvanta_bench_buildlog: " + status.error().message() + "\n");
     return 1;

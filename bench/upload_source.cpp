@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   }
   orvanta::Environment env = orvanta::Environment::fromProcess();
   NoBrowser browser;
-  auto interrupts = orvanta::Interrupts::create().value();
+  auto interrupts = orvanta::Interrupts::create(orvanta::systemClock()).value();
   orvanta::cli::Context ctx{console,
                             orvanta::systemClock(),
                             env,

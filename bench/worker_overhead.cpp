@@ -124,7 +124,7 @@ Cost bareShell(int runs) {
     spec.program = "sh";
     spec.args = {"-c", "true"};
     spec.input = R"({"prompt":"hi"})";
-    auto run = orvanta::runProcess(spec);
+    auto run = orvanta::runProcess(spec, orvanta::systemClock());
     if (!run || !run->success()) {
       std::fprintf(stderr, "orvanta_bench_worker: sh -c true failed\n");
       std::exit(1);
@@ -140,7 +140,7 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
   env.set("TARVEL_BASE_URL", baseURL);
   QuietConsole console;
   NoBrowser browser;
-  auto interrupts = orvanta::Interrupts::create().value();
+  auto interrupts = orvanta::Interrupts::create(orvanta::systemClock()).value();
   orvanta::cli::Context ctx{console,    orvanta::systemClock(),         env,
                             transport,  orvanta::systemProcessRunner(), browser,
                             *interrupts};
@@ -158,14 +158,14 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
 }
 
 Cost inMemory(int jobs) {
-  auto stop = orvanta::Cancellation::create();
+  auto stop = orvanta::Cancellation::create(orvanta::systemClock());
   JobCounter counter{*stop, jobs};
   MemoryPlatform platform(counter);
   return loopCost(platform, "http://platform.invalid", *stop, jobs);
 }
 
 Cost overLoopback(int jobs) {
-  auto stop = orvanta::Cancellation::create();
+  auto stop = orvanta::Cancellation::create(orvanta::systemClock());
   JobCounter counter{*stop, jobs};
   httplib::Server server;
   server.Post(".*", [&counter](const httplib::Request& req, httplib::Response& res) {

@@ -7,8 +7,10 @@
 
 #include "internal/cli/frame/browser.h"
 #include "internal/cli/root.h"
+#include "internal/support/clock.h"
 #include "internal/support/console.h"
 #include "internal/support/env.h"
+#include "internal/support/process_runner.h"
 #include "internal/support/signals.h"
 
 namespace {
@@ -34,19 +36,21 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, not a death
     const orvanta::Environment env = orvanta::Environment::fromProcess();
     name = cliName(env);
-    orvanta::cli::SystemBrowser browser(orvanta::systemProcessRunner(), env);
+    orvanta::Clock& clock = orvanta::systemClock();
+    orvanta::ChildProcessRunner processes(clock);
+    orvanta::cli::SystemBrowser browser(processes, env);
     // Installed for every command; only the commands that watch them stop
     // on a signal instead of ending at once.
-    auto interrupts = orvanta::Interrupts::create();
+    auto interrupts = orvanta::Interrupts::create(clock);
     if (!interrupts) return finish(name, interrupts.error().message());
     if (orvanta::Status installed = (*interrupts)->install(); !installed) {
       return finish(name, installed.error().message());
     }
     orvanta::cli::Context ctx{orvanta::stdioConsole(),
-                              orvanta::systemClock(),
+                              clock,
                               env,
                               orvanta::curlTransport(),
-                              orvanta::systemProcessRunner(),
+                              processes,
                               browser,
                               **interrupts};
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);

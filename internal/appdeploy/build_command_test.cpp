@@ -31,8 +31,8 @@ using testing::RecordingLog;
 std::vector<std::string> baseEnv() { return {"PATH=/usr/bin:/bin"}; }
 
 Status runShell(const std::string& script, const BuildLog& log,
-                const Cancellation& ctx = Cancellation::never(), const CommandWaits& waits = {},
-                const std::string& dir = "") {
+                const Cancellation& ctx = Cancellation::never(systemClock()),
+                const CommandWaits& waits = {}, const std::string& dir = "") {
   return runBuildCommand(ctx, systemProcessRunner(), dir, "sh", {"-c", script}, log,
                          buildChildEnvironment(baseEnv()), waits);
 }
@@ -68,7 +68,7 @@ TEST(BuildCommand, StderrLinesAndExitStatus) {
 
 TEST(BuildCommand, StartFailureIsReturnedUnchanged) {
   RecordingLog record;
-  Status status = runBuildCommand(Cancellation::never(), systemProcessRunner(), "",
+  Status status = runBuildCommand(Cancellation::never(systemClock()), systemProcessRunner(), "",
                                   "orvanta-no-such-tool", {"x"}, record.log(), baseEnv());
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message(),
@@ -83,8 +83,9 @@ TEST(BuildCommand, ProgramIsFoundOnTheChildsPathAndRunsInDir) {
   std::filesystem::permissions(dir / "bin/tool", std::filesystem::perms::owner_all);
   RecordingLog record;
   std::vector<std::string> env = {"PATH=" + (dir / "bin") + ":/usr/bin:/bin", "CI=true"};
-  Status status = runBuildCommand(Cancellation::never(), systemProcessRunner(), dir.path(), "tool",
-                                  {"arg"}, record.log(), buildChildEnvironment(env));
+  Status status =
+      runBuildCommand(Cancellation::never(systemClock()), systemProcessRunner(), dir.path(), "tool",
+                      {"arg"}, record.log(), buildChildEnvironment(env));
   ASSERT_TRUE(status.ok()) << status.error().message();
   std::string cwd = std::filesystem::canonical(dir.path()).string();
   EXPECT_THAT(record.messages("stdout"), ElementsAre(cwd + " arg [1][1]"));
@@ -110,7 +111,7 @@ TEST(BuildCommand, DeadlineKillsTheGroupWithItsGrandchildren) {
   std::string pidFile = dir / "grandchild";
   RecordingLog record;
   // Long enough for a busy machine to start the shell and write the file.
-  Cancellation ctx = Cancellation::never().withTimeout(3s);
+  Cancellation ctx = Cancellation::never(systemClock()).withTimeout(3s);
   Status status =
       runShell("sleep 30 & echo $! > " + pidFile + "; echo started; sleep 30", record.log(), ctx);
   ASSERT_FALSE(status.ok());
@@ -131,7 +132,7 @@ TEST(BuildCommand, DeadlineKillsTheGroupWithItsGrandchildren) {
 }
 
 TEST(BuildCommand, AThrownSwitchIsAnInterruptionNotATimeOut) {
-  Cancellation ctx = Cancellation::create().value();
+  Cancellation ctx = Cancellation::create(systemClock()).value();
   RecordingLog record;
   std::thread canceller([ctx] {
     std::this_thread::sleep_for(200ms);
@@ -159,7 +160,7 @@ TEST(BuildCommand, ChildOutlivingTheKillIsLeftBehind) {
   CommandWaits waits;
   waits.killOnTimeout = false;  // as if SIGKILL did not end it
   waits.killWait = 200ms;
-  Cancellation ctx = Cancellation::never().withTimeout(200ms);
+  Cancellation ctx = Cancellation::never(systemClock()).withTimeout(200ms);
   Status status = runShell("echo $$ > " + pidFile + "; exec sleep 30", record.log(), ctx, waits);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message(), "sh timed out: context deadline exceeded");
@@ -178,7 +179,7 @@ TEST(BuildCommand, DescendantHoldingThePipesGivesWarningsAndLateLinesAreDropped)
   waits.readerWait = 200ms;
   Status status = runShell(
       "(sleep 1; echo late; echo late >&2; sleep 30) & echo $! > " + pidFile + "; echo early",
-      record->log(), Cancellation::never(), waits);
+      record->log(), Cancellation::never(systemClock()), waits);
   ASSERT_TRUE(status.ok()) << status.error().message();
   EXPECT_THAT(record->messages("stdout"), ElementsAre("early"));
   EXPECT_THAT(record->messages("warning"),
@@ -264,9 +265,9 @@ TEST(BuildCommand, SecretsAreRedactedInEveryLine) {
   RecordingLog record;
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "NPM_TOKEN=npm_abcdefgh1234"};
   BuildLog log = limitedRedactedBuildLog(record.log(), 0, env);
-  Status status = runBuildCommand(Cancellation::never(), systemProcessRunner(), "", "sh",
-                                  {"-c", "echo npm_abcdefgh1234; echo \"$NPM_TOKEN\" >&2"}, log,
-                                  buildChildEnvironment(env));
+  Status status = runBuildCommand(Cancellation::never(systemClock()), systemProcessRunner(), "",
+                                  "sh", {"-c", "echo npm_abcdefgh1234; echo \"$NPM_TOKEN\" >&2"},
+                                  log, buildChildEnvironment(env));
   ASSERT_TRUE(status.ok());
   for (const auto& l : record.lines()) {
     EXPECT_THAT(l.message, Not(::testing::HasSubstr("npm_abcdefgh1234"))) << l.stream;

@@ -72,7 +72,7 @@ Result<ProcessResult> runTool(const std::vector<std::string>& words,
   spec.args.assign(words.begin() + 1, words.end());
   spec.env = env;
   spec.timeout = timeout;
-  return runProcess(spec);
+  return runProcess(spec, systemClock());
 }
 
 // Why the registry cannot be used, or empty when it can.
@@ -124,7 +124,8 @@ TEST(RealBuild, OpenNextFixtureBuildsIntoAnArtifact) {
 
   auto workspace = LocalBuildWorkspace::create(temporaryDirectory(Environment::fromProcess()));
   ASSERT_TRUE(workspace.ok()) << workspace.error().message();
-  BuildRunner runner = NewBuildRunner((*workspace)->path(), 45min);
+  BuildRunner runner =
+      NewBuildRunner((*workspace)->path(), 45min, systemProcessRunner(), systemClock(), {});
   runner.Environment = cleanEnvironment(*bin + ":/usr/local/bin:/usr/bin:/bin", home.path());
 
   Build build;
@@ -136,8 +137,8 @@ TEST(RealBuild, OpenNextFixtureBuildsIntoAnArtifact) {
     if (stream == "system") system.emplace_back(message);
   };
   auto started = std::chrono::steady_clock::now();
-  auto result = runner.RunOpenNextWithOptions(Cancellation::never().withTimeout(buildLimit), build,
-                                              archive->Path, log, {});
+  auto result = runner.RunOpenNextWithOptions(
+      Cancellation::never(systemClock()).withTimeout(buildLimit), build, archive->Path, log, {});
   fs::remove(archive->Path);
   std::cerr << "real build took " << secondsSince(started) << " s\n";
   ASSERT_TRUE(result.ok()) << result.error().message();

@@ -76,9 +76,8 @@ class BuildRunner {
 // "data/app_build_worker"; `timeout` when positive, else 30 minutes; the
 // programs started through `processes` with `environment`, the stages timed
 // on `clock`.
-BuildRunner NewBuildRunner(std::string_view root, Duration timeout,
-                           ProcessRunner& processes = systemProcessRunner(),
-                           Clock& clock = systemClock(), std::vector<std::string> environment = {});
+BuildRunner NewBuildRunner(std::string_view root, Duration timeout, ProcessRunner& processes,
+                           Clock& clock, std::vector<std::string> environment);
 
 // 0s, 350ms, 1.3s, 2m3.4s: rounded to 100 ms from one second on, else to 1 ms.
 std::string formatBuildDuration(Duration d);

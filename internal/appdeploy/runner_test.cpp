@@ -89,7 +89,7 @@ class RunnerTest : public ::testing::Test {
            "API_KEY=api-key-0123456789",
            "SUPABASE_ACCESS_TOKEN=sbp_0123456789",
            "SERVICE_TOKEN=svc-secret-value"};
-    runner = NewBuildRunner(work.path(), 45min);
+    runner = NewBuildRunner(work.path(), 45min, systemProcessRunner(), systemClock(), {});
     build.ID = "bld_1";
     build.Name = "My Shop";
   }
@@ -117,8 +117,8 @@ class RunnerTest : public ::testing::Test {
     archivePath = archive->Path;
     runner.Environment = env;
     runner.Environment.insert(runner.Environment.end(), extraEnv.begin(), extraEnv.end());
-    auto result = runner.RunOpenNextWithOptions(Cancellation::never(), build, archivePath,
-                                                log.log(), options);
+    auto result = runner.RunOpenNextWithOptions(Cancellation::never(systemClock()), build,
+                                                archivePath, log.log(), options);
     ::unlink(archivePath.c_str());
     return result;
   }
@@ -416,13 +416,14 @@ TEST_F(RunnerTest, TimeOutsPastWhatTheClockHoldsAreNoPracticalLimit) {
 }
 
 TEST_F(RunnerTest, BlankArchiveAndDotIDsAreRefusedBeforeTheDisk) {
-  auto blank = runner.RunOpenNextWithOptions(Cancellation::never(), build, "  ", log.log(), {});
+  auto blank =
+      runner.RunOpenNextWithOptions(Cancellation::never(systemClock()), build, "  ", log.log(), {});
   ASSERT_FALSE(blank.ok());
   EXPECT_EQ(blank.error().message(), "source archive is required");
   for (const char* id : {".", "..", " . ", "/.."}) {
     build.ID = id;
-    auto result =
-        runner.RunOpenNextWithOptions(Cancellation::never(), build, "x.tar.gz", log.log(), {});
+    auto result = runner.RunOpenNextWithOptions(Cancellation::never(systemClock()), build,
+                                                "x.tar.gz", log.log(), {});
     EXPECT_FALSE(result.ok()) << id;
   }
   EXPECT_TRUE(fs::is_empty(work.path()));
@@ -437,7 +438,7 @@ TEST_F(RunnerTest, CacheLinkServesTheBuildAndSurvivesCleanUp) {
     auto workspace = LocalBuildWorkspace::create(temporaryDirectory(Environment::fromProcess()));
     ASSERT_TRUE(workspace.ok());
     workspacePath = (*workspace)->path();
-    runner = NewBuildRunner(workspacePath, 45min);
+    runner = NewBuildRunner(workspacePath, 45min, systemProcessRunner(), systemClock(), {});
     BuildRunOptions options;
     options.CacheSourceDir = project.path();
     auto result = runBuild({}, options);
@@ -485,7 +486,7 @@ TEST_F(RunnerTest, WorkspaceIsGoneOnEveryPath) {
       ASSERT_TRUE(workspace.ok());
       workspacePath = (*workspace)->path();
       EXPECT_THAT(fs::path(workspacePath).filename().string(), HasSubstr("tarvel-local-build-"));
-      runner = NewBuildRunner(workspacePath, 45min);
+      runner = NewBuildRunner(workspacePath, 45min, systemProcessRunner(), systemClock(), {});
       BuildRunOptions options;
       options.CacheSourceDir = project.path();
       auto result = runBuild(c.extraEnv, options);
@@ -501,10 +502,11 @@ TEST_F(RunnerTest, WorkspaceIsGoneOnEveryPath) {
 }
 
 TEST(RunnerSettings, NewBuildRunnerDefaults) {
-  BuildRunner runner = NewBuildRunner("  ", Duration(0));
+  BuildRunner runner = NewBuildRunner("  ", Duration(0), systemProcessRunner(), systemClock(), {});
   EXPECT_EQ(runner.WorkRoot, "data/app_build_worker");
   EXPECT_EQ(runner.Timeout, std::chrono::minutes(30));
-  runner = NewBuildRunner(" /tmp/x ", std::chrono::minutes(45));
+  runner = NewBuildRunner(" /tmp/x ", std::chrono::minutes(45), systemProcessRunner(),
+                          systemClock(), {});
   EXPECT_EQ(runner.WorkRoot, " /tmp/x ");
   EXPECT_EQ(runner.Timeout, std::chrono::minutes(45));
 }

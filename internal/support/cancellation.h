@@ -19,10 +19,10 @@ class Cancellation {
  public:
   using TimePoint = Clock::TimePoint;
 
-  // A switch of its own.
-  static Result<Cancellation> create(Clock& clock = systemClock());
+  // A switch of its own; deadlines of its copies are read on `clock`.
+  static Result<Cancellation> create(Clock& clock);
   // No switch (descriptor -1): only the deadlines of its copies end it.
-  static Cancellation never(Clock& clock = systemClock());
+  static Cancellation never(Clock& clock);
 
   // A copy that shares the switch and also ends `timeout` from now (at once
   // when it is not positive), or at this one's deadline when that is earlier.

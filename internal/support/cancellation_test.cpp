@@ -11,7 +11,8 @@ using testing::FakeClock;
 using namespace std::chrono_literals;
 
 TEST(Cancellation, NeverEndsWithoutADeadline) {
-  Cancellation none = Cancellation::never();
+  FakeClock clock;
+  Cancellation none = Cancellation::never(clock);
   EXPECT_FALSE(none.done());
   EXPECT_EQ(none.fd(), -1);
   EXPECT_FALSE(none.deadline().has_value());
@@ -22,7 +23,8 @@ TEST(Cancellation, NeverEndsWithoutADeadline) {
 }
 
 TEST(Cancellation, TurnsReadableOnceCancelledAndStaysSo) {
-  auto cancellation = Cancellation::create();
+  FakeClock clock;
+  auto cancellation = Cancellation::create(clock);
   ASSERT_TRUE(cancellation);
   EXPECT_FALSE(cancellation->cancelled());
   EXPECT_FALSE(isReadableNow(cancellation->fd()));
@@ -64,12 +66,13 @@ TEST(Cancellation, CopiesShareTheSwitchAndItWinsOverTheDeadline) {
 }
 
 TEST(Cancellation, ACopyKeepsTheEarlierDeadline) {
-  Cancellation outer = Cancellation::never().withTimeout(1min);
+  FakeClock clock;
+  Cancellation outer = Cancellation::never(clock).withTimeout(1min);
   Cancellation inner = outer.withTimeout(1h);
   EXPECT_EQ(inner.deadline(), outer.deadline());
   Cancellation tighter = outer.withTimeout(1s);
   EXPECT_LT(*tighter.deadline(), *outer.deadline());
-  EXPECT_FALSE(Cancellation::never().withTimeout(Duration::max()).done());
+  EXPECT_FALSE(Cancellation::never(clock).withTimeout(Duration::max()).done());
 }
 
 }  // namespace

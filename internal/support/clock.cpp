@@ -5,10 +5,17 @@
 #include <cerrno>
 #include <thread>
 
-#include "internal/support/cancellation.h"
-
 namespace orvanta {
 namespace {
+
+// poll on the descriptors, retried when a signal interrupts it; -1 waits
+// without end.
+int pollRetrying(std::span<pollfd> fds, int timeoutMs) {
+  for (;;) {
+    int n = ::poll(fds.data(), fds.size(), timeoutMs);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
 
 class SystemClock final : public Clock {
  public:
@@ -16,12 +23,9 @@ class SystemClock final : public Clock {
   void sleep(Duration d) override {
     if (d.count() > 0) std::this_thread::sleep_for(d);
   }
-  bool sleepUnlessReadable(Duration d, int fd) override {
-    if (fd < 0) {
-      sleep(d);
-      return false;
-    }
-    const TimePoint end = saturatingDeadline(now(), d);
+  int waitForEvents(std::span<pollfd> fds, std::optional<Duration> limit) override {
+    if (!limit) return pollRetrying(fds, -1);
+    const TimePoint end = saturatingDeadline(now(), *limit);
     for (;;) {
       auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now());
       if (left.count() < 0) left = std::chrono::nanoseconds(0);
@@ -29,24 +33,31 @@ class SystemClock final : public Clock {
       constexpr long long perSecond = 1000000000;
       timespec wait{static_cast<time_t>(left.count() / perSecond),
                     static_cast<long>(left.count() % perSecond)};
-      pollfd watched{fd, POLLIN, 0};
-      int n = ::ppoll(&watched, 1, &wait, nullptr);
-      if (n > 0) return true;
-      if (n == 0 || errno != EINTR) return isReadableNow(fd);
-      if (now() >= end) return isReadableNow(fd);
+      int n = ::ppoll(fds.data(), fds.size(), &wait, nullptr);
+      if (n >= 0 || errno != EINTR) return n;
+      if (now() >= end) return pollRetrying(fds, 0);
     }
   }
+  Timestamp wallTime() override { return currentTime(); }
 };
 
 }  // namespace
 
-bool Clock::sleepUnlessReadable(Duration d, int fd) {
-  if (isReadableNow(fd)) return true;
-  sleep(d);
-  return isReadableNow(fd);
+int Clock::waitForEvents(std::span<pollfd> fds, std::optional<Duration> limit) {
+  if (int n = pollRetrying(fds, 0); n != 0) return n;
+  if (!limit) return pollRetrying(fds, -1);
+  sleep(*limit);
+  return pollRetrying(fds, 0);
 }
 
-Timestamp Clock::wallTime() { return currentTime(); }
+bool Clock::sleepUnlessReadable(Duration d, int fd) {
+  if (fd < 0) {
+    sleep(d);
+    return false;
+  }
+  pollfd watched{fd, POLLIN, 0};
+  return waitForEvents(std::span<pollfd>(&watched, 1), d) > 0;
+}
 
 Ticker::Ticker(Clock& clock, Duration interval)
     : clock_(clock),
@@ -72,6 +83,12 @@ Clock::TimePoint saturatingDeadline(Clock::TimePoint now, Duration timeout) {
   if (timeout <= Duration::zero()) return now;
   if (timeout > Clock::TimePoint::max() - now) return Clock::TimePoint::max();
   return now + std::chrono::duration_cast<Clock::TimePoint::duration>(timeout);
+}
+
+std::optional<Duration> timeLeft(Clock::TimePoint now, Clock::TimePoint end) {
+  if (end == Clock::TimePoint::max()) return std::nullopt;
+  if (end <= now) return Duration(0);
+  return std::chrono::duration_cast<Duration>(end - now);
 }
 
 Clock& systemClock() {

@@ -2,8 +2,12 @@
 // milliseconds and deadlines can be checked exactly.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <span>
 
 #include "internal/support/duration.h"
 #include "internal/support/timefmt.h"
@@ -16,18 +20,30 @@ class Clock {
   virtual ~Clock() = default;
   virtual TimePoint now() = 0;
   virtual void sleep(Duration d) = 0;
+  // Waits until one of the descriptors has an event (as poll reports it) or
+  // `limit` has passed, whichever comes first; nullopt: no limit. Answers the
+  // number of descriptors with events, 0 when the time passed.
+  // The real clock blocks in poll. This form, a fake clock's, looks at the
+  // descriptors, and when none has an event lets the limit pass with sleep()
+  // and looks once more: a bounded wait ends at once, while one without a
+  // limit blocks in poll on any clock, since only an event can end it.
+  virtual int waitForEvents(std::span<pollfd> fds, std::optional<Duration> limit);
   // Sleeps for `d` or until the descriptor turns readable (a cancellation),
-  // whichever comes first; true when it is readable. -1: plain sleep. This
-  // form only looks at the descriptor before and after sleeping.
+  // whichever comes first; true when it is readable. -1: plain sleep.
+  // A waitForEvents on the one descriptor.
   virtual bool sleepUnlessReadable(Duration d, int fd);
   // The time of day, for texts that carry a moment (now() only measures
-  // spans); the real clock's by default.
-  virtual Timestamp wallTime();
+  // spans).
+  virtual Timestamp wallTime() = 0;
 };
 
 // now + timeout, or the farthest time point when the sum would overflow;
 // now for a timeout of zero or less.
 Clock::TimePoint saturatingDeadline(Clock::TimePoint now, Duration timeout);
+
+// What is left from `now` until `end` (zero once it passed), as the limit of
+// a waitForEvents; nullopt for the farthest time point, which stands for none.
+std::optional<Duration> timeLeft(Clock::TimePoint now, Clock::TimePoint end);
 
 // The real clock.
 Clock& systemClock();

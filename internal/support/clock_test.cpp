@@ -77,7 +77,7 @@ TEST(Ticker, ATickThatFellDueMeanwhileEndsTheNextWaitAtOnceAndLaterOnesAreDroppe
 
 TEST(Ticker, CancellationEndsTheWait) {
   FakeClock clock;
-  auto cancellation = Cancellation::create();
+  auto cancellation = Cancellation::create(clock);
   ASSERT_TRUE(cancellation);
   Ticker ticker(clock, 1s);
   EXPECT_TRUE(ticker.wait(cancellation->fd()));
@@ -88,9 +88,9 @@ TEST(Ticker, CancellationEndsTheWait) {
 }
 
 TEST(SystemClock, SleepEndsWhenTheDescriptorTurnsReadable) {
-  auto cancellation = Cancellation::create();
-  ASSERT_TRUE(cancellation);
   Clock& clock = systemClock();
+  auto cancellation = Cancellation::create(clock);
+  ASSERT_TRUE(cancellation);
   EXPECT_FALSE(clock.sleepUnlessReadable(5ms, cancellation->fd()));
   std::thread canceller([&] {
     std::this_thread::sleep_for(50ms);

@@ -299,7 +299,7 @@ TEST_F(HTTPSendTest, HeadAndCustomMethods) {
 }
 
 TEST_F(HTTPSendTest, ACancelDescriptorAbortsTheExchange) {
-  auto cancellation = Cancellation::create();
+  auto cancellation = Cancellation::create(systemClock());
   ASSERT_TRUE(cancellation);
   platform.on("POST", "/slow", FakeReply{200, "late", {}, std::chrono::seconds(20)});
   platform.on("POST", "/quick", FakeReply{201, "made"});

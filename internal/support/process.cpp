@@ -25,8 +25,6 @@ namespace {
 
 using namespace spawn_detail;
 
-using SteadyClock = std::chrono::steady_clock;
-
 // Writes to a pipe whose reader may be gone without the process dying of
 // SIGPIPE: the signal is blocked for this thread and a pending one consumed.
 ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
@@ -48,14 +46,6 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
   return n;
 }
 
-// now + d, without overflowing for absurdly long durations.
-SteadyClock::time_point later(SteadyClock::time_point now, Duration d) {
-  if (d.count() <= 0) return now;
-  auto room = SteadyClock::time_point::max() - now;
-  if (d >= room) return SteadyClock::time_point::max();
-  return now + std::chrono::duration_cast<SteadyClock::duration>(d);
-}
-
 struct StreamState {
   OutputStream which;
   UniqueFd fd;
@@ -63,11 +53,12 @@ struct StreamState {
   bool tooLong = false;
 };
 
-// The poll loop of one running child.
+// The poll loop of one running child, its deadlines and waits on `clock`.
 class ChildRun {
  public:
-  ChildRun(const ProcessSpec& spec, pid_t pid, SpawnPlan& plan) : spec_(spec), pid_(pid) {
-    if (spec.timeout.count() > 0) deadline_ = later(SteadyClock::now(), spec.timeout);
+  ChildRun(const ProcessSpec& spec, Clock& clock, pid_t pid, SpawnPlan& plan)
+      : spec_(spec), clock_(clock), pid_(pid) {
+    if (spec.timeout.count() > 0) deadline_ = saturatingDeadline(clock.now(), spec.timeout);
     pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (plan.out) streams_.push_back(openStream(OutputStream::stdoutStream, plan.out->read));
     if (plan.err) streams_.push_back(openStream(OutputStream::stderrStream, plan.err->read));
@@ -97,7 +88,7 @@ class ChildRun {
 
   // One pass; false when the run is over.
   bool step() {
-    auto now = SteadyClock::now();
+    Clock::TimePoint now = clock_.now();
     if (!exited_ && childHasExited()) onExit(now);
     if (!killed_ && now >= deadline_ && (!exited_ || (spec_.waitForGroup && anyStreamOpen()))) {
       result_.timedOut = true;
@@ -121,43 +112,41 @@ class ChildRun {
     return info.si_pid == pid_;
   }
 
-  void onExit(SteadyClock::time_point now) {
+  void onExit(Clock::TimePoint now) {
     exited_ = true;
-    if (!spec_.waitForGroup) drainEnd_ = later(now, spec_.drainGrace);
+    // After a kill the reading is bounded even when the run waits for the group.
+    if (!spec_.waitForGroup || killed_) drainEnd_ = saturatingDeadline(now, spec_.drainGrace);
     stdin_.reset();
     // The child is a zombie, so its pid (and group id) cannot have been reused.
     if (spec_.killGroupAfterExit) ::kill(-pid_, SIGKILL);
   }
 
-  void killGroup(SteadyClock::time_point now) {
+  void killGroup(Clock::TimePoint now) {
     // Only called while the child is unreaped: the group id is still ours.
     ::kill(-pid_, SIGKILL);
     killed_ = true;
-    killWaitEnd_ = later(now, spec_.killWait);
+    killWaitEnd_ = saturatingDeadline(now, spec_.killWait);
     // A descendant that left the group may still hold a stream.
-    if (exited_) drainEnd_ = later(now, spec_.drainGrace);
+    if (exited_) drainEnd_ = saturatingDeadline(now, spec_.drainGrace);
     stdin_.reset();
   }
 
-  SteadyClock::time_point nextWake() const {
+  Clock::TimePoint nextWake() const {
     if (exited_) return spec_.waitForGroup && !killed_ ? std::min(drainEnd_, deadline_) : drainEnd_;
     if (killed_) return killWaitEnd_;
     return deadline_;
   }
 
-  int pollTimeoutMs(SteadyClock::time_point now) const {
-    auto wake = nextWake();
-    long long ms = 60000;
-    if (wake != SteadyClock::time_point::max()) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
-      ms = std::max<long long>(0, std::min<long long>(ms, left));
-    }
+  // How long the next wait may last; nullopt: until an event.
+  std::optional<Duration> waitLimit(Clock::TimePoint now) const {
+    std::optional<Duration> limit = timeLeft(now, nextWake());
     // Without a pidfd the exit is noticed by looking now and then.
-    if (!exited_ && !pidfd_.valid()) ms = std::min<long long>(ms, 10);
-    return static_cast<int>(ms);
+    constexpr Duration lookAgain = std::chrono::milliseconds(10);
+    if (!exited_ && !pidfd_.valid() && (!limit || *limit > lookAgain)) limit = lookAgain;
+    return limit;
   }
 
-  void pollOnce(SteadyClock::time_point now) {
+  void pollOnce(Clock::TimePoint now) {
     std::vector<pollfd> fds;
     for (auto& s : streams_) {
       if (s.fd.valid()) fds.push_back({s.fd.get(), POLLIN, 0});
@@ -167,13 +156,13 @@ class ChildRun {
     bool watchCancel = spec_.cancelFd >= 0 && !killed_ && (!exited_ || spec_.waitForGroup);
     if (watchCancel) fds.push_back({spec_.cancelFd, POLLIN, 0});
 
-    int n = ::poll(fds.data(), fds.size(), pollTimeoutMs(now));
+    int n = clock_.waitForEvents(fds, waitLimit(now));
     if (n <= 0) return;
     for (const auto& p : fds) {
       if (p.revents == 0) continue;
       if (watchCancel && p.fd == spec_.cancelFd) {
         result_.cancelled = true;
-        killGroup(SteadyClock::now());
+        killGroup(clock_.now());
       } else if (stdin_.valid() && p.fd == stdin_.get()) {
         feedInput();
       } else {
@@ -303,13 +292,14 @@ class ChildRun {
   }
 
   const ProcessSpec& spec_;
+  Clock& clock_;
   pid_t pid_;
   UniqueFd pidfd_;
   std::vector<StreamState> streams_;
   UniqueFd stdin_;
   std::size_t inputOffset_ = 0;
-  static constexpr SteadyClock::time_point never = SteadyClock::time_point::max();
-  SteadyClock::time_point deadline_ = never, drainEnd_ = never, killWaitEnd_ = never;
+  static constexpr Clock::TimePoint never = Clock::TimePoint::max();
+  Clock::TimePoint deadline_ = never, drainEnd_ = never, killWaitEnd_ = never;
   bool exited_ = false;
   bool killed_ = false;
   ProcessResult result_;
@@ -361,7 +351,7 @@ Result<std::string> lookPath(std::string_view program, std::string_view searchPa
   return lookPathIn(program, searchPath);
 }
 
-Result<ProcessResult> runProcess(const ProcessSpec& spec) {
+Result<ProcessResult> runProcess(const ProcessSpec& spec, Clock& clock) {
   auto path = lookPath(spec.program, childSearchPath(spec));
   if (!path) return path.error();
   auto plan = makePlan(spec);
@@ -373,7 +363,7 @@ Result<ProcessResult> runProcess(const ProcessSpec& spec) {
   if (plan->in) plan->in->read.reset();
   if (plan->out) plan->out->write.reset();
   if (plan->err) plan->err->write.reset();
-  ChildRun run(spec, *pid, *plan);
+  ChildRun run(spec, clock, *pid, *plan);
   return run.run();
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/support/clock.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
 #include "internal/support/spawn.h"
@@ -103,10 +104,11 @@ struct ProcessResult {
   bool success() const { return exited && signal == 0 && exitCode == 0 && !timedOut && !cancelled; }
 };
 
-// Starts the child and waits for it. The error is a failure to start it
+// Starts the child and waits for it, its deadlines and waits read on
+// `clock`. The error is a failure to start it
 // (`exec: "npm": executable file not found in $PATH`,
 // `fork/exec ./x: permission denied`) or to set up its pipes.
-Result<ProcessResult> runProcess(const ProcessSpec& spec);
+Result<ProcessResult> runProcess(const ProcessSpec& spec, Clock& clock);
 
 // The exit as text: "exit status 2", "signal: killed", "signal: terminated".
 std::string describeExit(const ProcessResult& result);
@@ -165,8 +167,8 @@ struct ChildExit {
 class StreamedChild {
  public:
   virtual ~StreamedChild() = default;
-  // Waits until the exit is in, `limit` has passed or `cancelFd` (-1: none)
-  // is readable; true when the exit is in.
+  // Waits until the exit is in, `limit` has passed (Duration::max(): no
+  // limit) or `cancelFd` (-1: none) is readable; true when the exit is in.
   virtual bool waitForExit(Duration limit, int cancelFd) = 0;
   // The exit, once it is in.
   virtual std::optional<ChildExit> exit() const = 0;
@@ -180,10 +182,12 @@ class StreamedChild {
 class StreamedProcess final : public StreamedChild {
  public:
   // Starts the child with standard input on /dev/null and both output
-  // streams on pipes, then its two readers and its waiter. The error is a
-  // failure to find or start the program or to set up its pipes or threads.
+  // streams on pipes, then its two readers and its waiter; the caller's
+  // waits are read on `clock`. The error is a failure to find or start the
+  // program or to set up its pipes or threads.
   static Result<std::unique_ptr<StreamedProcess>> start(const StreamedProcessSpec& spec,
-                                                        std::shared_ptr<StreamReceiver> receiver);
+                                                        std::shared_ptr<StreamReceiver> receiver,
+                                                        Clock& clock);
 
   // Tells the readers to stop (a reader blocked on a pipe that a descendant
   // still holds closes its own end and ends), joins the threads that have
@@ -201,10 +205,11 @@ class StreamedProcess final : public StreamedChild {
   struct Shared;
 
  private:
-  explicit StreamedProcess(std::shared_ptr<Shared> shared);
+  StreamedProcess(std::shared_ptr<Shared> shared, Clock& clock);
   Status startThreads(UniqueFd out, UniqueFd err);
 
   std::shared_ptr<Shared> shared_;
+  Clock& clock_;
   std::vector<std::thread> threads_;  // the waiter, then the readers
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/support/clock.h"
 #include "internal/support/error.h"
 #include "internal/support/process.h"
 
@@ -24,7 +25,22 @@ class ProcessRunner {
       const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) = 0;
 };
 
-// runProcess, startDetached and StreamedProcess::start of process.h.
+// runProcess, startDetached and StreamedProcess::start of process.h, their
+// deadlines and waits read on the given clock.
+class ChildProcessRunner final : public ProcessRunner {
+ public:
+  explicit ChildProcessRunner(Clock& clock) : clock_(clock) {}
+  Result<ProcessResult> run(const ProcessSpec& spec) override;
+  Status startDetached(const std::string& program, const std::vector<std::string>& args,
+                       const std::optional<std::vector<std::string>>& env) override;
+  Result<std::unique_ptr<StreamedChild>> startStreamed(
+      const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) override;
+
+ private:
+  Clock& clock_;
+};
+
+// The runner of real children on the system clock.
 ProcessRunner& systemProcessRunner();
 
 }  // namespace orvanta

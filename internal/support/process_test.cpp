@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,10 +32,20 @@ ProcessSpec shell(const std::string& script) {
   return spec;
 }
 
-ProcessResult mustRun(const ProcessSpec& spec) {
-  auto result = runProcess(spec);
+ProcessResult mustRunOn(const ProcessSpec& spec, Clock& clock) {
+  auto result = runProcess(spec, clock);
   EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message());
   return result.ok() ? *result : ProcessResult{};
+}
+
+ProcessResult mustRun(const ProcessSpec& spec) { return mustRunOn(spec, systemClock()); }
+
+// Blocks until the child has exited, without reaping it: the run then
+// finds it ended before it first looks at the clock.
+void awaitExit(int pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -124,17 +136,27 @@ TEST(ProcessRun, ChildThatStopsReadingDoesNotKillUsWithSigpipe) {
   EXPECT_TRUE(r.success());
 }
 
+// On a fake clock a bounded wait that finds nothing to read lets its time
+// pass at once, and one without a limit lasts until something happens: the
+// waits after a kill are given no limit, as the group's end is certain.
 TEST(ProcessRun, DeadlineKillsTheWholeGroup) {
-  ProcessSpec spec = shell("sleep 60 & sleep 60");
-  spec.timeout = 300ms;
-  auto start = std::chrono::steady_clock::now();
-  ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 30.0);  // not the sleeps' 60 s
-  EXPECT_TRUE(r.timedOut);
-  EXPECT_EQ(r.signal, SIGKILL);
-  EXPECT_FALSE(r.success());
-  // The background sleep died with the group, so stdout closed at once.
-  EXPECT_FALSE(r.stdoutLeftOpen);
+  ProcessSpec plainSleep;
+  plainSleep.program = "sleep";
+  plainSleep.args = {"60"};
+  for (ProcessSpec spec : {shell("sleep 60 & sleep 60"), plainSleep}) {
+    SCOPED_TRACE(spec.program);
+    FakeClock clock;
+    spec.timeout = 5min;
+    spec.killWait = Duration::max();
+    spec.drainGrace = Duration::max();
+    ProcessResult r = mustRunOn(spec, clock);
+    EXPECT_EQ(clock.now() - Clock::TimePoint{}, 5min);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.signal, SIGKILL);  // not the sleeps' own end
+    EXPECT_FALSE(r.success());
+    // A background sleep died with the group, so stdout closed.
+    EXPECT_FALSE(r.stdoutLeftOpen);
+  }
 }
 
 TEST(ProcessRun, HugeDurationsMeanNoDeadline) {
@@ -147,23 +169,13 @@ TEST(ProcessRun, HugeDurationsMeanNoDeadline) {
   EXPECT_EQ(r.stdoutText, "fine\n");
 }
 
-TEST(ProcessRun, PlainSleepIsKilledAtTheDeadline) {
-  ProcessSpec spec;
-  spec.program = "sleep";
-  spec.args = {"60"};
-  spec.timeout = 500ms;
-  auto start = std::chrono::steady_clock::now();
-  ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 30.0);
-  EXPECT_TRUE(r.timedOut);
-}
-
 TEST(ProcessRun, GrandchildHoldingStdoutDoesNotKeepTheWaitAlive) {
+  FakeClock clock;
   ProcessSpec spec = shell("sleep 60 & echo hi");
   spec.drainGrace = 300ms;
-  auto start = std::chrono::steady_clock::now();
-  ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 30.0);
+  ProcessResult r = mustRunOn(spec, clock);
+  // The wait for the exit had no limit; the reading after it lasted the grace.
+  EXPECT_EQ(clock.now() - Clock::TimePoint{}, 300ms);
   EXPECT_TRUE(r.success());
   EXPECT_EQ(r.stdoutText, "hi\n");
   EXPECT_TRUE(r.stdoutLeftOpen);
@@ -171,7 +183,7 @@ TEST(ProcessRun, GrandchildHoldingStdoutDoesNotKeepTheWaitAlive) {
   // Killing the rest of the group at exit ends the stream at once.
   spec.killGroupAfterExit = true;
   spec.drainGrace = 5s;
-  start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   r = mustRun(spec);
   EXPECT_LT(secondsSince(start), 30.0);
   EXPECT_EQ(r.stdoutText, "hi\n");
@@ -256,12 +268,14 @@ TEST(ProcessRun, WaitForGroupReadsWhatDescendantsWriteLater) {
 TEST(ProcessRun, WaitForGroupKillsADescendantHoldingOutputAtTheDeadline) {
   orvanta::testing::TempDir dir;
   std::string pidFile = dir.path() + "/pid";
+  FakeClock clock;
   ProcessSpec spec = shell("sleep 30 & echo $! > " + pidFile + "; echo started");
   spec.waitForGroup = true;
-  spec.timeout = 500ms;
-  auto start = std::chrono::steady_clock::now();
-  ProcessResult r = mustRun(spec);
-  EXPECT_LT(secondsSince(start), 5.0);
+  spec.timeout = 5min;
+  spec.drainGrace = Duration::max();
+  spec.onStarted = awaitExit;
+  ProcessResult r = mustRunOn(spec, clock);
+  EXPECT_EQ(clock.now() - Clock::TimePoint{}, 5min);
   EXPECT_TRUE(r.timedOut);
   EXPECT_FALSE(r.success());
   EXPECT_EQ(r.exitCode, 0);  // the shell itself had ended well
@@ -270,6 +284,32 @@ TEST(ProcessRun, WaitForGroupKillsADescendantHoldingOutputAtTheDeadline) {
   std::ifstream(pidFile) >> pid;
   ASSERT_FALSE(pid.empty());
   EXPECT_TRUE(endsSoon(pid)) << "background sleep " << pid << " survived";
+}
+
+// A descendant in a session of its own outlives the group's kill and holds
+// the output: after a kill the reading lasts the grace, even when the run
+// waits for the group.
+TEST(ProcessRun, WaitForGroupBoundsTheReadingAfterAKill) {
+  orvanta::testing::TempDir dir;
+  const std::string fifo = dir.path() + "/pid";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string pid;
+  FakeClock clock;
+  // The descendant tells its pid once it has left the group.
+  ProcessSpec spec = shell("setsid sh -c 'echo $$ > " + fifo + "; exec sleep 30' & exec sleep 30");
+  spec.waitForGroup = true;
+  spec.timeout = 5min;
+  spec.drainGrace = 1s;
+  spec.killWait = Duration::max();
+  // The run starts its clock once the descendant is there.
+  spec.onStarted = [&](int) { std::ifstream(fifo) >> pid; };
+  ProcessResult r = mustRunOn(spec, clock);
+  EXPECT_EQ(clock.now() - Clock::TimePoint{}, 5min + 1s);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_TRUE(r.stdoutLeftOpen);
+  ASSERT_FALSE(pid.empty());
+  ::kill(std::stoi(pid), SIGKILL);
 }
 
 TEST(ProcessRun, WaitForGroupKillsWhatIsLeftOfTheGroupAtTheEnd) {
@@ -376,13 +416,13 @@ TEST(ProcessRun, ChildGetsNoneOfOurDescriptors) {
 TEST(ProcessLookup, MissingProgramIsAStartError) {
   ProcessSpec spec;
   spec.program = "orvanta-no-such-program";
-  auto r = runProcess(spec);
+  auto r = runProcess(spec, systemClock());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(),
             "exec: \"orvanta-no-such-program\": executable file not found in $PATH");
 
   spec.program = "/nonexistent/prog";
-  r = runProcess(spec);
+  r = runProcess(spec, systemClock());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "fork/exec /nonexistent/prog: no such file or directory");
 }
@@ -400,7 +440,7 @@ TEST(ProcessLookup, EmptyAndRelativePathEntriesAreNeverUsed) {
     ProcessSpec spec;
     spec.program = "prog";
     spec.env = std::vector<std::string>{"PATH=:.:bin::/usr/bin:/bin:"};
-    auto r = runProcess(spec);
+    auto r = runProcess(spec, systemClock());
     ASSERT_FALSE(r.ok());
     EXPECT_THAT(r.error().message(), HasSubstr("executable file not found in $PATH"));
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -426,7 +466,7 @@ TEST(ProcessLookup, UsesThePathOfTheChildsEnvironment) {
   spec.env = std::vector<std::string>{"PATH=/nonexistent:" + dir.path() + "/bin"};
   EXPECT_EQ(mustRun(spec).stdoutText, "found\n");
   spec.env = std::vector<std::string>{"PATH=/nonexistent"};
-  EXPECT_FALSE(runProcess(spec).ok());
+  EXPECT_FALSE(runProcess(spec, systemClock()).ok());
 }
 
 TEST(ProcessLookup, RelativeProgramResolvesAgainstTheWorkingDirectory) {

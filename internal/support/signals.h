@@ -22,7 +22,7 @@ class Interrupts {
  public:
   // Not installed: only cancellation().cancel() ends it (tests use this).
   // Deadlines derived from the cancellation are read on `clock`.
-  static Result<std::unique_ptr<Interrupts>> create(Clock& clock = systemClock());
+  static Result<std::unique_ptr<Interrupts>> create(Clock& clock);
   // Restores the handlers it replaced when it is installed.
   ~Interrupts();
   Interrupts(const Interrupts&) = delete;

@@ -16,10 +16,11 @@ sighandler_t currentHandler(int signal) {
 }
 
 TEST(Interrupts, WatchedSignalsCancelInsteadOfEndingTheProcess) {
+  FakeClock clock;
   sighandler_t interruptBefore = currentHandler(SIGINT);
   sighandler_t terminateBefore = currentHandler(SIGTERM);
   {
-    auto interrupts = Interrupts::create();
+    auto interrupts = Interrupts::create(clock);
     ASSERT_TRUE(interrupts) << interrupts.error().message();
     ASSERT_TRUE((*interrupts)->install().ok());
     auto watch = (*interrupts)->watch(laterSignals::absorb);
@@ -32,7 +33,7 @@ TEST(Interrupts, WatchedSignalsCancelInsteadOfEndingTheProcess) {
     ASSERT_EQ(::raise(SIGINT), 0);
     EXPECT_TRUE(cancellation.cancelled());
 
-    auto second = Interrupts::create();
+    auto second = Interrupts::create(clock);
     ASSERT_TRUE(second);
     Status taken = (*second)->install();
     ASSERT_FALSE(taken);
@@ -45,7 +46,8 @@ TEST(Interrupts, WatchedSignalsCancelInsteadOfEndingTheProcess) {
 // Installs the interrupts, watches them or not, raises `signals` of SIGTERM
 // and exits with 3 when the switch was thrown, else 4.
 void raiseTerminate(bool watched, int signals) {
-  auto interrupts = Interrupts::create();
+  FakeClock clock;
+  auto interrupts = Interrupts::create(clock);
   if (!interrupts || !(*interrupts)->install()) std::_Exit(90);
   std::optional<Interrupts::Watch> watch;
   if (watched) watch.emplace((*interrupts)->watch(laterSignals::endProcess));
@@ -61,7 +63,8 @@ TEST(InterruptsDeathTest, UnwatchedOrSecondSignalsEndTheProcessAsUsual) {
 }
 
 TEST(Interrupts, UninstalledOnlyCancelsByHand) {
-  auto interrupts = Interrupts::create();
+  FakeClock clock;
+  auto interrupts = Interrupts::create(clock);
   ASSERT_TRUE(interrupts);
   auto watch = (*interrupts)->watch();
   EXPECT_FALSE((*interrupts)->cancellation().cancelled());

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -23,12 +22,10 @@ struct StreamedProcess::Shared {
   std::shared_ptr<StreamReceiver> receiver;
   std::size_t maxLineBytes = 0;
 
-  // The exit and the readers' completions, under `mutex`.
+  // The exit, under `mutex`.
   std::mutex mutex;
-  std::condition_variable changed;
   bool reaped = false;
   std::optional<ChildExit> exit;
-  int readersDone = 0;  // completions not yet taken
 
   // Held for every call into the receiver and when the handle stops the
   // readers, so the receiver is never entered once the handle is gone.
@@ -39,6 +36,8 @@ struct StreamedProcess::Shared {
   UniqueFd stopRead, stopWrite;
   // Readable once the exit is in.
   UniqueFd exitRead, exitWrite;
+  // One byte for each reader that has finished, taken by waitForReader.
+  UniqueFd readerDoneRead, readerDoneWrite;
 
   // Set as the last thing each thread does (waiter, stdout, stderr).
   std::atomic<bool> finished[3] = {false, false, false};
@@ -61,6 +60,12 @@ ChildExit exitFromStatus(int status) {
   if (WIFEXITED(status)) exit.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) exit.signal = WTERMSIG(status);
   return exit;
+}
+
+void writeByte(int fd) {
+  char byte = 'x';
+  while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+  }
 }
 
 // Learns of the exit without reaping, so that a kill sent meanwhile still
@@ -91,20 +96,7 @@ void waitForChild(const std::shared_ptr<Shared>& shared) {
   }
   shared->reaped = true;
   shared->exit = exit;
-  shared->changed.notify_all();
-  char byte = 'x';
-  while (::write(shared->exitWrite.get(), &byte, 1) < 0 && errno == EINTR) {
-  }
-}
-
-// The poll time-out for what is left of a wait, in whole milliseconds
-// rounded up; -1 for a wait without end.
-int pollTimeout(std::chrono::steady_clock::time_point until) {
-  if (until == std::chrono::steady_clock::time_point::max()) return -1;
-  auto left = until - std::chrono::steady_clock::now();
-  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > 1000000000 ? 1000000000 : static_cast<int>(ms);
+  writeByte(shared->exitWrite.get());
 }
 
 // Splits one stream into lines and hands them to the receiver.
@@ -209,9 +201,7 @@ void readStream(const std::shared_ptr<Shared>& shared, OutputStream which, Uniqu
 }
 
 void completeReader(const std::shared_ptr<Shared>& shared) {
-  std::lock_guard<std::mutex> lock(shared->mutex);
-  ++shared->readersDone;
-  shared->changed.notify_all();
+  writeByte(shared->readerDoneWrite.get());
 }
 
 }  // namespace
@@ -229,13 +219,15 @@ std::string ChildExit::describe() const {
   return "exit status " + std::to_string(exitCode);
 }
 
-StreamedProcess::StreamedProcess(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+StreamedProcess::StreamedProcess(std::shared_ptr<Shared> shared, Clock& clock)
+    : shared_(std::move(shared)), clock_(clock) {}
 
 Result<std::unique_ptr<StreamedProcess>> StreamedProcess::start(
-    const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) {
+    const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver, Clock& clock) {
   ORV_ASSIGN_OR_RETURN(std::string path, lookPathIn(spec.program, pathOf(spec.env)));
   ORV_ASSIGN_OR_RETURN(PipePair stop, makePipe());
   ORV_ASSIGN_OR_RETURN(PipePair exited, makePipe());
+  ORV_ASSIGN_OR_RETURN(PipePair readerDone, makePipe());
   SpawnPlan plan;
   ORV_ASSIGN_OR_RETURN(plan.out, makePipe());
   ORV_ASSIGN_OR_RETURN(plan.err, makePipe());
@@ -253,8 +245,11 @@ Result<std::unique_ptr<StreamedProcess>> StreamedProcess::start(
   shared->stopWrite = std::move(stop.write);
   shared->exitRead = std::move(exited.read);
   shared->exitWrite = std::move(exited.write);
+  setNonBlocking(readerDone.read.get());
+  shared->readerDoneRead = std::move(readerDone.read);
+  shared->readerDoneWrite = std::move(readerDone.write);
 
-  std::unique_ptr<StreamedProcess> process(new StreamedProcess(shared));
+  std::unique_ptr<StreamedProcess> process(new StreamedProcess(shared, clock));
   auto threads = process->startThreads(std::move(plan.out->read), std::move(plan.err->read));
   if (!threads) return threads.error();
   return process;
@@ -316,16 +311,12 @@ StreamedProcess::~StreamedProcess() {
 }
 
 bool StreamedProcess::waitForExit(Duration limit, int cancelFd) {
-  using SteadyClock = std::chrono::steady_clock;
-  auto now = SteadyClock::now();
-  auto until = limit >= std::chrono::duration_cast<Duration>(SteadyClock::time_point::max() - now)
-                   ? SteadyClock::time_point::max()
-                   : now + std::chrono::duration_cast<SteadyClock::duration>(limit);
+  const Clock::TimePoint until = saturatingDeadline(clock_.now(), limit);
   for (;;) {
     if (exit()) return true;
     pollfd fds[2] = {{shared_->exitRead.get(), POLLIN, 0}, {cancelFd, POLLIN, 0}};
-    int n = ::poll(fds, cancelFd >= 0 ? 2 : 1, pollTimeout(until));
-    if (n < 0 && errno == EINTR) continue;
+    std::span<pollfd> watched(fds, cancelFd >= 0 ? std::size_t{2} : std::size_t{1});
+    int n = clock_.waitForEvents(watched, timeLeft(clock_.now(), until));
     if (exit()) return true;
     if (n <= 0 || fds[1].revents != 0) return false;
   }
@@ -343,14 +334,18 @@ bool StreamedProcess::killGroup() {
 }
 
 bool StreamedProcess::waitForReader(Duration limit) {
-  std::unique_lock<std::mutex> lock(shared_->mutex);
-  auto until = std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
-  if (!shared_->changed.wait_until(lock, until, [&] { return shared_->readersDone > 0; })) {
-    return false;
+  const Clock::TimePoint until = saturatingDeadline(clock_.now(), limit);
+  pollfd done{shared_->readerDoneRead.get(), POLLIN, 0};
+  for (;;) {
+    char byte;
+    ssize_t got = ::read(done.fd, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (clock_.waitForEvents(std::span<pollfd>(&done, 1), timeLeft(clock_.now(), until)) <= 0) {
+      return false;
+    }
   }
-  --shared_->readersDone;
-  return true;
 }
 
 }  // namespace orvanta

@@ -138,7 +138,7 @@ std::string runTool(const std::vector<std::string>& words, const std::string& di
   spec.program = words.front();
   spec.args.assign(words.begin() + 1, words.end());
   spec.dir = dir;
-  auto result = runProcess(spec);
+  auto result = runProcess(spec, systemClock());
   EXPECT_TRUE(result) << words.front();
   if (!result) return "";
   EXPECT_TRUE(result->success()) << words.front() << ": " << result->stderrText;

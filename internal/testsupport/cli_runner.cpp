@@ -115,7 +115,8 @@ std::string CLIRunner::configFile() const { return configDir() + "/config.json";
 CLIOutcome CLIRunner::run(const std::vector<std::string>& words, const std::string& stdinText,
                           std::chrono::seconds timeout) const {
   ignoreBrokenPipes();
-  return outcomeOf(runProcess(runSpec(program_, dir_, env_, words, stdinText, timeout)));
+  return outcomeOf(
+      runProcess(runSpec(program_, dir_, env_, words, stdinText, timeout), systemClock()));
 }
 
 std::unique_ptr<CLIProcess> CLIRunner::start(const std::vector<std::string>& words,
@@ -127,7 +128,7 @@ std::unique_ptr<CLIProcess> CLIRunner::start(const std::vector<std::string>& wor
   std::packaged_task<CLIOutcome()> task(
       [spec = runSpec(program_, dir_, env_, words, "", timeout), started]() mutable {
         spec.onStarted = [started](int childPid) { started->set_value(childPid); };
-        CLIOutcome outcome = outcomeOf(runProcess(spec));
+        CLIOutcome outcome = outcomeOf(runProcess(spec, systemClock()));
         try {
           started->set_value(0);  // when the start failed, nobody told a pid
         } catch (const std::future_error&) {

@@ -1,4 +1,5 @@
-// A clock for tests: sleep() only moves time forward, so waiting loops run
+// A clock for tests: sleep() only moves time forward, and so does a bounded
+// wait that finds no event (see Clock::waitForEvents), so waiting loops run
 // in no time and their deadlines can be checked exactly.
 #pragma once
 

@@ -25,6 +25,7 @@ class CancellingClock final : public Clock {
     if (--waitsLeft_ <= 0) cancellation_.cancel();
     return Clock::sleepUnlessReadable(d, fd);
   }
+  Timestamp wallTime() override { return clock_.wallTime(); }
   void advance(Duration d) { clock_.advance(d); }
   const std::vector<Duration>& waits() const { return waits_; }
 

@@ -50,7 +50,7 @@ class WorkerLoopTest : public testing::CommandTest {
 
   // Runs the loop until its n-th wait.
   void runLoop(const workerRunConfig& config, int waitsBeforeCancel) {
-    auto cancellation = Cancellation::create();
+    auto cancellation = Cancellation::create(clock);
     ASSERT_TRUE(cancellation);
     CancellingClock loopClock(*cancellation, waitsBeforeCancel);
     Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser, interrupts};
@@ -256,7 +256,7 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   acceptHeartbeats();
   acceptFailure();
   platform.on("POST", leaseTarget, {FakeReply(200, jobReply), FakeReply(200, "")});
-  auto cancellation = Cancellation::create();
+  auto cancellation = Cancellation::create(clock);
   ASSERT_TRUE(cancellation);
   CancellingClock loopClock(*cancellation, 1);
   ThrowingRunner runner;

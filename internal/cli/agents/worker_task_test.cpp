@@ -253,7 +253,7 @@ TEST_F(WorkerEndpointTest, TheTaskDeadlineAndCancellationCutTheCallOff) {
   EXPECT_THAT(late.error().message(), HasSubstr("Timeout was reached"));
 
   env.unset("TARVEL_WORKER_TASK_TIMEOUT");
-  auto cancellation = Cancellation::create();
+  auto cancellation = Cancellation::create(clock);
   ASSERT_TRUE(cancellation);
   std::thread canceller([&] {
     std::this_thread::sleep_for(200ms);

@@ -26,7 +26,7 @@ class WorkerStartTest : public testing::CommandTest {
  protected:
   // With no waits the loop is cancelled before it starts.
   Status start(const Words& words, int waitsBeforeCancel = 0) {
-    cancellation = std::make_unique<Cancellation>(Cancellation::create().value());
+    cancellation = std::make_unique<Cancellation>(Cancellation::create(clock).value());
     if (waitsBeforeCancel == 0) cancellation->cancel();
     loopClock = std::make_unique<CancellingClock>(*cancellation, waitsBeforeCancel);
     Context cancellable{console, *loopClock, env, platform, systemProcessRunner(),

@@ -114,7 +114,7 @@ Status saveLogin(Context& ctx, const LoginHosts& hosts, const loginPollResponse&
   if (config.APIBaseURL.empty()) config.APIBaseURL = hosts.fallbackAPIURL;
   if (config.APIBaseURL.empty()) config.APIBaseURL = defaultBaseURL();
   config.PlatformURL = hosts.platformURL;
-  config.LoggedInAt = currentTime();
+  config.LoggedInAt = ctx.clock.wallTime();
   return saveCLIConfig(ctx.env, config);
 }
 

@@ -51,6 +51,8 @@ class RecordingClock final : public Clock {
     sleeps.push_back(std::chrono::duration_cast<std::chrono::seconds>(d));
     clock_.sleep(d);
   }
+  Timestamp wallTime() override { return clock_.wallTime(); }
+  void setWallTime(Timestamp start) { clock_.setWallTime(start); }
   std::vector<std::chrono::seconds> sleeps;
 
  private:
@@ -74,7 +76,8 @@ class LoginTest : public testing::CommandTest {
   }
 
   RecordingClock recording;
-  Context loginCtx{console, recording, env, platform, systemProcessRunner(), browser, interrupts};
+  Context loginCtx{console, recording,  env, platform, systemProcessRunner(),
+                   browser, interrupts};
 };
 
 TEST_F(LoginTest, StartRequestCarriesNoCredentialsAndNoBody) {
@@ -137,6 +140,50 @@ TEST_F(LoginTest, OpensOnlyABrowserURLUnlessTold) {
   EXPECT_THAT(browser.opened, ElementsAre("https://verify.test/device"));
   ASSERT_TRUE(login(loginCtx, Words{"--platform-url", platform.baseURL(), "--no-open"}));
   EXPECT_EQ(browser.opened.size(), 1u);
+}
+
+// The browser is asked synchronously, so once the command has returned
+// nothing more can open it.
+TEST_F(LoginTest, NoOpenAndForeignSchemesLeaveTheBrowserAlone) {
+  struct Case {
+    std::string uri;
+    bool noOpen;
+  } cases[] = {
+      {"https://verify.test/device", true},
+      {"ftp://x.test/d", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    console = CapturedConsole();
+    Words words = {"--platform-url", platform.baseURL()};
+    if (c.noOpen) words.push_back("--no-open");
+    platform.on(
+        "POST", startPath,
+        ok(R"({"device_code":"dev-1","verification_uri":")" + c.uri + R"(","interval":1})"));
+    platform.on("GET", pollPath, ok(R"({"status":"expired"})"));
+    Status s = login(loginCtx, words);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(), "login expired; run orvanta login again");
+    EXPECT_THAT(console.stderrText(), HasSubstr("  " + c.uri + "\n"));
+    EXPECT_THAT(browser.opened, ElementsAre());
+  }
+}
+
+// The stamp is the clock's time of day at the approval: the start plus the
+// one interval slept before the approving poll.
+TEST_F(LoginTest, StampsTheLoginWithTheClocksTimeOfDay) {
+  recording.setWallTime(Timestamp{1767323045, 500000000});  // 2026-01-02T03:04:05.5Z
+  platform.on("POST", startPath, ok(startBody()));
+  platform.on("GET", pollPath, ok(R"({"status":"approved","api_key":"k1"})"));
+  ASSERT_TRUE(runLogin().ok());
+  EXPECT_THAT(recording.sleeps, ElementsAre(1s));
+  auto config = loadCLIConfig(env);
+  ASSERT_TRUE(config.ok());
+  EXPECT_EQ(config->LoggedInAt, (Timestamp{1767323046, 500000000}));
+  auto saved = readWholeFile(configFile());
+  ASSERT_TRUE(saved.ok());
+  EXPECT_THAT(*saved, HasSubstr("\"logged_in_at\": \"2026-01-02T03:04:06.5Z\"\n"));
 }
 
 TEST_F(LoginTest, StartRepliesThatCannotBeUsed) {
@@ -375,23 +422,6 @@ TEST_F(LoginBinaryTest, LoginStoresTheKeyAndWhoamiUsesIt) {
   auto requests = platform.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].header("authorization"), "Bearer key-123");
-}
-
-TEST_F(LoginBinaryTest, NoOpenAndForeignSchemesLeaveTheBrowserAlone) {
-  for (const std::string& uri : {platform.baseURL() + "/device", std::string("ftp://x.test/d")}) {
-    SCOPED_TRACE(uri);
-    std::vector<std::string> words = {"login", "--platform-url", platform.baseURL()};
-    if (uri.rfind("http", 0) == 0) words.push_back("--no-open");
-    platform.on("POST", startPath,
-                ok(R"({"device_code":"dev-1","verification_uri":")" + uri + R"(","interval":1})"));
-    platform.on("GET", pollPath, ok(R"({"status":"expired"})"));
-    auto outcome = runner.run(words);
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_THAT(outcome.stderrText, HasSubstr("  " + uri + "\n"));
-    EXPECT_THAT(outcome.stderrText, HasSubstr("orvanta: login expired; run orvanta login again"));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_FALSE(std::filesystem::exists(recordFile_));
-  }
 }
 
 }  // namespace
