@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   stdioConsole().out(std::to_string(result.report.operations.size()) + " operations, sha256 " +
-           result.report.manifest_sha256 + "\n");
+                     result.report.manifest_sha256 + "\n");
   stdioConsole().flush();
   return 0;
 }

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   orvanta::stdioConsole().out(std::to_string(summary->Files) + " files, " +
-                    std::to_string(summary->SizeBytes) + " bytes, sha256 " + summary->Sha256 +
-                    "\n");
+                              std::to_string(summary->SizeBytes) + " bytes, sha256 " +
+                              summary->Sha256 + "\n");
   orvanta::stdioConsole().flush();
   ::unlink(summary->Path.c_str());
   return 0;

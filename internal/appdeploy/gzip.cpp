@@ -1,5 +1,4 @@
 #include "internal/appdeploy/gzip.h"
-#include "internal/support/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "internal/support/files.h"
 
 namespace orvanta::appdeploy {
 namespace {

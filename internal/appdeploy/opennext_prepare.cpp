@@ -75,7 +75,6 @@ bool isOneOf(std::string_view text, const std::string_view (&list)[N]) {
   return false;
 }
 
-
 // The first of `names` in `dir` that exists, or empty.
 Result<std::string> firstExisting(const std::string& dir,
                                   std::initializer_list<const char*> names) {
@@ -134,8 +133,8 @@ Status validateOpenNextRuntimeCompatibility(const std::string& buildDir) {
       return WalkStep::proceed;
     }
     if (entry.info.st_size > maxScannedFileBytes) return WalkStep::proceed;
-    ORV_ASSIGN_OR_RETURN(std::string text,
-                         readRegularFile(std::string(entry.path), maxScannedFileBytes, linkRule::refuse));
+    ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(std::string(entry.path),
+                                                           maxScannedFileBytes, linkRule::refuse));
     if (!RE2::PartialMatch(text, nextEdgeRuntimePattern())) return WalkStep::proceed;
     findings.emplace_back(entry.relativePath);
     return findings.size() >= maxEdgeFindings ? WalkStep::stop : WalkStep::proceed;
@@ -202,7 +201,8 @@ Status patchOpenNextConfigPermissions(const std::string& buildDir, const BuildLo
     }
     return okStatus();
   }
-  ORV_ASSIGN_OR_RETURN(std::string text, readRegularFile(*resolved, maxHelperFileBytes, linkRule::refuse));
+  ORV_ASSIGN_OR_RETURN(std::string text,
+                       readRegularFile(*resolved, maxHelperFileBytes, linkRule::refuse));
   if (text.find(patchMarker) != std::string::npos) return okStatus();
   std::size_t at = text.find(configCopyStatement);
   if (at == std::string::npos) return okStatus();

@@ -13,12 +13,12 @@
 namespace orvanta {
 namespace {
 
-using testing::FakeClock;
 using std::chrono::hours;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
+using testing::FakeClock;
 
 constexpr Duration kMax{std::numeric_limits<std::int64_t>::max()};
 constexpr Duration kMin{std::numeric_limits<std::int64_t>::min()};

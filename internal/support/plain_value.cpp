@@ -1,4 +1,6 @@
 // The plain ("%v") forms of JSON values and the decimal forms of doubles.
+#include "internal/support/plain_value.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "internal/support/number_format.h"
-#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta {

@@ -1,3 +1,5 @@
+#include "internal/support/plain_value.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 
 namespace orvanta {

@@ -20,11 +20,9 @@ struct loginStartResponse {
 
   static constexpr auto jsonFields() {
     using R = loginStartResponse;
-    return std::tuple{field("device_code", &R::DeviceCode),
-                      field("user_code", &R::UserCode),
+    return std::tuple{field("device_code", &R::DeviceCode), field("user_code", &R::UserCode),
                       field("verification_uri", &R::VerificationURI),
-                      field("expires_in", &R::ExpiresIn),
-                      field("interval", &R::Interval)};
+                      field("expires_in", &R::ExpiresIn), field("interval", &R::Interval)};
   }
 };
 
@@ -36,10 +34,8 @@ struct loginPollResponse {
 
   static constexpr auto jsonFields() {
     using R = loginPollResponse;
-    return std::tuple{field("status", &R::Status),
-                      field("api_key", &R::APIKey),
-                      field("api_base_url", &R::APIBaseURL),
-                      field("message", &R::Message)};
+    return std::tuple{field("status", &R::Status), field("api_key", &R::APIKey),
+                      field("api_base_url", &R::APIBaseURL), field("message", &R::Message)};
   }
 };
 

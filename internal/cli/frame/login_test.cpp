@@ -76,8 +76,7 @@ class LoginTest : public testing::CommandTest {
   }
 
   RecordingClock recording;
-  Context loginCtx{console, recording,  env, platform, systemProcessRunner(),
-                   browser, interrupts};
+  Context loginCtx{console, recording, env, platform, systemProcessRunner(), browser, interrupts};
 };
 
 TEST_F(LoginTest, StartRequestCarriesNoCredentialsAndNoBody) {

@@ -1,12 +1,11 @@
-#include "internal/support/build_settings.h"
 #include "internal/cli/frame/recipes.h"
 
 #include "internal/cli/frame/output.h"
+#include "internal/support/build_settings.h"
 #include "internal/support/text.h"
 
 namespace orvanta::cli {
 namespace {
-
 
 // The host name of a URL: between "//" and the path, without user or port.
 std::string hostOf(const std::string& url) {
@@ -109,9 +108,13 @@ recipe siteProtocol() {
           "Orvanta-aware, CLI/API callable, and optionally paid with Tarvel credits.",
           {
               {"Create the well-known site manifest",
-               "orvanta sites init . --url " + std::string(build::exampleSiteURL) + R"( --name "Example Site")", ""},
+               "orvanta sites init . --url " + std::string(build::exampleSiteURL) +
+                   R"( --name "Example Site")",
+               ""},
               {"Publish after deploying the manifest at /.well-known/kelbrin.json",
-               "orvanta sites publish " + std::string(build::exampleSiteURL) + " --visibility tarvel_users --json", ""},
+               "orvanta sites publish " + std::string(build::exampleSiteURL) +
+                   " --visibility tarvel_users --json",
+               ""},
               {"Find the owned site service",
                R"(orvanta search "Example Site" --scope owned --json)", ""},
               {"Call the default site operation",
@@ -204,8 +207,9 @@ Status recipes(Context& ctx, Args args) {
     ctx.out(formatRecipes(list) + "\n");
     return okStatus();
   }
-  return printLocalResult(ctx.console, true, [&](JSONWriter& w) { writeJSONValue(w, list); },
-                          localResultLayout::successFirstIndented);
+  return printLocalResult(
+      ctx.console, true, [&](JSONWriter& w) { writeJSONValue(w, list); },
+      localResultLayout::successFirstIndented);
 }
 
 namespace {

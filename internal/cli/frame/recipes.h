@@ -30,8 +30,7 @@ struct recipe {
 
   static constexpr auto jsonFields() {
     return std::tuple{field("id", &recipe::ID), field("title", &recipe::Title),
-                      field("description", &recipe::Description),
-                      field("steps", &recipe::Steps)};
+                      field("description", &recipe::Description), field("steps", &recipe::Steps)};
   }
 };
 

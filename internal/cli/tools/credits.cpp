@@ -52,8 +52,7 @@ const commandGroup& creditsGroup() {
            }},
           {"topup", creditsTopup,
            [] {
-             return makeCommandSpec({"credits", "topup"}, "Create a checkout session.",
-                                    topupUsage);
+             return makeCommandSpec({"credits", "topup"}, "Create a checkout session.", topupUsage);
            }},
       }};
   return group;

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <optional>
 
-#include "internal/testsupport/captured_console.h"
 #include "internal/support/console.h"
+#include "internal/testsupport/captured_console.h"
 #include "internal/testsupport/command_fixture.h"
 #include "internal/testsupport/fake_platform.h"
 
