@@ -345,7 +345,7 @@ TEST(ExtractSourceArchive, KeepsMutatedArchivesInsideTheDestination) {
           TarFlavour::gnu)};
   std::mt19937 random(7);
   ExtractionSandbox box;
-  for (int round = 0; round < 1500; ++round) {
+  for (std::size_t round = 0; round < 1500; ++round) {
     std::string tar = seeds[round % seeds.size()];
     for (int e = 0; e < 3; ++e) {
       std::size_t at = random() % tar.size();

@@ -240,7 +240,7 @@ TEST(TarReader, SurvivesThousandsOfMutatedArchives) {
                                  testing::libarchiveTar(fixtures, TarFlavour::pax)};
   std::mt19937 random(20240601);
   int parsed = 0;
-  for (int round = 0; round < 6000; ++round) {
+  for (std::size_t round = 0; round < 6000; ++round) {
     std::string tar = seeds[round % seeds.size()];
     int edits = 1 + static_cast<int>(random() % 6);
     for (int e = 0; e < edits && !tar.empty(); ++e) {

@@ -19,7 +19,8 @@ int hexValue(char c) {
 }
 
 bool hasControlByte(std::string_view text) {
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f) return true;
   }
   return false;
@@ -175,7 +176,8 @@ bool pathChar(unsigned char c) {
 std::string escapeForPath(std::string_view text) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
     if (pathChar(c)) {
       out += static_cast<char>(c);
     } else {

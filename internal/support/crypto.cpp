@@ -11,14 +11,17 @@ namespace {
 constexpr char kStdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kURLAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
+// The byte at `i` as an unsigned number, so shifts stay unsigned.
+unsigned byteAt(std::string_view data, std::size_t i) {
+  return static_cast<unsigned char>(data[i]);
+}
+
 std::string base64(std::string_view data, const char* alphabet, bool pad) {
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= data.size(); i += 3) {
-    unsigned v = static_cast<unsigned char>(data[i]) << 16 |
-                 static_cast<unsigned char>(data[i + 1]) << 8 |
-                 static_cast<unsigned char>(data[i + 2]);
+    unsigned v = byteAt(data, i) << 16 | byteAt(data, i + 1) << 8 | byteAt(data, i + 2);
     out += alphabet[v >> 18 & 63];
     out += alphabet[v >> 12 & 63];
     out += alphabet[v >> 6 & 63];
@@ -26,8 +29,8 @@ std::string base64(std::string_view data, const char* alphabet, bool pad) {
   }
   std::size_t rest = data.size() - i;
   if (rest == 0) return out;
-  unsigned v = static_cast<unsigned char>(data[i]) << 16;
-  if (rest == 2) v |= static_cast<unsigned char>(data[i + 1]) << 8;
+  unsigned v = byteAt(data, i) << 16;
+  if (rest == 2) v |= byteAt(data, i + 1) << 8;
   out += alphabet[v >> 18 & 63];
   out += alphabet[v >> 12 & 63];
   if (rest == 2) out += alphabet[v >> 6 & 63];

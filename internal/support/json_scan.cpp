@@ -12,8 +12,8 @@ enum : std::uint8_t { plainByte, quoteByte, escapeByte, controlByte, highByte };
 
 constexpr std::array<std::uint8_t, 256> stringClasses = [] {
   std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 0x20; ++c) classes[c] = controlByte;
-  for (int c = 0x80; c < 0x100; ++c) classes[c] = highByte;
+  for (std::size_t c = 0; c < 0x20; ++c) classes[c] = controlByte;
+  for (std::size_t c = 0x80; c < 0x100; ++c) classes[c] = highByte;
   classes['"'] = quoteByte;
   classes['\\'] = escapeByte;
   return classes;
@@ -22,7 +22,7 @@ constexpr std::array<std::uint8_t, 256> stringClasses = [] {
 // Bytes that a written string keeps as they are.
 constexpr std::array<bool, 128> safeBytes = [] {
   std::array<bool, 128> safe{};
-  for (int c = 0x20; c < 0x80; ++c) safe[c] = true;
+  for (std::size_t c = 0x20; c < 0x80; ++c) safe[c] = true;
   safe['"'] = safe['\\'] = safe['<'] = safe['>'] = safe['&'] = false;
   return safe;
 }();

@@ -47,7 +47,8 @@ TEST(EscapeTerminalControls, WritesControlsVisibly) {
 TEST(EscapeTerminalControls, OutputNeverHoldsAControlByte) {
   std::string every;
   for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
-  for (unsigned char c : escapeTerminalControls(every)) {
+  for (char ch : escapeTerminalControls(every)) {
+    auto c = static_cast<unsigned char>(ch);
     EXPECT_TRUE(c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
   }
 }

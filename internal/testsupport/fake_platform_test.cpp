@@ -30,7 +30,9 @@ std::string rawExchange(int port, const std::string& method, const std::string& 
   (void)!::write(fd, text.data(), text.size());
   std::string reply;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, got);
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    reply.append(buffer, static_cast<std::size_t>(got));
+  }
   ::close(fd);
   return reply;
 }
