@@ -89,18 +89,21 @@ function(orvanta_test_binary)
   orvanta_test_entries()
 endfunction()
 
-# Suites that change what the whole process shares (signal dispositions) or
-# signal the real binary run in a process of their own; every other test runs
-# in one of ORVANTA_TEST_SHARDS gtest shards, so ctest starts the large test
-# program a handful of times instead of once per test.
-set(ORVANTA_OWN_PROCESS_SUITES SignalCapture WorkerSignalTest)
+# Suites that change what the whole process shares (signal handlers and
+# dispositions, raised signals) or signal the real binary run in a process of
+# their own; every other test runs in one of ORVANTA_TEST_SHARDS gtest shards,
+# so ctest starts the large test program a handful of times instead of once
+# per test. An entry whose suite runs no test (a renamed suite) fails.
+set(ORVANTA_OWN_PROCESS_SUITES Interrupts InterruptsDeathTest ProcessRun WorkerSignalTest
+    DeploySignalTest)
 set(ORVANTA_TEST_SHARDS 16 CACHE STRING "Number of ctest entries the test binary is split into")
 
 function(orvanta_test_entries)
   set(own "")
   foreach(suite ${ORVANTA_OWN_PROCESS_SUITES})
     add_test(NAME ${suite} COMMAND orvanta_tests --gtest_brief=1 --gtest_filter=${suite}.*)
-    set_tests_properties(${suite} PROPERTIES TIMEOUT 600 LABELS unit)
+    set_tests_properties(${suite} PROPERTIES TIMEOUT 600 LABELS unit
+      FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
     list(APPEND own ${suite}.*)
   endforeach()
   list(JOIN own ":" excluded)
