@@ -126,6 +126,10 @@ function(orvanta_test_entries)
   add_test(NAME layers.IncludesRunDownTheLayers COMMAND ${CMAKE_COMMAND}
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
   set_tests_properties(layers.IncludesRunDownTheLayers PROPERTIES TIMEOUT 120 LABELS unit)
+  # The layer test itself, on a clean and a bad tree of cmake/testdata/layers.
+  add_test(NAME layers.EverySpellingIsRead COMMAND ${CMAKE_COMMAND}
+    -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers_test.cmake)
+  set_tests_properties(layers.EverySpellingIsRead PROPERTIES TIMEOUT 120 LABELS unit)
 endfunction()
 
 # One real build of internal/appdeploy/testdata/opennext-app with the real

@@ -1,0 +1,1 @@
+// The top of the fixture tree.

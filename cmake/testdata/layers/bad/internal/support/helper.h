@@ -1,0 +1,1 @@
+// A header beside the sources that include it.

@@ -1,0 +1,2 @@
+#include "internal/cli/root.h"
+#include "internal/cli/frame/flags.h"

@@ -1,0 +1,2 @@
+#include "internal/cli/frame/flags.h"
+#include "internal/testsupport/fake.h"

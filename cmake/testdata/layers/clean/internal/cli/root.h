@@ -1,0 +1,2 @@
+// The top of the fixture tree.
+#include "internal/support/text.h"
