@@ -4,13 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# locales: the tests need a locale with a decimal comma (TEST_LOCALE).
 PACKAGES=(
   cmake g++ ninja-build pkg-config
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libfyaml-dev libarchive-dev zlib1g-dev libre2-dev libunistring-dev
-  libarchive-tools
+  libarchive-tools locales
 )
+TEST_LOCALE=de_DE.UTF-8
 # Installed when they can be; the build works without them (mold: a faster
 # linker, which the build uses when it finds it).
 OPTIONAL_PACKAGES=(mold)
@@ -50,6 +52,20 @@ ensure_packages() {
   say "installing: $(echo $missing $optional)"
   # shellcheck disable=SC2086
   apt_install $missing $optional || apt_install $missing
+}
+
+# Generates TEST_LOCALE when the machine lacks it: the money formatters are
+# tested under it, and under CI a test that skips fails.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qix "${TEST_LOCALE%%.*}\.utf-\?8" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    say "missing locale: $TEST_LOCALE"
+    say "generate it with: echo '$TEST_LOCALE UTF-8' | sudo tee -a /etc/locale.gen && sudo locale-gen"
+    exit 1
+  fi
+  say "generating the locale $TEST_LOCALE"
+  grep -qx "$TEST_LOCALE UTF-8" /etc/locale.gen 2>/dev/null || echo "$TEST_LOCALE UTF-8" >>/etc/locale.gen
+  quietly build/locale-gen.log locale-gen --keep-existing
 }
 
 # quietly <log> <command...>: runs the command with its output in a log that is
@@ -190,6 +206,7 @@ case "$cmd" in
     ;;
   test)
     ensure_packages
+    ensure_test_locale
     build_test
     realbuild_probe
     tests=
