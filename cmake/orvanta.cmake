@@ -130,6 +130,24 @@ function(orvanta_test_entries)
   add_test(NAME layers.EverySpellingIsRead COMMAND ${CMAKE_COMMAND}
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers_test.cmake)
   set_tests_properties(layers.EverySpellingIsRead PROPERTIES TIMEOUT 120 LABELS unit)
+  orvanta_clang_entry()
+endfunction()
+
+# clang++ checks every source for warnings (cmake/clang_check.cmake), so the
+# tree builds warning-free with both compilers. Four jobs, started early
+# beside the real build test.
+function(orvanta_clang_entry)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  find_program(ORVANTA_CLANGXX NAMES clang++)
+  find_program(ORVANTA_NINJA NAMES ninja ninja-build)
+  add_test(NAME warnings.CleanUnderClang COMMAND ${CMAKE_COMMAND}
+    -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUT=${CMAKE_BINARY_DIR}/clang-check
+    -DCLANG=${ORVANTA_CLANGXX} -DNINJA=${ORVANTA_NINJA} -DJOBS=4
+    -P ${PROJECT_SOURCE_DIR}/cmake/clang_check.cmake)
+  set_tests_properties(warnings.CleanUnderClang PROPERTIES
+    LABELS unit TIMEOUT 900 PROCESSORS 4 COST 5000)
 endfunction()
 
 # One real build of internal/appdeploy/testdata/opennext-app with the real
