@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# clang: the tests check that clang++ compiles the tree without a warning too;
-# locales: the tests need a locale with a decimal comma (TEST_LOCALE).
+# clang: the tests check that clang++ compiles the tree without a warning too,
+# and clang-format that it is laid out as .clang-format says; locales: the
+# tests need a locale with a decimal comma (TEST_LOCALE).
 PACKAGES=(
-  cmake g++ clang ninja-build pkg-config
+  cmake g++ clang clang-format ninja-build pkg-config
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libfyaml-dev libarchive-dev zlib1g-dev libre2-dev libunistring-dev

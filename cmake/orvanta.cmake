@@ -130,6 +130,12 @@ function(orvanta_test_entries)
   add_test(NAME layers.EverySpellingIsRead COMMAND ${CMAKE_COMMAND}
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers_test.cmake)
   set_tests_properties(layers.EverySpellingIsRead PROPERTIES TIMEOUT 120 LABELS unit)
+  # Every C++ source as .clang-format lays it out (one clang-format run).
+  find_program(ORVANTA_CLANG_FORMAT NAMES clang-format)
+  add_test(NAME format.ClangFormat COMMAND ${CMAKE_COMMAND}
+    -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCLANG_FORMAT=${ORVANTA_CLANG_FORMAT}
+    -P ${PROJECT_SOURCE_DIR}/cmake/check_format.cmake)
+  set_tests_properties(format.ClangFormat PROPERTIES TIMEOUT 120 LABELS unit)
   orvanta_clang_entry()
 endfunction()
 

@@ -15,10 +15,13 @@
 #include <fstream>
 #include <thread>
 
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta {
 namespace {
+
+using testing::FakeClock;
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;

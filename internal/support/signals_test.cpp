@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "internal/testsupport/fake_clock.h"
+
 namespace orvanta {
 namespace {
+
+using testing::FakeClock;
 
 sighandler_t currentHandler(int signal) {
   struct sigaction now = {};

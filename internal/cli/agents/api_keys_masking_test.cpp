@@ -32,14 +32,18 @@ class APIKeysMaskingTest : public testing::CommandTest {
   // The descriptor, with wait support when asked, and the call's reply; with
   // wait support a poll answers the same reply.
   void onTool(const std::string& body, bool waits = false) {
+    onDescriptor(waits);
+    platform.on("POST", invokePath, FakeReply(200, body));
+    if (waits) platform.on("GET", "/v1/keys/k1", FakeReply(200, body));
+  }
+  // The descriptor alone, for a test that scripts the call's replies itself.
+  void onDescriptor(bool waits = false) {
     std::string wait = waits ? R"(,"wait":{"supported":true,"poll_path":"/v1/keys/{job_id}",)"
                                R"("id_paths":["data.job.id"],"result_paths":["data.keys"]})"
                              : "";
     platform.on("GET", "/v1/tools/" + toolID,
                 FakeReply(200, R"({"data":{"id":")" + toolID +
                                    R"(","execution":{"type":"capability"})" + wait + "}}"));
-    platform.on("POST", invokePath, FakeReply(200, body));
-    if (waits) platform.on("GET", "/v1/keys/k1", FakeReply(200, body));
   }
 };
 
@@ -144,7 +148,7 @@ TEST_F(APIKeysMaskingTest, ErrorRepliesAreMaskedInTheErrorLine) {
   for (const Body& body : bodies) {
     for (const std::vector<std::string>& words : paths) {
       SCOPED_TRACE(::testing::PrintToString(words) + " " + body.sent);
-      onTool(reply);
+      onDescriptor();
       platform.on("POST", invokePath, FakeReply(500, body.sent));
       auto outcome = runCommand(words);
       EXPECT_EQ(outcome.exitStatus, 1);
@@ -158,7 +162,8 @@ TEST_F(APIKeysMaskingTest, ErrorRepliesAreMaskedInTheErrorLine) {
 TEST_F(APIKeysMaskingTest, AFailedPollIsMaskedToo) {
   for (const std::string& poll : {errorReply, std::string("api_key=") + secret}) {
     SCOPED_TRACE(poll);
-    onTool(reply, true);
+    onDescriptor(true);
+    platform.on("POST", invokePath, FakeReply(200, reply));
     platform.on("GET", "/v1/keys/k1", FakeReply(503, poll));
     auto outcome = runCommand({"tool", "call", toolID, "--wait", "--json"});
     EXPECT_EQ(outcome.exitStatus, 1);
@@ -170,7 +175,7 @@ TEST_F(APIKeysMaskingTest, AFailedPollIsMaskedToo) {
 }
 
 TEST_F(APIKeysMaskingTest, RevealShowsTheErrorReplyWhole) {
-  onTool(reply);
+  onDescriptor();
   platform.on("POST", invokePath, FakeReply(500, errorReply));
   auto outcome = runCommand({"supabase", "api-keys", "get", "--project-ref", "r", "--reveal"});
   EXPECT_EQ(outcome.exitStatus, 1);

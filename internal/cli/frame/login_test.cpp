@@ -24,6 +24,7 @@
 namespace orvanta::cli {
 namespace {
 
+using testing::CapturedConsole;
 using testing::FakeClock;
 using namespace std::chrono_literals;
 using orvanta::testing::CLIRunner;
