@@ -123,6 +123,7 @@ Cost bareShell(int runs) {
     orvanta::ProcessSpec spec;
     spec.program = "sh";
     spec.args = {"-c", "true"};
+    spec.env = orvanta::Environment::fromProcess().entries();
     spec.input = R"({"prompt":"hi"})";
     auto run = orvanta::runProcess(spec, orvanta::systemClock());
     if (!run || !run->success()) {

@@ -138,7 +138,7 @@ class AdvancingRunner final : public ProcessRunner {
     return systemProcessRunner().run(spec);
   }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return okStatus();
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
@@ -243,7 +243,7 @@ class ThrowingRunner final : public ProcessRunner {
  public:
   Result<ProcessResult> run(const ProcessSpec&) override { throw std::runtime_error("boom"); }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return okStatus();
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,

@@ -77,7 +77,7 @@ class FakeBuildProcesses final : public ProcessRunner {
 
   Result<ProcessResult> run(const ProcessSpec&) override { return Error("not used"); }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return Error("not used");
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(

@@ -389,7 +389,7 @@ class InterruptedLookup final : public ProcessRunner {
     return result;
   }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return Error("not used");
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
