@@ -142,9 +142,9 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
   QuietConsole console;
   NoBrowser browser;
   auto interrupts = orvanta::Interrupts::create(orvanta::systemClock()).value();
-  orvanta::cli::Context ctx{console,    orvanta::systemClock(),         env,
-                            transport,  orvanta::systemProcessRunner(), browser,
-                            *interrupts};
+  orvanta::cli::Context ctx{console,     orvanta::systemClock(),         env,
+                            transport,   orvanta::systemProcessRunner(), browser,
+                            *interrupts, orvanta::processHeap()};
   orvanta::cli::cliWorker worker;
   worker.ID = "w1";
   orvanta::cli::cliWorkerOffer offer;

@@ -53,7 +53,8 @@ class WorkerLoopTest : public testing::CommandTest {
     auto cancellation = Cancellation::create(clock);
     ASSERT_TRUE(cancellation);
     CancellingClock loopClock(*cancellation, waitsBeforeCancel);
-    Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser, interrupts};
+    Context loopCtx{console, loopClock,  env, platform, systemProcessRunner(),
+                    browser, interrupts, heap};
     cliWorker worker;
     worker.ID = "w1";
     cliWorkerOffer offer;
@@ -154,7 +155,7 @@ class AdvancingRunner final : public ProcessRunner {
 TEST_F(WorkerLoopTest, TheUsageObjectIsSharedWithTheOutput) {
   acceptCompletion();
   AdvancingRunner runner(clock, 1500ms);
-  Context timed{console, clock, env, platform, runner, browser, interrupts};
+  Context timed{console, clock, env, platform, runner, browser, interrupts, heap};
   ASSERT_TRUE(
       execute(timed, commandConfig(R"(printf '{"result":"ok","usage":{"tokens":3}}')"), job()));
   const std::string usage = R"({"pricing_unit":"compute_second","runtime_seconds":1.5,"tokens":3})";
@@ -260,7 +261,7 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   ASSERT_TRUE(cancellation);
   CancellingClock loopClock(*cancellation, 1);
   ThrowingRunner runner;
-  Context throwing{console, loopClock, env, platform, runner, browser, interrupts};
+  Context throwing{console, loopClock, env, platform, runner, browser, interrupts, heap};
   cliWorker worker;
   worker.ID = "w1";
   runWorkerLoop(throwing, cancellation->fd(), worker, cliWorkerOffer{}, commandConfig("cat"));

@@ -30,7 +30,7 @@ class WorkerStartTest : public testing::CommandTest {
     if (waitsBeforeCancel == 0) cancellation->cancel();
     loopClock = std::make_unique<CancellingClock>(*cancellation, waitsBeforeCancel);
     Context cancellable{console, *loopClock, env, platform, systemProcessRunner(),
-                        browser, interrupts};
+                        browser, interrupts, heap};
     return workerStartUntil(cancellable, words, cancellation->fd());
   }
   std::string bodyOf(const std::string& target) const {

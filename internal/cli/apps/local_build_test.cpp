@@ -513,7 +513,7 @@ TEST_F(LocalBuildTest, DeployEndsWhenTheLocalBuildFails) {
 TEST_F(LocalBuildTest, AnInterruptKillsTheProgramRemovesTheDirectoryAndFailsTheBuild) {
   scriptFailure();
   FakeBuildProcesses processes(interrupts.cancellation(), true);
-  Context fake{console, clock, env, platform, processes, browser, interrupts};
+  Context fake{console, clock, env, platform, processes, browser, interrupts, heap};
   auto result = runHandOffIn(fake);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message(), "local build interrupted");
@@ -552,7 +552,7 @@ TEST_F(LocalBuildTest, BuildChildrenGetTheEnvironmentInItsOwnOrder) {
   env.set("API_KEY", "api-key-0123456789");
   scriptFailure();
   FakeBuildProcesses processes(interrupts.cancellation(), false);
-  Context fake{console, clock, env, platform, processes, browser, interrupts};
+  Context fake{console, clock, env, platform, processes, browser, interrupts, heap};
   (void)runHandOffIn(fake);  // the fake builder leaves no output behind
   ASSERT_FALSE(processes.starts.empty());
   std::vector<std::string> expected;
