@@ -154,7 +154,7 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
   config.Command = "true";
   config.Interval = std::chrono::milliseconds(1);
   Stopwatch watch;
-  orvanta::cli::runWorkerLoop(ctx, stop.fd(), worker, offer, config);
+  orvanta::cli::runWorkerLoop(ctx, stop, worker, offer, config);
   return watch.per(jobs);
 }
 

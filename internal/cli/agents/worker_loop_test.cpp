@@ -59,7 +59,7 @@ class WorkerLoopTest : public testing::CommandTest {
     worker.ID = "w1";
     cliWorkerOffer offer;
     offer.Kind = config.Kind;
-    runWorkerLoop(loopCtx, cancellation->fd(), worker, offer, config);
+    runWorkerLoop(loopCtx, *cancellation, worker, offer, config);
   }
 
   static cliWorkerJob job(JSON input = JSON::object()) {
@@ -71,7 +71,8 @@ class WorkerLoopTest : public testing::CommandTest {
   }
 
   Status execute(Context& context, const workerRunConfig& config, const cliWorkerJob& leased) {
-    return executeCLIWorkerJob(context, -1, leased, cliWorkerOffer{}, config);
+    return executeCLIWorkerJob(context, Cancellation::never(clock), leased, cliWorkerOffer{},
+                               config);
   }
   Status execute(const workerRunConfig& config) { return execute(ctx, config, job()); }
 
@@ -264,7 +265,7 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   Context throwing{console, loopClock, env, platform, runner, browser, interrupts, heap};
   cliWorker worker;
   worker.ID = "w1";
-  runWorkerLoop(throwing, cancellation->fd(), worker, cliWorkerOffer{}, commandConfig("cat"));
+  runWorkerLoop(throwing, *cancellation, worker, cliWorkerOffer{}, commandConfig("cat"));
   EXPECT_THAT(requestLines(platform.requests()),
               ElementsAre("POST /v1/workers/w1/heartbeat", "POST /v1/workers/w1/jobs/lease",
                           "POST /v1/worker-jobs/j1/fail", "POST /v1/workers/w1/heartbeat",

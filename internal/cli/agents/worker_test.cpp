@@ -31,7 +31,7 @@ class WorkerStartTest : public testing::CommandTest {
     loopClock = std::make_unique<CancellingClock>(*cancellation, waitsBeforeCancel);
     Context cancellable{console, *loopClock, env, platform, systemProcessRunner(),
                         browser, interrupts, heap};
-    return workerStartUntil(cancellable, words, cancellation->fd());
+    return workerStartUntil(cancellable, words, *cancellation);
   }
   std::string bodyOf(const std::string& target) const {
     for (const auto& r : platform.requests()) {

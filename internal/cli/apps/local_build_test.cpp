@@ -165,7 +165,7 @@ class LocalBuildTest : public testing::CommandTest {
     return runHandOffIn(ctx, reply);
   }
   Result<std::string> runHandOffIn(Context& in, std::string_view reply = kBuildReply) {
-    auto archive = appdeploy::createSourceArchive(project, archives);
+    auto archive = appdeploy::createSourceArchive(project, archives, Cancellation::never(clock));
     if (!archive) return archive.error();
     return runLocalAppBuild(in, reply, archive->Path, project);
   }
