@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto summary = orvanta::appdeploy::createSourceArchive(
-      argv[1], orvanta::temporaryDirectory(orvanta::Environment::fromProcess()));
+      argv[1], orvanta::temporaryDirectory(orvanta::Environment::fromProcess()),
+      orvanta::Cancellation::never(orvanta::systemClock()));
   if (!summary) {
     orvanta::stdioConsole().err("orvanta_bench_pack: " + summary.error().message() + "\n");
     return 1;

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
                             orvanta::curlTransport(),
                             orvanta::systemProcessRunner(),
                             browser,
-                            *interrupts};
+                            *interrupts,
+                            orvanta::processHeap()};
   orvanta::cli::deployUploadTarget upload{"PUT", argv[2], {{"content-type", "application/gzip"}}};
   auto started = std::chrono::steady_clock::now();
   orvanta::Status sent = orvanta::cli::uploadArchive(ctx, upload, argv[1]);

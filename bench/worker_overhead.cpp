@@ -123,6 +123,7 @@ Cost bareShell(int runs) {
     orvanta::ProcessSpec spec;
     spec.program = "sh";
     spec.args = {"-c", "true"};
+    spec.env = orvanta::Environment::fromProcess().entries();
     spec.input = R"({"prompt":"hi"})";
     auto run = orvanta::runProcess(spec, orvanta::systemClock());
     if (!run || !run->success()) {
@@ -141,9 +142,9 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
   QuietConsole console;
   NoBrowser browser;
   auto interrupts = orvanta::Interrupts::create(orvanta::systemClock()).value();
-  orvanta::cli::Context ctx{console,    orvanta::systemClock(),         env,
-                            transport,  orvanta::systemProcessRunner(), browser,
-                            *interrupts};
+  orvanta::cli::Context ctx{console,     orvanta::systemClock(),         env,
+                            transport,   orvanta::systemProcessRunner(), browser,
+                            *interrupts, orvanta::processHeap()};
   orvanta::cli::cliWorker worker;
   worker.ID = "w1";
   orvanta::cli::cliWorkerOffer offer;
@@ -153,7 +154,7 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
   config.Command = "true";
   config.Interval = std::chrono::milliseconds(1);
   Stopwatch watch;
-  orvanta::cli::runWorkerLoop(ctx, stop.fd(), worker, offer, config);
+  orvanta::cli::runWorkerLoop(ctx, stop, worker, offer, config);
   return watch.per(jobs);
 }
 

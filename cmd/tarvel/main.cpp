@@ -10,6 +10,7 @@
 #include "internal/support/clock.h"
 #include "internal/support/console.h"
 #include "internal/support/env.h"
+#include "internal/support/heap.h"
 #include "internal/support/process_runner.h"
 #include "internal/support/signals.h"
 
@@ -46,13 +47,15 @@ int main(int argc, char** argv) {
     if (orvanta::Status installed = (*interrupts)->install(); !installed) {
       return finish(name, installed.error().message());
     }
+    // A run is one command, so a command may shape this process's heap.
     orvanta::cli::Context ctx{orvanta::stdioConsole(),
                               clock,
                               env,
                               orvanta::curlTransport(),
                               processes,
                               browser,
-                              **interrupts};
+                              **interrupts,
+                              orvanta::processHeap()};
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     orvanta::Status status = orvanta::cli::Run(ctx, words);
     orvanta::stdioConsole().flush();

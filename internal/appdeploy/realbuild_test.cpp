@@ -118,8 +118,8 @@ TEST(RealBuild, OpenNextFixtureBuildsIntoAnArtifact) {
 
   orvanta::testing::TempDir project;
   fs::copy(ORVANTA_REALBUILD_FIXTURE, project.path(), fs::copy_options::recursive);
-  auto archive =
-      createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()));
+  auto archive = createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()),
+                                     Cancellation::never(systemClock()));
   ASSERT_TRUE(archive.ok()) << archive.error().message();
 
   auto workspace = LocalBuildWorkspace::create(temporaryDirectory(Environment::fromProcess()));

@@ -112,7 +112,8 @@ class RunnerTest : public ::testing::Test {
   Result<BuildRunResult> runBuild(const std::vector<std::string>& extraEnv = {},
                                   const BuildRunOptions& options = {}) {
     auto archive =
-        createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()));
+        createSourceArchive(project.path(), temporaryDirectory(Environment::fromProcess()),
+                            Cancellation::never(systemClock()));
     if (!archive) return archive.error();
     archivePath = archive->Path;
     runner.Environment = env;

@@ -29,9 +29,10 @@ constexpr std::array<std::string_view, 10> kTopLevelIgnored{
 constexpr std::array<std::string_view, 4> kNamesIgnored{".env", ".DS_Store", "tarvel-source.tar.gz",
                                                         ".dev.vars"};
 
-Status packProject(const std::string& projectDir, TarGzFile& archive, int& files, int cancelFd) {
+Status packProject(const std::string& projectDir, TarGzFile& archive, int& files,
+                   const Cancellation& cancel) {
   return walkTree(projectDir, [&](const WalkEntry& entry) -> Result<WalkStep> {
-    if (isReadableNow(cancelFd)) return Error("interrupted");
+    if (cancel.cancelled()) return Error("interrupted");
     if (entry.relativePath == ".") return WalkStep::proceed;
     if (shouldIgnoreDeployPath(entry.relativePath)) {
       return entry.isDirectory() ? WalkStep::skipDirectory : WalkStep::proceed;
@@ -95,7 +96,7 @@ bool shouldIgnoreDeployPath(std::string_view relativePath) {
 }
 
 Result<archiveSummary> createSourceArchive(const std::string& projectDir,
-                                           const std::string& tempDir, int cancelFd) {
+                                           const std::string& tempDir, const Cancellation& cancel) {
   struct stat info {};
   if (::stat(projectDir.c_str(), &info) != 0) return systemError("stat", projectDir, errno);
   if (!S_ISDIR(info.st_mode)) return Error(projectDir + " is not a directory");
@@ -108,7 +109,7 @@ Result<archiveSummary> createSourceArchive(const std::string& projectDir,
   Status result;
   {
     TarGzFile archive(file.fd(), file.path());
-    Status walked = packProject(projectDir, archive, summary.Files, cancelFd);
+    Status walked = packProject(projectDir, archive, summary.Files, cancel);
     Status finished = archive.finish();
     result = walked ? finished : walked;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "internal/support/cancellation.h"
 #include "internal/support/error.h"
 
 namespace orvanta::appdeploy {
@@ -34,9 +35,9 @@ bool shouldIgnoreDeployPath(std::string_view relativePath);
 // not read. The archive is made in `tempDir` (the system's temporary
 // directory); on any failure no file is left behind. The archive belongs to
 // the caller, which removes it when the command ends (deploy holds it as a
-// TemporaryFile). Once `cancelFd` (-1: none) turns readable the packing
-// stops with the error "interrupted".
+// TemporaryFile). Once the switch of `cancel` is thrown the packing stops
+// with the error "interrupted".
 Result<archiveSummary> createSourceArchive(const std::string& projectDir,
-                                           const std::string& tempDir, int cancelFd = -1);
+                                           const std::string& tempDir, const Cancellation& cancel);
 
 }  // namespace orvanta::appdeploy

@@ -9,11 +9,13 @@
 
 #include "internal/support/crypto.h"
 #include "internal/testsupport/archive_fixtures.h"
+#include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {
 namespace {
 
+using orvanta::testing::FakeClock;
 using orvanta::testing::TempDir;
 
 void setModificationTime(const std::string& path, time_t seconds, long nanos) {
@@ -26,7 +28,7 @@ void setModificationTime(const std::string& path, time_t seconds, long nanos) {
 class SourceArchiveTest : public ::testing::Test {
  protected:
   Result<archiveSummary> pack(const std::string& dir) const {
-    return createSourceArchive(dir, tempDir_);
+    return createSourceArchive(dir, tempDir_, Cancellation::never(clock_));
   }
 
   std::vector<std::string> temporaryFiles() const { return testing::treeListing(temp_.path()); }
@@ -34,6 +36,7 @@ class SourceArchiveTest : public ::testing::Test {
   TempDir project_;
   TempDir temp_;
   std::string tempDir_ = temp_.path();
+  mutable FakeClock clock_;
 };
 
 TEST(ShouldIgnoreDeployPath, AppliesTheIgnoreRules) {
@@ -233,11 +236,23 @@ TEST_F(SourceArchiveTest, RefusesMissingAndNonDirectoryProjects) {
             "stat " + (project_ / "nope") + ": No such file or directory");
   EXPECT_TRUE(temporaryFiles().empty());
 
-  auto noTemp = createSourceArchive(project_.path(), project_ / "missing-temp");
+  auto noTemp =
+      createSourceArchive(project_.path(), project_ / "missing-temp", Cancellation::never(clock_));
   ASSERT_FALSE(noTemp);
   EXPECT_EQ(
       noTemp.error().message().rfind("create temporary file " + (project_ / "missing-temp"), 0), 0u)
       << noTemp.error().message();
+}
+
+TEST_F(SourceArchiveTest, AThrownSwitchStopsThePackingAndLeavesNothing) {
+  testing::writeBytes(project_ / "a.txt", "a");
+  auto cancel = Cancellation::create(clock_);
+  ASSERT_TRUE(cancel);
+  cancel->cancel();
+  auto packed = createSourceArchive(project_.path(), tempDir_, *cancel);
+  ASSERT_FALSE(packed);
+  EXPECT_EQ(packed.error().message(), "interrupted");
+  EXPECT_TRUE(temporaryFiles().empty());
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include "internal/dynamicservice/site.h"
 #include "internal/dynamicservice/validate.h"
 #include "internal/support/files.h"
+#include "internal/testsupport/recording_heap.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::dynamicservice {
 namespace {
 
+using orvanta::testing::RecordingHeap;
 using orvanta::testing::TempDir;
 
 std::string decodeError(std::string_view bytes, std::string_view name) {
@@ -195,7 +197,8 @@ TEST(DecodeManifest, TextThatWouldStallTheParserFailsAtOnceInBothReaders) {
   }
   TempDir dir;
   ASSERT_TRUE(writeFileAtomic(dir / "service.yaml", cases[2].first, 0644));
-  auto loaded = LoadManifestFile(dir.path());
+  RecordingHeap heap;
+  auto loaded = LoadManifestFile(dir.path(), heap);
   EXPECT_EQ(loaded ? "" : loaded.error().message(), "decode YAML manifest: " + cases[2].second);
   EXPECT_TRUE(
       DecodeManifest("\xef\xbb\xbf%YAML 1.2\n%TAG !e! tag:example.com,2000:\n---\n"
@@ -254,7 +257,8 @@ TEST(LoadManifestFile, DecodesByTheNameFoundAndKeepsTheBytes) {
   ASSERT_TRUE(writeFileAtomic(dir / "manifest.JSON", R"({"name":"n"})", 0644));
   ASSERT_TRUE(writeFileAtomic(dir / "service.txt", "name: t\n", 0644));
 
-  auto loaded = LoadManifestFile(dir / "svc");
+  RecordingHeap heap;
+  auto loaded = LoadManifestFile(dir / "svc", heap);
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded->path, dir / "svc/service.json");
   EXPECT_EQ(loaded->bytes, bytes);
@@ -265,12 +269,13 @@ TEST(LoadManifestFile, DecodesByTheNameFoundAndKeepsTheBytes) {
             "2024cea36126b2db2b05d6d9b64b348c4e72d1936a1b2840e6249da15fd256c6");
   EXPECT_EQ(ValidateManifestFile(dir / "nope").status.error().message(),
             "stat manifest path: stat " + dir / "nope" + ": No such file or directory");
-  EXPECT_EQ(LoadManifestFile(dir / "manifest.JSON")->manifest.name, "n");
-  EXPECT_EQ(LoadManifestFile(dir / "service.txt")->manifest.name, "t");
+  EXPECT_EQ(LoadManifestFile(dir / "manifest.JSON", heap)->manifest.name, "n");
+  EXPECT_EQ(LoadManifestFile(dir / "service.txt", heap)->manifest.name, "t");
+  EXPECT_TRUE(heap.reserved.empty());  // small files leave the heap alone
 }
 
-// Past a megabyte the loader first makes the heap ready for the records;
-// the manifest reads the same, in both forms.
+// Past a megabyte the loader first asks the heap to make ready for the
+// records; the manifest reads the same, in both forms.
 TEST(LoadManifestFile, ALargeManifestReadsWhole) {
   TempDir dir;
   std::string yaml = "id: big\noperations:\n";
@@ -288,8 +293,10 @@ TEST(LoadManifestFile, ALargeManifestReadsWhole) {
     const std::size_t megabyte = std::size_t{1} << 20;
     const std::string padding(megabyte + 1 - std::min(bytes.size(), megabyte), '\n');
     ASSERT_TRUE(writeFileAtomic(dir / name, bytes + padding, 0644));
-    auto loaded = LoadManifestFile(dir / name);
+    RecordingHeap heap;
+    auto loaded = LoadManifestFile(dir / name, heap);
     ASSERT_TRUE(loaded) << name << ": " << loaded.error().message();
+    EXPECT_EQ(heap.reserved, std::vector<std::size_t>{8 * (bytes.size() + padding.size())});
     ASSERT_EQ(loaded->manifest.operations.size(), std::size_t{count}) << name;
     EXPECT_EQ(loaded->manifest.operations.back().id, "op-5999");
     EXPECT_EQ(loaded->manifest.operations[7].input_schema["properties"]["a"]["type"], "string");
@@ -300,7 +307,8 @@ TEST(LoadManifestFile, AFifoIsRefusedWithoutWaiting) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "svc").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo((dir / "svc/service.yaml").c_str(), 0644), 0);
-  auto loaded = LoadManifestFile(dir / "svc");
+  RecordingHeap heap;
+  auto loaded = LoadManifestFile(dir / "svc", heap);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().message(),
             "read manifest: read " + dir / "svc/service.yaml" + ": not a regular file");

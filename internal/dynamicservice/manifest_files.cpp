@@ -85,10 +85,10 @@ Result<ManifestFile> ReadManifestFile(std::string_view path) {
   return file;
 }
 
-Result<LoadedManifest> LoadManifestFile(std::string_view path) {
+Result<LoadedManifest> LoadManifestFile(std::string_view path, Heap& heap) {
   ORV_ASSIGN_OR_RETURN(ManifestFile file, ReadManifestFile(path));
   // A large manifest's records take several times its size in small blocks.
-  if (file.bytes.size() >= largeManifestBytes) reserveHeap(8 * file.bytes.size());
+  if (file.bytes.size() >= largeManifestBytes) heap.reserve(8 * file.bytes.size());
   LoadedManifest loaded{std::move(file), {}};
   ORV_ASSIGN_OR_RETURN(loaded.manifest, DecodeManifest(loaded.bytes, loaded.path));
   return loaded;

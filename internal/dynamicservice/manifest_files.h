@@ -8,6 +8,7 @@
 
 #include "internal/dynamicservice/manifest.h"
 #include "internal/support/error.h"
+#include "internal/support/heap.h"
 #include "internal/support/json_record_scan.h"
 
 namespace orvanta::dynamicservice {
@@ -42,8 +43,9 @@ struct LoadedManifest : ManifestFile {
 };
 
 // ResolveManifestPath, a bounded read of the regular file, DecodeManifest
-// by the name the file was found under.
-Result<LoadedManifest> LoadManifestFile(std::string_view path);
+// by the name the file was found under. Before a file of a megabyte or more
+// is decoded, `heap` is asked to reserve eight times its size.
+Result<LoadedManifest> LoadManifestFile(std::string_view path, Heap& heap);
 
 // Shared with the site manifest: the path's entry, or an error naming it.
 Result<bool> isDirectoryPath(const std::string& path, std::string_view what);

@@ -11,6 +11,7 @@
 #endif
 
 namespace orvanta {
+namespace {
 
 void reserveHeap(std::size_t bytes) {
 #if defined(__GLIBC__)
@@ -35,6 +36,18 @@ void reserveHeap(std::size_t bytes) {
 #else
   (void)bytes;
 #endif
+}
+
+class ProcessHeap final : public Heap {
+ public:
+  void reserve(std::size_t bytes) override { reserveHeap(bytes); }
+};
+
+}  // namespace
+
+Heap& processHeap() {
+  static ProcessHeap heap;
+  return heap;
 }
 
 }  // namespace orvanta

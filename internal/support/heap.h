@@ -5,15 +5,23 @@
 // huge pages, it faults 2 MiB at a time where the kernel offers them.
 // Process-wide: from then on large blocks also come from the heap and freed
 // memory stays with the process until it exits, which suits a command that
-// runs once.
+// runs once. So whether a run may shape the heap is the entry point's
+// choice: it hands the commands this process's heap, tests hand a fake.
 #pragma once
 
 #include <cstddef>
 
 namespace orvanta {
 
-// Grows the heap by about `bytes` (at most 1 GiB), untouched; later calls do
-// nothing. Nothing changes where the C library is not glibc.
-void reserveHeap(std::size_t bytes);
+class Heap {
+ public:
+  virtual ~Heap() = default;
+  // Grows the heap by about `bytes` (at most 1 GiB), untouched; later calls
+  // do nothing.
+  virtual void reserve(std::size_t bytes) = 0;
+};
+
+// This process's heap. Nothing changes where the C library is not glibc.
+Heap& processHeap();
 
 }  // namespace orvanta

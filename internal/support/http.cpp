@@ -296,15 +296,19 @@ std::string firstSet(const Environment& env, std::initializer_list<const char*> 
 }
 
 // The proxy settings curl would take from the environment, taken from the
-// given one instead. Like curl, plain http ignores HTTP_PROXY in upper case.
-void setProxy(const CurlLibrary& lib, CURL* curl, const RequestURL& url, const Environment& env) {
-  bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
-  std::string proxy =
-      https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(env, {"http_proxy"});
-  if (proxy.empty()) proxy = firstSet(env, {"all_proxy", "ALL_PROXY"});
+// given one instead; both options are always set, so curl never reads this
+// process's environment. Like curl, plain http ignores HTTP_PROXY in upper
+// case. Without an environment, or for a loopback host, there is no proxy.
+void setProxy(const CurlLibrary& lib, CURL* curl, const RequestURL& url, const Environment* env) {
+  std::string proxy, noProxy;
+  if (env != nullptr && !isLoopbackHost(url.host)) {
+    bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
+    proxy = https ? firstSet(*env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(*env, {"http_proxy"});
+    if (proxy.empty()) proxy = firstSet(*env, {"all_proxy", "ALL_PROXY"});
+    noProxy = firstSet(*env, {"no_proxy", "NO_PROXY"});
+  }
   lib.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-  std::string noProxy = firstSet(env, {"no_proxy", "NO_PROXY"});
-  if (!noProxy.empty()) lib.easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+  lib.easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
 }
 
 void setConnection(const CurlLibrary& lib, CURL* curl, const RequestURL& url, Duration timeout,
@@ -316,7 +320,6 @@ void setConnection(const CurlLibrary& lib, CURL* curl, const RequestURL& url, Du
   lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   lib.easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-  if (isLoopbackHost(url.host)) lib.easy_setopt(curl, CURLOPT_PROXY, "");
   lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   if (timeout.count() > 0) lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(timeout));
   lib.easy_setopt(curl, CURLOPT_USERAGENT, userAgent().c_str());
@@ -489,9 +492,7 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   transfer.cutLongReply = exchange.cutLongReply;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(lib, curl.get(), *url, exchange.timeout, errorBuffer);
-  if (exchange.proxyEnvironment != nullptr && !isLoopbackHost(url->host)) {
-    setProxy(lib, curl.get(), *url, *exchange.proxyEnvironment);
-  }
+  setProxy(lib, curl.get(), *url, exchange.proxyEnvironment);
   setMethod(lib, curl.get(), exchange.method, exchange.body.has_value());
   setBody(lib, curl.get(), exchange.method, exchange.body, transfer);
   lib.easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());

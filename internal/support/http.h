@@ -50,8 +50,9 @@ struct HTTPExchange {
   std::size_t maxReplyBytes = 0;
   bool cutLongReply = false;
   // Where proxy settings come from (http_proxy, https_proxy, all_proxy,
-  // no_proxy and their upper-case forms, as curl reads them); nullptr: this
-  // process's environment. Loopback destinations never use a proxy.
+  // no_proxy and their upper-case forms, as curl reads them); nullptr: no
+  // proxy. Never this process's own environment: a command passes its
+  // Context's. Loopback destinations never use a proxy.
   const Environment* proxyEnvironment = nullptr;
   // A descriptor that turns readable when the exchange is to be given up (a
   // signal's cancellation): nothing is sent when it is readable already, and

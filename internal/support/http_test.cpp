@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "internal/support/build_settings.h"
 #include "internal/support/cancellation.h"
+#include "internal/support/env.h"
 #include "internal/support/files.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/temp_dir.h"
@@ -296,6 +299,57 @@ TEST_F(HTTPSendTest, HeadAndCustomMethods) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].method, "HEAD");
   EXPECT_EQ(sent[1].method, "OPTIONS");
+}
+
+// Sets a variable of this process's environment for the life of the object.
+class ProcessVariable {
+ public:
+  ProcessVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ProcessVariable() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// The proxy settings are the exchange's own environment's: without one the
+// exchange goes straight to the host, and this process's http_proxy and
+// no_proxy never count. 0.0.0.0 reaches this machine without being a
+// loopback name, which would never be proxied.
+TEST_F(HTTPSendTest, ProxySettingsComeOnlyFromTheExchangesEnvironment) {
+  FakePlatform proxy;
+  proxy.on("GET", "http://*", FakeReply{200, "proxied"});
+  platform.on("GET", "/x", FakeReply{200, "direct"});
+  HTTPExchange e = exchange("GET", "/x");
+  e.url = "http://0.0.0.0:" + std::to_string(platform.port()) + "/x";
+  Environment viaProxy;
+  viaProxy.set("http_proxy", proxy.baseURL());
+  struct Case {
+    const char* processName;
+    std::string processValue;
+    const Environment* exchangeEnvironment;
+    const char* body;
+  } cases[] = {
+      {"http_proxy", proxy.baseURL(), nullptr, "direct"},
+      {"no_proxy", "*", &viaProxy, "proxied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.processName);
+    ProcessVariable set(c.processName, c.processValue);
+    e.proxyEnvironment = c.exchangeEnvironment;
+    auto reply = httpSend(e);
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(reply->body, c.body);
+  }
 }
 
 TEST_F(HTTPSendTest, ACancelDescriptorAbortsTheExchange) {

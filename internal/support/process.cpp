@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -305,10 +304,6 @@ class ChildRun {
   ProcessResult result_;
 };
 
-SpawnRequest spawnRequestOf(const ProcessSpec& spec) {
-  return SpawnRequest{spec.program, spec.args, spec.dir, spec.env ? &*spec.env : nullptr};
-}
-
 Result<SpawnPlan> makePlan(const ProcessSpec& spec) {
   SpawnPlan plan;
   if (spec.input) {
@@ -335,28 +330,10 @@ const char* outputStreamName(OutputStream stream) {
   return stream == OutputStream::stdoutStream ? "stdout" : "stderr";
 }
 
-// Where a program name is looked up: the PATH of the child's own
-// environment when it has one, else ours.
-static std::string childSearchPath(const ProcessSpec& spec) {
-  if (spec.env) {
-    for (const std::string& entry : *spec.env) {
-      if (entry.compare(0, 5, "PATH=") == 0) return entry.substr(5);
-    }
-  }
-  const char* inherited = std::getenv("PATH");
-  return inherited ? inherited : "";
-}
-
-Result<std::string> lookPath(std::string_view program, std::string_view searchPath) {
-  return lookPathIn(program, searchPath);
-}
-
 Result<ProcessResult> runProcess(const ProcessSpec& spec, Clock& clock) {
-  auto path = lookPath(spec.program, childSearchPath(spec));
-  if (!path) return path.error();
   auto plan = makePlan(spec);
   if (!plan) return plan.error();
-  auto pid = spawnChild(*path, spawnRequestOf(spec), *plan);
+  auto pid = spawnChild(SpawnRequest{spec.program, spec.args, spec.dir, spec.env}, *plan);
   if (!pid) return pid.error();
   if (spec.onStarted) spec.onStarted(static_cast<int>(*pid));
   // Our copies of the child's ends must go, or the output pipes never end.
@@ -381,17 +358,10 @@ std::string describeExit(const ProcessResult& result) {
 }
 
 Status startDetached(const std::string& program, const std::vector<std::string>& args,
-                     const std::optional<std::vector<std::string>>& env) {
-  ProcessSpec spec;
-  spec.program = program;
-  spec.args = args;
-  spec.env = env;
-  spec.captureStdout = false;
-  spec.captureStderr = false;
-  auto path = lookPath(spec.program, childSearchPath(spec));
-  if (!path) return path.error();
+                     const std::vector<std::string>& env) {
+  const std::string ourDirectory;
   SpawnPlan noPipes;
-  auto pid = spawnChild(*path, spawnRequestOf(spec), noPipes);
+  auto pid = spawnChild(SpawnRequest{program, args, ourDirectory, env}, noPipes);
   if (!pid) return pid.error();
   pid_t child = *pid;
   std::thread([child] {

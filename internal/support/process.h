@@ -34,14 +34,16 @@ const char* outputStreamName(OutputStream stream);
 using LineCallback = std::function<void(OutputStream stream, std::string_view line)>;
 
 struct ProcessSpec {
-  // A name without "/" is looked up on PATH (absolute entries only); a name
-  // with "/" is used as given (relative to `dir` when it is relative).
+  // A name without "/" is looked up on the PATH of `env` (absolute entries
+  // only); a name with "/" is used as given (relative to `dir` when it is
+  // relative).
   std::string program;
   std::vector<std::string> args;  // after the program name
   std::string dir;                // working directory; empty: ours
 
-  // "NAME=value" entries; nullopt: this process's environment.
-  std::optional<std::vector<std::string>> env;
+  // The child's whole environment, "NAME=value" entries: nothing of this
+  // process's own reaches the child unless it is listed here.
+  std::vector<std::string> env;
 
   // Contents fed to standard input, then closed; nullopt: /dev/null.
   std::optional<std::string> input;
@@ -113,15 +115,11 @@ Result<ProcessResult> runProcess(const ProcessSpec& spec, Clock& clock);
 // The exit as text: "exit status 2", "signal: killed", "signal: terminated".
 std::string describeExit(const ProcessResult& result);
 
-// The path of a program name as runProcess would run it, searched in the
-// directories of `searchPath` (a PATH value), or the "executable file not
-// found" error.
-Result<std::string> lookPath(std::string_view program, std::string_view searchPath);
-
 // Starts a child that is never waited for by the caller: standard streams on
 // /dev/null, own process group, reaped in the background so no zombie stays.
+// The program is found and `env` is taken as ProcessSpec's are.
 Status startDetached(const std::string& program, const std::vector<std::string>& args,
-                     const std::optional<std::vector<std::string>>& env = std::nullopt);
+                     const std::vector<std::string>& env);
 
 // ---------------------------------------------------------------------------
 // Streamed children: each output pipe is read by a thread of its own and a
@@ -129,8 +127,7 @@ Status startDetached(const std::string& program, const std::vector<std::string>&
 // for each of them. The build steps of a local app build run this way.
 
 struct StreamedProcessSpec {
-  // Looked up like ProcessSpec::program, but on the PATH of `env` when it
-  // has one.
+  // Looked up like ProcessSpec::program, on the PATH of `env`.
   std::string program;
   std::vector<std::string> args;
   std::string dir;               // working directory; empty: ours

@@ -8,7 +8,7 @@ Result<ProcessResult> ChildProcessRunner::run(const ProcessSpec& spec) {
 
 Status ChildProcessRunner::startDetached(const std::string& program,
                                          const std::vector<std::string>& args,
-                                         const std::optional<std::vector<std::string>>& env) {
+                                         const std::vector<std::string>& env) {
   return orvanta::startDetached(program, args, env);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ class ProcessRunner {
   virtual ~ProcessRunner() = default;
   virtual Result<ProcessResult> run(const ProcessSpec& spec) = 0;
   virtual Status startDetached(const std::string& program, const std::vector<std::string>& args,
-                               const std::optional<std::vector<std::string>>& env) = 0;
+                               const std::vector<std::string>& env) = 0;
   // A child whose output the receiver takes line by line while the caller
   // waits (StreamedProcess::start).
   virtual Result<std::unique_ptr<StreamedChild>> startStreamed(
@@ -32,7 +31,7 @@ class ChildProcessRunner final : public ProcessRunner {
   explicit ChildProcessRunner(Clock& clock) : clock_(clock) {}
   Result<ProcessResult> run(const ProcessSpec& spec) override;
   Status startDetached(const std::string& program, const std::vector<std::string>& args,
-                       const std::optional<std::vector<std::string>>& env) override;
+                       const std::vector<std::string>& env) override;
   Result<std::unique_ptr<StreamedChild>> startStreamed(
       const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver) override;
 

@@ -28,10 +28,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+const std::vector<std::string> systemPath = {"PATH=/usr/bin:/bin"};
+
 ProcessSpec shell(const std::string& script) {
   ProcessSpec spec;
   spec.program = "sh";
   spec.args = {"-c", script};
+  spec.env = systemPath;
   return spec;
 }
 
@@ -146,6 +149,7 @@ TEST(ProcessRun, DeadlineKillsTheWholeGroup) {
   ProcessSpec plainSleep;
   plainSleep.program = "sleep";
   plainSleep.args = {"60"};
+  plainSleep.env = systemPath;
   for (ProcessSpec spec : {shell("sleep 60 & sleep 60"), plainSleep}) {
     SCOPED_TRACE(spec.program);
     FakeClock clock;
@@ -402,8 +406,9 @@ TEST(ProcessRun, WorkingDirectoryAndExplicitEnvironment) {
   ScriptDir dir;
   ProcessSpec spec = shell("pwd; echo \"[$FOO][$HOME]\"");
   spec.dir = dir.path();
-  spec.env = std::vector<std::string>{"FOO=bar"};
+  spec.env = std::vector<std::string>{"FOO=bar", "PATH=/usr/bin:/bin"};
   ProcessResult r = mustRun(spec);
+  // Nothing of this process's environment (HOME) reached the child.
   EXPECT_EQ(r.stdoutText, std::filesystem::canonical(dir.path()).string() + "\n[bar][]\n");
 }
 
@@ -470,6 +475,14 @@ TEST(ProcessLookup, UsesThePathOfTheChildsEnvironment) {
   EXPECT_EQ(mustRun(spec).stdoutText, "found\n");
   spec.env = std::vector<std::string>{"PATH=/nonexistent"};
   EXPECT_FALSE(runProcess(spec, systemClock()).ok());
+
+  // Without a PATH of its own nothing is found, whatever this process's PATH.
+  spec.program = "sh";
+  spec.env = std::vector<std::string>{"FOO=bar"};
+  auto r = runProcess(spec, systemClock());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message(), "exec: \"sh\": executable file not found in $PATH");
+  EXPECT_FALSE(startDetached("sh", {"-c", "true"}, spec.env).ok());
 }
 
 TEST(ProcessLookup, RelativeProgramResolvesAgainstTheWorkingDirectory) {
@@ -488,7 +501,7 @@ TEST(ProcessDetached, StartsWithoutWaitingAndLeavesNoZombie) {
       "opener", "printf '%s|' \"$@\" > " + record + ".tmp; echo $$ >> " + record + ".tmp; mv " +
                     record + ".tmp " + record + "; echo chatter; echo noise >&2");
   auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(startDetached(script, {"https://x.test/a b", "two"}).ok());
+  ASSERT_TRUE(startDetached(script, {"https://x.test/a b", "two"}, systemPath).ok());
   EXPECT_LT(secondsSince(start), 30.0);
 
   std::string text;

@@ -9,8 +9,7 @@
 
 #include <cctype>
 #include <cstring>
-
-extern char** environ;
+#include <string_view>
 
 namespace orvanta::spawn_detail {
 namespace {
@@ -19,6 +18,32 @@ bool isExecutableFile(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string_view searchPathOf(const std::vector<std::string>& env) {
+  for (const std::string& entry : env) {
+    if (entry.starts_with("PATH=")) return std::string_view(entry).substr(5);
+  }
+  return {};
+}
+
+// The program as found on the directories of `pathList` (a PATH value); a
+// name with "/" is returned as given.
+Result<std::string> lookPath(const std::string& program, std::string_view pathList) {
+  if (program.empty()) return Error("exec: no command");
+  if (program.find('/') != std::string::npos) return program;
+  std::size_t start = 0;
+  while (start <= pathList.size()) {
+    std::size_t end = pathList.find(':', start);
+    if (end == std::string_view::npos) end = pathList.size();
+    std::string dir(pathList.substr(start, end - start));
+    start = end + 1;
+    // An empty or relative entry would run a file from the current directory.
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string candidate = dir + "/" + program;
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return Error("exec: \"" + program + "\": executable file not found in $PATH");
 }
 
 }  // namespace
@@ -91,7 +116,8 @@ class SpawnSettings {
 
 }  // namespace
 
-Result<pid_t> spawnChild(const std::string& path, const SpawnRequest& spec, const SpawnPlan& plan) {
+Result<pid_t> spawnChild(const SpawnRequest& spec, const SpawnPlan& plan) {
+  ORV_ASSIGN_OR_RETURN(std::string path, lookPath(spec.program, searchPathOf(spec.env)));
   SpawnSettings settings;
   int rc = settings.stream(0, plan.in, true);
   if (rc == 0) rc = settings.stream(1, plan.out, false);
@@ -106,38 +132,16 @@ Result<pid_t> spawnChild(const std::string& path, const SpawnRequest& spec, cons
   for (auto& a : argvTexts) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> envTexts;
+  std::vector<std::string> envTexts = spec.env;
   std::vector<char*> envp;
-  char** envArg = environ;
-  if (spec.env != nullptr) {
-    envTexts = *spec.env;
-    for (auto& e : envTexts) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    envArg = envp.data();
-  }
+  for (auto& e : envTexts) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t pid = -1;
-  rc = ::posix_spawn(&pid, path.c_str(), settings.actions(), settings.attr(), argv.data(), envArg);
+  rc = ::posix_spawn(&pid, path.c_str(), settings.actions(), settings.attr(), argv.data(),
+                     envp.data());
   if (rc != 0) return Error("fork/exec " + spec.program + ": " + errnoText(rc));
   return pid;
-}
-
-Result<std::string> lookPathIn(std::string_view program, std::string_view pathList) {
-  if (program.empty()) return Error("exec: no command");
-  std::string name(program);
-  if (name.find('/') != std::string::npos) return name;
-  std::size_t start = 0;
-  while (start <= pathList.size()) {
-    std::size_t end = pathList.find(':', start);
-    if (end == std::string_view::npos) end = pathList.size();
-    std::string dir(pathList.substr(start, end - start));
-    start = end + 1;
-    // An empty or relative entry would run a file from the current directory.
-    if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = dir + "/" + name;
-    if (isExecutableFile(candidate)) return candidate;
-  }
-  return Error("exec: \"" + name + "\": executable file not found in $PATH");
 }
 
 }  // namespace orvanta::spawn_detail

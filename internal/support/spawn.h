@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,21 +36,20 @@ struct SpawnPlan {
 };
 
 struct SpawnRequest {
-  std::string program;  // as the caller named it, for error texts and argv[0]
-  std::vector<std::string> args;
-  std::string dir;                                // empty: ours
-  const std::vector<std::string>* env = nullptr;  // null: this process's environment
+  // As the caller named it, for error texts and argv[0]. A name without "/"
+  // is looked up on the PATH of `env` (empty and relative entries are never
+  // used); a name with "/" is used as given.
+  const std::string& program;
+  const std::vector<std::string>& args;
+  const std::string& dir;               // empty: ours
+  const std::vector<std::string>& env;  // the child's whole environment, "NAME=value"
 };
 
-// The path of `program` as found on the directories of `pathList` (a PATH
-// value; empty and relative entries are never used); a name with "/" is
-// returned as given.
-Result<std::string> lookPathIn(std::string_view program, std::string_view pathList);
-
-// Starts `path` with the request's arguments, directory and environment, in a
-// process group of its own, with default signal dispositions and no
-// descriptor of ours but the three standard ones.
-Result<pid_t> spawnChild(const std::string& path, const SpawnRequest& request,
-                         const SpawnPlan& plan);
+// Finds the program and starts it with the request's arguments, directory
+// and environment, in a process group of its own, with default signal
+// dispositions and no descriptor of ours but the three standard ones.
+// Errors: `exec: "npm": executable file not found in $PATH`,
+// `fork/exec ./x: permission denied` and the like.
+Result<pid_t> spawnChild(const SpawnRequest& request, const SpawnPlan& plan);
 
 }  // namespace orvanta::spawn_detail

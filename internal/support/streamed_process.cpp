@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "internal/support/env.h"
 #include "internal/support/process.h"
 #include "internal/support/spawn.h"
 
@@ -46,14 +44,6 @@ struct StreamedProcess::Shared {
 namespace {
 
 using Shared = StreamedProcess::Shared;
-
-std::string pathOf(const std::vector<std::string>& env) {
-  for (const auto& entry : env) {
-    if (entry.rfind("PATH=", 0) == 0) return entry.substr(5);
-  }
-  const char* inherited = std::getenv("PATH");  // the child inherits ours then
-  return inherited ? inherited : "";
-}
 
 ChildExit exitFromStatus(int status) {
   ChildExit exit;
@@ -224,15 +214,14 @@ StreamedProcess::StreamedProcess(std::shared_ptr<Shared> shared, Clock& clock)
 
 Result<std::unique_ptr<StreamedProcess>> StreamedProcess::start(
     const StreamedProcessSpec& spec, std::shared_ptr<StreamReceiver> receiver, Clock& clock) {
-  ORV_ASSIGN_OR_RETURN(std::string path, lookPathIn(spec.program, pathOf(spec.env)));
   ORV_ASSIGN_OR_RETURN(PipePair stop, makePipe());
   ORV_ASSIGN_OR_RETURN(PipePair exited, makePipe());
   ORV_ASSIGN_OR_RETURN(PipePair readerDone, makePipe());
   SpawnPlan plan;
   ORV_ASSIGN_OR_RETURN(plan.out, makePipe());
   ORV_ASSIGN_OR_RETURN(plan.err, makePipe());
-  SpawnRequest request{spec.program, spec.args, spec.dir, &spec.env};
-  ORV_ASSIGN_OR_RETURN(pid_t pid, spawnChild(path, request, plan));
+  SpawnRequest request{spec.program, spec.args, spec.dir, spec.env};
+  ORV_ASSIGN_OR_RETURN(pid_t pid, spawnChild(request, plan));
   // Our copies of the child's ends must go, or the pipes never end.
   plan.out->write.reset();
   plan.err->write.reset();

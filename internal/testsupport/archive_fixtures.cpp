@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "internal/appdeploy/tar.h"
+#include "internal/support/env.h"
 #include "internal/support/error.h"
 #include "internal/support/process.h"
 
@@ -138,6 +139,7 @@ std::string runTool(const std::vector<std::string>& words, const std::string& di
   spec.program = words.front();
   spec.args.assign(words.begin() + 1, words.end());
   spec.dir = dir;
+  spec.env = Environment::fromProcess().entries();
   auto result = runProcess(spec, systemClock());
   EXPECT_TRUE(result) << words.front();
   if (!result) return "";

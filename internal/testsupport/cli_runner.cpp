@@ -35,8 +35,7 @@ ProcessSpec runSpec(const std::string& program, const std::string& dir,
   spec.program = program;
   spec.args = words;
   spec.dir = dir;
-  spec.env.emplace();
-  for (const auto& [name, value] : env) spec.env->push_back(name + "=" + value);
+  for (const auto& [name, value] : env) spec.env.push_back(name + "=" + value);
   spec.input = stdinText;
   spec.timeout = timeout;
   return spec;

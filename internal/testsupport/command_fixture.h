@@ -1,5 +1,5 @@
 // Command tests: a Context of fakes. The console is captured, the clock is
-// fake, the browser only records, and the environment is a map of its own:
+// fake, the browser and the heap only record, and the environment is a map of its own:
 // HOME and XDG_CONFIG_HOME in a fresh temporary directory, the platform's
 // base URL, a test key, and this process's PATH (so real child programs can
 // run). The platform is in memory (CommandTest, TestContext) or the
@@ -18,6 +18,7 @@
 #include "internal/testsupport/fake_clock.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/fake_transport.h"
+#include "internal/testsupport/recording_heap.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::testing {
@@ -50,6 +51,7 @@ class ContextParts {
   CapturedConsole console;
   FakeClock clock;
   RecordingBrowser browser;
+  RecordingHeap heap;
   // Never installed: a test interrupts by throwing its switch.
   std::unique_ptr<Interrupts> interruptsOwner = Interrupts::create(clock).value();
   Interrupts& interrupts = *interruptsOwner;
@@ -66,7 +68,7 @@ class TestContext : public ContextParts {
   CLIOutcome runCommand(const std::vector<std::string>& words);
 
   FakeTransport platform;
-  cli::Context ctx{console, clock, env, platform, systemProcessRunner(), browser, interrupts};
+  cli::Context ctx{console, clock, env, platform, systemProcessRunner(), browser, interrupts, heap};
 };
 
 class CommandTest : public ::testing::Test, public TestContext {};
@@ -83,8 +85,8 @@ class LoopbackCommandTest : public ::testing::Test, public ContextParts {
 
  protected:
   FakePlatform& platform = *started_;
-  cli::Context ctx{console, clock,     env, curlTransport(), systemProcessRunner(),
-                   browser, interrupts};
+  cli::Context ctx{console, clock,      env, curlTransport(), systemProcessRunner(),
+                   browser, interrupts, heap};
 };
 
 }  // namespace orvanta::testing

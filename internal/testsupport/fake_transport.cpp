@@ -44,6 +44,8 @@ FakeTransport::~FakeTransport() {
 }
 
 Result<HTTPReply> FakeTransport::send(const HTTPExchange& exchange) {
+  // A command's exchange takes its proxy settings from the Context.
+  EXPECT_NE(exchange.proxyEnvironment, nullptr) << exchange.method << " " << exchange.url;
   if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -225,14 +225,14 @@ Status workerStart(Context& ctx, Args args) {
   ORV_ASSIGN_OR_RETURN(startedWorker started, registerAndPublish(ctx, args));
   // Every signal is absorbed until the loop has returned.
   auto watch = ctx.interrupts.watch(laterSignals::absorb);
-  runWorkerLoop(ctx, ctx.interrupts.cancellation().fd(), started.Worker, started.Offer,
+  runWorkerLoop(ctx, ctx.interrupts.cancellation(), started.Worker, started.Offer,
                 started.Plan.Run);
   return okStatus();
 }
 
-Status workerStartUntil(Context& ctx, Args args, int cancelFd) {
+Status workerStartUntil(Context& ctx, Args args, const Cancellation& stop) {
   ORV_ASSIGN_OR_RETURN(startedWorker started, registerAndPublish(ctx, args));
-  runWorkerLoop(ctx, cancelFd, started.Worker, started.Offer, started.Plan.Run);
+  runWorkerLoop(ctx, stop, started.Worker, started.Offer, started.Plan.Run);
   return okStatus();
 }
 

@@ -11,6 +11,7 @@
 #include "internal/cli/agents/worker_output.h"
 #include "internal/cli/frame/commandspec.h"
 #include "internal/cli/frame/context.h"
+#include "internal/support/cancellation.h"
 #include "internal/support/duration.h"
 #include "internal/support/error.h"
 #include "internal/support/json.h"
@@ -38,14 +39,14 @@ struct workerRunConfig {
 // Registers, publishes the offer, reports, then runs the loop until an
 // interrupt or terminate signal; ends without an error once offline.
 Status workerStart(Context& ctx, Args args);
-// The same with the loop ended by `cancelFd` turning readable instead of by
-// a signal.
-Status workerStartUntil(Context& ctx, Args args, int cancelFd);
+// The same with the loop ended by the switch of `stop` instead of by a
+// signal.
+Status workerStartUntil(Context& ctx, Args args, const Cancellation& stop);
 
-// Heartbeat, lease, at most one job, wait for the next tick; until `cancelFd`
-// turns readable, then the "offline" heartbeat. Never fails.
-void runWorkerLoop(Context& ctx, int cancelFd, const cliWorker& worker, const cliWorkerOffer& offer,
-                   const workerRunConfig& config);
+// Heartbeat, lease, at most one job, wait for the next tick; until the
+// switch of `stop` is thrown, then the "offline" heartbeat. Never fails.
+void runWorkerLoop(Context& ctx, const Cancellation& stop, const cliWorker& worker,
+                   const cliWorkerOffer& offer, const workerRunConfig& config);
 
 Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_view status);
 
@@ -60,13 +61,14 @@ struct workerLease {
 Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
                                       std::string_view kind);
 
-// Runs the job's task and reports it complete or failed with its usage.
-Status executeCLIWorkerJob(Context& ctx, int cancelFd, const cliWorkerJob& job,
+// Runs the job's task, given up once the switch of `cancel` is thrown, and
+// reports it complete or failed with its usage.
+Status executeCLIWorkerJob(Context& ctx, const Cancellation& cancel, const cliWorkerJob& job,
                            const cliWorkerOffer& offer, const workerRunConfig& config);
 
 // What bounds one task: the loop's cancellation and the task's deadline.
 struct workerTaskBounds {
-  int CancelFd = -1;
+  const Cancellation& Cancel;
   Duration Timeout{0};
 };
 

@@ -112,11 +112,11 @@ void failUndecodedJob(Context& ctx, const workerLease& lease) {
 enum class afterPoll { waitForTick, pollAgain };
 
 // Whatever happens to one job, the loop goes on with the next.
-afterPoll runJob(Context& ctx, int cancelFd, const cliWorkerJob& job, const cliWorkerOffer& offer,
-                 const workerRunConfig& config) {
+afterPoll runJob(Context& ctx, const Cancellation& stop, const cliWorkerJob& job,
+                 const cliWorkerOffer& offer, const workerRunConfig& config) {
   std::string failure;
   try {
-    Status done = executeCLIWorkerJob(ctx, cancelFd, job, offer, config);
+    Status done = executeCLIWorkerJob(ctx, stop, job, offer, config);
     if (!done) failure = done.error().message();
   } catch (const std::exception& e) {
     failure = std::string("internal error: ") + e.what();
@@ -127,8 +127,8 @@ afterPoll runJob(Context& ctx, int cancelFd, const cliWorkerJob& job, const cliW
   return afterPoll::pollAgain;
 }
 
-afterPoll pollOnce(Context& ctx, int cancelFd, const cliWorker& worker, const cliWorkerOffer& offer,
-                   const workerRunConfig& config) {
+afterPoll pollOnce(Context& ctx, const Cancellation& stop, const cliWorker& worker,
+                   const cliWorkerOffer& offer, const workerRunConfig& config) {
   (void)sendWorkerHeartbeat(ctx, worker.ID, "online");
   std::string kind = firstNonEmptyCLIString({offer.Kind, config.Kind});
   auto lease = leaseCLIWorkerJob(ctx, worker.ID, kind);
@@ -141,13 +141,13 @@ afterPoll pollOnce(Context& ctx, int cancelFd, const cliWorker& worker, const cl
     return afterPoll::waitForTick;
   }
   if (!lease->Job) return afterPoll::waitForTick;
-  return runJob(ctx, cancelFd, *lease->Job, offer, config);
+  return runJob(ctx, stop, *lease->Job, offer, config);
 }
 
-afterPoll guardedPoll(Context& ctx, int cancelFd, const cliWorker& worker,
+afterPoll guardedPoll(Context& ctx, const Cancellation& stop, const cliWorker& worker,
                       const cliWorkerOffer& offer, const workerRunConfig& config) {
   try {
-    return pollOnce(ctx, cancelFd, worker, offer, config);
+    return pollOnce(ctx, stop, worker, offer, config);
   } catch (const std::exception& e) {
     ctx.err(std::string("lease failed: internal error: ") + e.what() + "\n");
   } catch (...) {
@@ -158,12 +158,12 @@ afterPoll guardedPoll(Context& ctx, int cancelFd, const cliWorker& worker,
 
 }  // namespace
 
-void runWorkerLoop(Context& ctx, int cancelFd, const cliWorker& worker, const cliWorkerOffer& offer,
-                   const workerRunConfig& config) {
+void runWorkerLoop(Context& ctx, const Cancellation& stop, const cliWorker& worker,
+                   const cliWorkerOffer& offer, const workerRunConfig& config) {
   Ticker ticker(ctx.clock, config.Interval);
-  while (!isReadableNow(cancelFd)) {
-    if (guardedPoll(ctx, cancelFd, worker, offer, config) == afterPoll::pollAgain) continue;
-    if (!ticker.wait(cancelFd)) break;
+  while (!stop.cancelled()) {
+    if (guardedPoll(ctx, stop, worker, offer, config) == afterPoll::pollAgain) continue;
+    if (!ticker.wait(stop.fd())) break;
   }
   (void)sendWorkerHeartbeat(ctx, worker.ID, "offline");
 }
@@ -200,9 +200,9 @@ Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
   return lease;
 }
 
-Status executeCLIWorkerJob(Context& ctx, int cancelFd, const cliWorkerJob& job,
+Status executeCLIWorkerJob(Context& ctx, const Cancellation& cancel, const cliWorkerJob& job,
                            const cliWorkerOffer&, const workerRunConfig& config) {
-  const workerTaskBounds bounds{cancelFd, workerTaskTimeout(ctx.env)};
+  const workerTaskBounds bounds{cancel, workerTaskTimeout(ctx.env)};
   const Clock::TimePoint started = ctx.clock.now();
   Result<workerTaskResult> task = guardedTask(ctx, bounds, job, config);
   const Duration elapsed = std::chrono::duration_cast<Duration>(ctx.clock.now() - started);

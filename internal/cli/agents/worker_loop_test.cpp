@@ -53,12 +53,13 @@ class WorkerLoopTest : public testing::CommandTest {
     auto cancellation = Cancellation::create(clock);
     ASSERT_TRUE(cancellation);
     CancellingClock loopClock(*cancellation, waitsBeforeCancel);
-    Context loopCtx{console, loopClock, env, platform, systemProcessRunner(), browser, interrupts};
+    Context loopCtx{console, loopClock,  env, platform, systemProcessRunner(),
+                    browser, interrupts, heap};
     cliWorker worker;
     worker.ID = "w1";
     cliWorkerOffer offer;
     offer.Kind = config.Kind;
-    runWorkerLoop(loopCtx, cancellation->fd(), worker, offer, config);
+    runWorkerLoop(loopCtx, *cancellation, worker, offer, config);
   }
 
   static cliWorkerJob job(JSON input = JSON::object()) {
@@ -70,7 +71,8 @@ class WorkerLoopTest : public testing::CommandTest {
   }
 
   Status execute(Context& context, const workerRunConfig& config, const cliWorkerJob& leased) {
-    return executeCLIWorkerJob(context, -1, leased, cliWorkerOffer{}, config);
+    return executeCLIWorkerJob(context, Cancellation::never(clock), leased, cliWorkerOffer{},
+                               config);
   }
   Status execute(const workerRunConfig& config) { return execute(ctx, config, job()); }
 
@@ -138,7 +140,7 @@ class AdvancingRunner final : public ProcessRunner {
     return systemProcessRunner().run(spec);
   }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return okStatus();
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
@@ -154,7 +156,7 @@ class AdvancingRunner final : public ProcessRunner {
 TEST_F(WorkerLoopTest, TheUsageObjectIsSharedWithTheOutput) {
   acceptCompletion();
   AdvancingRunner runner(clock, 1500ms);
-  Context timed{console, clock, env, platform, runner, browser, interrupts};
+  Context timed{console, clock, env, platform, runner, browser, interrupts, heap};
   ASSERT_TRUE(
       execute(timed, commandConfig(R"(printf '{"result":"ok","usage":{"tokens":3}}')"), job()));
   const std::string usage = R"({"pricing_unit":"compute_second","runtime_seconds":1.5,"tokens":3})";
@@ -243,7 +245,7 @@ class ThrowingRunner final : public ProcessRunner {
  public:
   Result<ProcessResult> run(const ProcessSpec&) override { throw std::runtime_error("boom"); }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return okStatus();
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
@@ -260,10 +262,10 @@ TEST_F(WorkerLoopTest, AnExceptionInsideAJobFailsThatJobAndTheLoopGoesOn) {
   ASSERT_TRUE(cancellation);
   CancellingClock loopClock(*cancellation, 1);
   ThrowingRunner runner;
-  Context throwing{console, loopClock, env, platform, runner, browser, interrupts};
+  Context throwing{console, loopClock, env, platform, runner, browser, interrupts, heap};
   cliWorker worker;
   worker.ID = "w1";
-  runWorkerLoop(throwing, cancellation->fd(), worker, cliWorkerOffer{}, commandConfig("cat"));
+  runWorkerLoop(throwing, *cancellation, worker, cliWorkerOffer{}, commandConfig("cat"));
   EXPECT_THAT(requestLines(platform.requests()),
               ElementsAre("POST /v1/workers/w1/heartbeat", "POST /v1/workers/w1/jobs/lease",
                           "POST /v1/worker-jobs/j1/fail", "POST /v1/workers/w1/heartbeat",

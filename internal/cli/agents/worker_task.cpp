@@ -93,7 +93,7 @@ Result<JSON> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::st
   exchange.body = bodyFromBytes(std::move(body));
   exchange.timeout = bounds.Timeout;
   exchange.proxyEnvironment = &ctx.env;
-  exchange.cancelFd = bounds.CancelFd;
+  exchange.cancelFd = bounds.Cancel.fd();
   exchange.maxReplyBytes = workerMaxReplyBytes;
   ORV_ASSIGN_OR_RETURN(HTTPReply reply, ctx.transport.send(exchange));
   if (reply.status < 200 || reply.status > 299) {
@@ -114,7 +114,7 @@ Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& 
   spec.env = commandEnvironment(ctx.env);
   spec.input = std::move(stdinText);
   spec.timeout = bounds.Timeout;
-  spec.cancelFd = bounds.CancelFd;
+  spec.cancelFd = bounds.Cancel.fd();
   // What the command's own background children write counts, and none of
   // them outlives the task.
   spec.waitForGroup = true;

@@ -72,7 +72,8 @@ class WorkerCommandTaskTest : public testing::CommandTest {
     workerRunConfig config;
     config.Kind = "command";
     config.Command = command;
-    return executeCLIWorkerJob(ctx, -1, job(std::move(input)), cliWorkerOffer{}, config);
+    return executeCLIWorkerJob(ctx, Cancellation::never(clock), job(std::move(input)),
+                               cliWorkerOffer{}, config);
   }
   std::string lastCall() const {
     auto requests = platform.requests();
@@ -157,8 +158,11 @@ class WorkerEndpointTest : public testing::LoopbackCommandTest {
     settings.UpstreamModel = std::move(upstreamModel);
     return settings;
   }
-  Status run(const workerRunConfig& settings, JSON input, int cancelFd = -1) {
-    return executeCLIWorkerJob(ctx, cancelFd, job(std::move(input)), cliWorkerOffer{}, settings);
+  Status run(const workerRunConfig& settings, JSON input) {
+    return run(settings, std::move(input), Cancellation::never(clock));
+  }
+  Status run(const workerRunConfig& settings, JSON input, const Cancellation& cancel) {
+    return executeCLIWorkerJob(ctx, cancel, job(std::move(input)), cliWorkerOffer{}, settings);
   }
   std::string lastCall() const {
     auto requests = platform.requests();
@@ -259,7 +263,7 @@ TEST_F(WorkerEndpointTest, TheTaskDeadlineAndCancellationCutTheCallOff) {
     std::this_thread::sleep_for(200ms);
     cancellation->cancel();
   });
-  Status cancelled = run(config("http_json"), JSON::object(), cancellation->fd());
+  Status cancelled = run(config("http_json"), JSON::object(), *cancellation);
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().message(), "request cancelled");

@@ -30,8 +30,8 @@ class WorkerStartTest : public testing::CommandTest {
     if (waitsBeforeCancel == 0) cancellation->cancel();
     loopClock = std::make_unique<CancellingClock>(*cancellation, waitsBeforeCancel);
     Context cancellable{console, *loopClock, env, platform, systemProcessRunner(),
-                        browser, interrupts};
-    return workerStartUntil(cancellable, words, cancellation->fd());
+                        browser, interrupts, heap};
+    return workerStartUntil(cancellable, words, *cancellation);
   }
   std::string bodyOf(const std::string& target) const {
     for (const auto& r : platform.requests()) {

@@ -162,7 +162,7 @@ Status deployStages(Context& ctx, Args args, const deployOptions& options, deplo
   deployTimingStage stage = timings.start("package_source");
   ORV_ASSIGN_OR_RETURN(appdeploy::archiveSummary archive,
                        appdeploy::createSourceArchive(plan.dir, temporaryDirectory(ctx.env),
-                                                      ctx.interrupts.cancellation().fd()));
+                                                      ctx.interrupts.cancellation()));
   // The archive is removed when the command ends, on every path.
   const TemporaryFile archiveFile(archive.Path);
   stage.done("files=" + std::to_string(archive.Files) +

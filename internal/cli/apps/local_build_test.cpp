@@ -77,7 +77,7 @@ class FakeBuildProcesses final : public ProcessRunner {
 
   Result<ProcessResult> run(const ProcessSpec&) override { return Error("not used"); }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return Error("not used");
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(
@@ -165,7 +165,7 @@ class LocalBuildTest : public testing::CommandTest {
     return runHandOffIn(ctx, reply);
   }
   Result<std::string> runHandOffIn(Context& in, std::string_view reply = kBuildReply) {
-    auto archive = appdeploy::createSourceArchive(project, archives);
+    auto archive = appdeploy::createSourceArchive(project, archives, Cancellation::never(clock));
     if (!archive) return archive.error();
     return runLocalAppBuild(in, reply, archive->Path, project);
   }
@@ -513,7 +513,7 @@ TEST_F(LocalBuildTest, DeployEndsWhenTheLocalBuildFails) {
 TEST_F(LocalBuildTest, AnInterruptKillsTheProgramRemovesTheDirectoryAndFailsTheBuild) {
   scriptFailure();
   FakeBuildProcesses processes(interrupts.cancellation(), true);
-  Context fake{console, clock, env, platform, processes, browser, interrupts};
+  Context fake{console, clock, env, platform, processes, browser, interrupts, heap};
   auto result = runHandOffIn(fake);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().message(), "local build interrupted");
@@ -552,7 +552,7 @@ TEST_F(LocalBuildTest, BuildChildrenGetTheEnvironmentInItsOwnOrder) {
   env.set("API_KEY", "api-key-0123456789");
   scriptFailure();
   FakeBuildProcesses processes(interrupts.cancellation(), false);
-  Context fake{console, clock, env, platform, processes, browser, interrupts};
+  Context fake{console, clock, env, platform, processes, browser, interrupts, heap};
   (void)runHandOffIn(fake);  // the fake builder leaves no output behind
   ASSERT_FALSE(processes.starts.empty());
   std::vector<std::string> expected;

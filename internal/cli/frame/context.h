@@ -10,6 +10,7 @@
 #include "internal/support/console.h"
 #include "internal/support/env.h"
 #include "internal/support/error.h"
+#include "internal/support/heap.h"
 #include "internal/support/http.h"
 #include "internal/support/process_runner.h"
 #include "internal/support/signals.h"
@@ -34,6 +35,9 @@ struct Context {
   // files watches them, and on the first one stops its children, removes
   // what it made and ends with an error.
   Interrupts& interrupts;
+  // This process's heap, for a command about to build a great many small
+  // records from one large input.
+  Heap& heap;
 
   void out(std::string_view bytes) const { console.out(bytes); }
   void err(std::string_view bytes) const { console.err(bytes); }

@@ -389,7 +389,7 @@ class InterruptedLookup final : public ProcessRunner {
     return result;
   }
   Status startDetached(const std::string&, const std::vector<std::string>&,
-                       const std::optional<std::vector<std::string>>&) override {
+                       const std::vector<std::string>&) override {
     return Error("not used");
   }
   Result<std::unique_ptr<StreamedChild>> startStreamed(const StreamedProcessSpec&,
@@ -405,8 +405,8 @@ class InterruptedLookup final : public ProcessRunner {
 TEST(Doctor, AnInterruptDuringTheNpmLookupEndsTheCommand) {
   testing::TestContext test;
   InterruptedLookup npm(test.interrupts.cancellation());
-  Context ctx{test.console, test.clock,   test.env,       test.platform,
-              npm,          test.browser, test.interrupts};
+  Context ctx{test.console, test.clock,   test.env,        test.platform,
+              npm,          test.browser, test.interrupts, test.heap};
   Status status = doctor(ctx, {});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message(), "doctor interrupted");

@@ -77,7 +77,8 @@ class LoginTest : public testing::CommandTest {
   }
 
   RecordingClock recording;
-  Context loginCtx{console, recording, env, platform, systemProcessRunner(), browser, interrupts};
+  Context loginCtx{console, recording,  env, platform, systemProcessRunner(),
+                   browser, interrupts, heap};
 };
 
 TEST_F(LoginTest, StartRequestCarriesNoCredentialsAndNoBody) {

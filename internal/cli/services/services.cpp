@@ -112,7 +112,7 @@ Status servicesUpload(Context& ctx, Args args) {
   const std::string path = firstPositionalArg(args);
   if (path.empty()) return Error("service manifest path is required");
   ORV_ASSIGN_OR_RETURN(dynamicservice::LoadedManifest loaded,
-                       dynamicservice::LoadManifestFile(path));
+                       dynamicservice::LoadManifestFile(path, ctx.heap));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        request(ctx, "POST", dynamicServicesPath, std::move(loaded.bytes)));
   printDynamicServiceMutationResponse(ctx.console, reply, hasFlag(args, "--json"));
@@ -124,7 +124,7 @@ Status servicesUpdate(Context& ctx, Args args) {
   const std::vector<std::string> positional = positionalArgs(args);
   if (positional.size() < 2) return Error(std::string("usage: ") + updateUsage);
   ORV_ASSIGN_OR_RETURN(dynamicservice::LoadedManifest loaded,
-                       dynamicservice::LoadManifestFile(positional[1]));
+                       dynamicservice::LoadManifestFile(positional[1], ctx.heap));
   ORV_ASSIGN_OR_RETURN(std::string reply,
                        request(ctx, "POST", dynamicServicePath(positional[0], "/manifest"),
                                std::move(loaded.bytes)));
