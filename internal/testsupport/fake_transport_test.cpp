@@ -6,10 +6,14 @@
 namespace orvanta::testing {
 namespace {
 
+// Every exchange names the environment its proxy settings come from.
+const Environment noProxies;
+
 Result<HTTPReply> sendGet(FakeTransport& transport, const std::string& target) {
   HTTPExchange exchange;
   exchange.method = "GET";
   exchange.url = std::string(FakeTransport::origin) + target;
+  exchange.proxyEnvironment = &noProxies;
   return transport.send(exchange);
 }
 
@@ -51,6 +55,7 @@ TEST(FakeTransportVerify, RepliesTakenPassAndTheLastOneMayRepeat) {
   HTTPExchange head;
   head.method = "HEAD";
   head.url = std::string(FakeTransport::origin) + "/v1/a";
+  head.proxyEnvironment = &noProxies;
   EXPECT_EQ(transport.send(head)->body, "a");
 }
 
