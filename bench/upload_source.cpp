@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   }
   orvanta::Environment env = orvanta::Environment::fromProcess();
   NoBrowser browser;
-  auto interrupts = orvanta::Interrupts::create(orvanta::systemClock()).value();
+  auto interrupts =
+      orvanta::Interrupts::create(orvanta::systemClock(), orvanta::monotonicNanoseconds).value();
   orvanta::cli::Context ctx{console,
                             orvanta::systemClock(),
                             env,

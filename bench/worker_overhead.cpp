@@ -141,7 +141,8 @@ Cost loopCost(orvanta::HTTPTransport& transport, const std::string& baseURL,
   env.set("TARVEL_BASE_URL", baseURL);
   QuietConsole console;
   NoBrowser browser;
-  auto interrupts = orvanta::Interrupts::create(orvanta::systemClock()).value();
+  auto interrupts =
+      orvanta::Interrupts::create(orvanta::systemClock(), orvanta::monotonicNanoseconds).value();
   orvanta::cli::Context ctx{console,     orvanta::systemClock(),         env,
                             transport,   orvanta::systemProcessRunner(), browser,
                             *interrupts, orvanta::processHeap()};

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     orvanta::cli::SystemBrowser browser(processes, env);
     // Installed for every command; only the commands that watch them stop
     // on a signal instead of ending at once.
-    auto interrupts = orvanta::Interrupts::create(clock);
+    auto interrupts = orvanta::Interrupts::create(clock, orvanta::monotonicNanoseconds);
     if (!interrupts) return finish(name, interrupts.error().message());
     if (orvanta::Status installed = (*interrupts)->install(); !installed) {
       return finish(name, installed.error().message());

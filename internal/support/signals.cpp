@@ -1,20 +1,26 @@
 #include "internal/support/signals.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace orvanta {
 
 struct Interrupts::State {
-  int writeFd = -1;
+  static constexpr std::int64_t noSignalYet = std::numeric_limits<std::int64_t>::min();
+  int interruptFd = -1;
+  int stopFd = -1;
+  SignalTime time = nullptr;
   std::atomic<int> watches{0};
   std::atomic<bool> absorb{false};
-  std::atomic<int> taken{0};  // signals that threw the switch or were absorbed
+  // When the first signal came; it is also the mark that one came.
+  std::atomic<std::int64_t> firstAt{noSignalYet};
 };
 
 namespace {
@@ -34,16 +40,36 @@ void endAsUsual(int signal) {
   ::raise(signal);
 }
 
+void throwSwitch(int fd) {
+  // A full pipe is readable already, so a failed write loses nothing.
+  char byte = 's';
+  (void)!::write(fd, &byte, 1);
+}
+
+// Once a watched command was interrupted no signal ends the process: the
+// command is on its way out and has files to remove. Handlers may run on
+// two threads at once, so the first signal is claimed with one exchange.
+void takeSignal(Interrupts::State& state, int signal) {
+  const std::int64_t now = state.time();
+  std::int64_t first = state.firstAt.load();
+  if (first == Interrupts::State::noSignalYet) {
+    if (state.watches.load() == 0) return endAsUsual(signal);
+    if (state.firstAt.compare_exchange_strong(first, now)) return throwSwitch(state.interruptFd);
+    // Another thread's handler took the first signal just now; `first` holds its time.
+  }
+  if (state.absorb.load()) return;
+  const std::int64_t window =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(sameInterruptWindow).count();
+  if (now - first >= window) throwSwitch(state.stopFd);
+}
+
 void onSignal(int signal) {
   int saved = errno;
   Interrupts::State* state = installedState.load();
-  bool watched = state != nullptr && state->watches.load() > 0;
-  if (!watched || (state->taken.load() > 0 && !state->absorb.load())) {
+  if (state == nullptr) {
     endAsUsual(signal);
   } else {
-    state->taken.fetch_add(1);
-    char byte = 's';
-    (void)!::write(state->writeFd, &byte, 1);
+    takeSignal(*state, signal);
   }
   errno = saved;
 }
@@ -52,14 +78,26 @@ Error errnoError(const std::string& what) { return Error(what + ": " + std::stre
 
 }  // namespace
 
-Interrupts::Interrupts(Cancellation cancellation)
-    : cancellation_(std::move(cancellation)), state_(std::make_unique<State>()) {
-  state_->writeFd = cancellation_.writeFd();
+std::int64_t monotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
 }
 
-Result<std::unique_ptr<Interrupts>> Interrupts::create(Clock& clock) {
+Interrupts::Interrupts(Cancellation cancellation, Cancellation stopNow, SignalTime signalTime)
+    : cancellation_(std::move(cancellation)),
+      stopNow_(std::move(stopNow)),
+      state_(std::make_unique<State>()) {
+  state_->interruptFd = cancellation_.writeFd();
+  state_->stopFd = stopNow_.writeFd();
+  state_->time = signalTime;
+}
+
+Result<std::unique_ptr<Interrupts>> Interrupts::create(Clock& clock, SignalTime signalTime) {
   ORV_ASSIGN_OR_RETURN(Cancellation cancellation, Cancellation::create(clock));
-  return std::unique_ptr<Interrupts>(new Interrupts(std::move(cancellation)));
+  ORV_ASSIGN_OR_RETURN(Cancellation stopNow, Cancellation::create(clock));
+  return std::unique_ptr<Interrupts>(
+      new Interrupts(std::move(cancellation), std::move(stopNow), signalTime));
 }
 
 Status Interrupts::install() {
@@ -70,7 +108,10 @@ Status Interrupts::install() {
   }
   struct sigaction handler = {};
   handler.sa_handler = onSignal;
+  // One handler at a time on a thread: neither signal interrupts the other's.
   sigemptyset(&handler.sa_mask);
+  sigaddset(&handler.sa_mask, SIGINT);
+  sigaddset(&handler.sa_mask, SIGTERM);
   handler.sa_flags = SA_RESTART;
   if (::sigaction(SIGINT, &handler, &previousInterrupt) != 0) {
     installedState.store(nullptr);
@@ -88,8 +129,15 @@ Status Interrupts::install() {
 
 Interrupts::~Interrupts() {
   if (!installed_) return;
-  ::sigaction(SIGINT, &previousInterrupt, nullptr);
-  ::sigaction(SIGTERM, &previousTerminate, nullptr);
+  if (state_->firstAt.load() != State::noSignalYet) {
+    // The interrupted command has ended and the process with it: a relayed
+    // signal that arrives late must not end it with another status.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
+  } else {
+    ::sigaction(SIGINT, &previousInterrupt, nullptr);
+    ::sigaction(SIGTERM, &previousTerminate, nullptr);
+  }
   installedState.store(nullptr);
 }
 
@@ -97,7 +145,7 @@ Interrupts::Watch Interrupts::watch(laterSignals later) { return Watch(state_.ge
 
 Interrupts::Watch::Watch(State* state, laterSignals later)
     : state_(state),
-      previous_(state->absorb.load() ? laterSignals::absorb : laterSignals::endProcess) {
+      previous_(state->absorb.load() ? laterSignals::absorb : laterSignals::stopNow) {
   state_->absorb.store(later == laterSignals::absorb);
   state_->watches.fetch_add(1);
 }

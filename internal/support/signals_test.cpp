@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -11,6 +13,7 @@
 namespace orvanta {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FakeClock;
 
 sighandler_t currentHandler(int signal) {
@@ -19,61 +22,136 @@ sighandler_t currentHandler(int signal) {
   return now.sa_handler;
 }
 
-TEST(Interrupts, WatchedSignalsCancelInsteadOfEndingTheProcess) {
+// The time the handler reads, set by the test before each signal.
+std::atomic<std::int64_t> signalNow{0};
+std::int64_t fakeSignalTime() { return signalNow.load(); }
+void setSignalTime(std::chrono::nanoseconds at) { signalNow.store(at.count()); }
+
+std::unique_ptr<Interrupts> installedInterrupts(FakeClock& clock) {
+  auto interrupts = Interrupts::create(clock, fakeSignalTime);
+  if (!interrupts) ADD_FAILURE() << interrupts.error().message();
+  if (!interrupts || !(*interrupts)->install()) return nullptr;
+  return std::move(*interrupts);
+}
+
+TEST(Interrupts, WithoutASignalTheHandlersAreRestored) {
   FakeClock clock;
   sighandler_t interruptBefore = currentHandler(SIGINT);
   sighandler_t terminateBefore = currentHandler(SIGTERM);
   {
-    auto interrupts = Interrupts::create(clock);
-    ASSERT_TRUE(interrupts) << interrupts.error().message();
-    ASSERT_TRUE((*interrupts)->install().ok());
-    auto watch = (*interrupts)->watch(laterSignals::absorb);
-    const Cancellation& cancellation = (*interrupts)->cancellation();
-    EXPECT_FALSE(cancellation.cancelled());
-    ASSERT_EQ(::raise(SIGINT), 0);
-    EXPECT_TRUE(cancellation.cancelled());
-    // With absorb, later signals change nothing.
-    ASSERT_EQ(::raise(SIGTERM), 0);
-    ASSERT_EQ(::raise(SIGINT), 0);
-    EXPECT_TRUE(cancellation.cancelled());
-
-    auto second = Interrupts::create(clock);
-    ASSERT_TRUE(second);
-    Status taken = (*second)->install();
-    ASSERT_FALSE(taken);
-    EXPECT_EQ(taken.error().message(), "signals are captured already");
+    auto interrupts = installedInterrupts(clock);
+    ASSERT_NE(interrupts, nullptr);
+    EXPECT_NE(currentHandler(SIGINT), interruptBefore);
+    auto watch = interrupts->watch();
   }
   EXPECT_EQ(currentHandler(SIGINT), interruptBefore);
   EXPECT_EQ(currentHandler(SIGTERM), terminateBefore);
 }
 
-// Installs the interrupts, watches them or not, raises `signals` of SIGTERM
-// and exits with 3 when the switch was thrown, else 4.
-void raiseTerminate(bool watched, int signals) {
+// The suite runs in a process of its own: once a test interrupted it, the
+// process ignores both signals.
+TEST(Interrupts, WatchedSignalsCancelInsteadOfEndingTheProcess) {
   FakeClock clock;
-  auto interrupts = Interrupts::create(clock);
-  if (!interrupts || !(*interrupts)->install()) std::_Exit(90);
-  std::optional<Interrupts::Watch> watch;
-  if (watched) watch.emplace((*interrupts)->watch(laterSignals::endProcess));
-  for (int i = 0; i < signals; ++i) ::raise(SIGTERM);
-  std::_Exit((*interrupts)->cancellation().cancelled() ? 3 : 4);
+  {
+    auto interrupts = installedInterrupts(clock);
+    ASSERT_NE(interrupts, nullptr);
+    auto watch = interrupts->watch(laterSignals::absorb);
+    EXPECT_FALSE(interrupts->cancellation().cancelled());
+    setSignalTime(1s);
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_TRUE(interrupts->cancellation().cancelled());
+    // With absorb, later signals change nothing, however late they come.
+    setSignalTime(1h);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_TRUE(interrupts->cancellation().cancelled());
+    EXPECT_FALSE(interrupts->stopNow().cancelled());
+
+    auto second = Interrupts::create(clock, fakeSignalTime);
+    ASSERT_TRUE(second);
+    Status taken = (*second)->install();
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().message(), "signals are captured already");
+  }
+  // The interrupted process is ending: a late signal changes nothing.
+  EXPECT_EQ(currentHandler(SIGINT), SIG_IGN);
+  EXPECT_EQ(currentHandler(SIGTERM), SIG_IGN);
 }
 
-TEST(InterruptsDeathTest, UnwatchedOrSecondSignalsEndTheProcessAsUsual) {
+// A relayed Ctrl-C arrives twice: whatever comes within the window of the
+// first signal is that interrupt; from the window's end on, a signal says to
+// stop now.
+TEST(Interrupts, ASignalWithinTheWindowIsTheSameInterruptALaterOneStopsNow) {
+  FakeClock clock;
+  auto interrupts = installedInterrupts(clock);
+  ASSERT_NE(interrupts, nullptr);
+  auto watch = interrupts->watch(laterSignals::stopNow);
+  const std::chrono::nanoseconds first = 10s;
+  setSignalTime(first);
+  ASSERT_EQ(::raise(SIGINT), 0);
+  for (std::chrono::nanoseconds later : {first, first + 1ms, first + sameInterruptWindow - 1ns}) {
+    setSignalTime(later);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_EQ(::raise(SIGINT), 0);
+  }
+  EXPECT_TRUE(interrupts->cancellation().cancelled());
+  EXPECT_FALSE(interrupts->stopNow().cancelled());
+  setSignalTime(first + sameInterruptWindow);
+  ASSERT_EQ(::raise(SIGINT), 0);
+  EXPECT_TRUE(interrupts->stopNow().cancelled());
+  setSignalTime(first + 1h);
+  ASSERT_EQ(::raise(SIGTERM), 0);  // and after that, still nothing ends the process
+  EXPECT_TRUE(interrupts->stopNow().cancelled());
+}
+
+// Installs the interrupts, watches them or not, raises `signals` SIGTERMs a
+// second apart and exits with 3 when the switch was thrown (5 when the stop
+// switch was too), else 4.
+void raiseTerminate(bool watched, int signals) {
+  FakeClock clock;
+  auto interrupts = installedInterrupts(clock);
+  if (!interrupts) std::_Exit(90);
+  std::optional<Interrupts::Watch> watch;
+  if (watched) watch.emplace(interrupts->watch());
+  for (int i = 0; i < signals; ++i) {
+    setSignalTime(std::chrono::seconds(i));
+    ::raise(SIGTERM);
+  }
+  if (interrupts->stopNow().cancelled()) std::_Exit(5);
+  std::_Exit(interrupts->cancellation().cancelled() ? 3 : 4);
+}
+
+// Once interrupted, a signal after the watch ended leaves the process to end
+// as it is.
+void raiseAfterTheWatch() {
+  FakeClock clock;
+  auto interrupts = installedInterrupts(clock);
+  if (!interrupts) std::_Exit(90);
+  {
+    auto watch = interrupts->watch();
+    ::raise(SIGTERM);
+  }
+  ::raise(SIGTERM);
+  std::_Exit(interrupts->cancellation().cancelled() ? 3 : 4);
+}
+
+TEST(InterruptsDeathTest, OnlyAnUnwatchedFirstSignalEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(raiseTerminate(false, 1), ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EXIT(raiseTerminate(true, 1), ::testing::ExitedWithCode(3), "");
-  EXPECT_EXIT(raiseTerminate(true, 2), ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EXIT(raiseTerminate(true, 3), ::testing::ExitedWithCode(5), "");
+  EXPECT_EXIT(raiseAfterTheWatch(), ::testing::ExitedWithCode(3), "");
 }
 
 TEST(Interrupts, UninstalledOnlyCancelsByHand) {
   FakeClock clock;
-  auto interrupts = Interrupts::create(clock);
+  auto interrupts = Interrupts::create(clock, fakeSignalTime);
   ASSERT_TRUE(interrupts);
   auto watch = (*interrupts)->watch();
   EXPECT_FALSE((*interrupts)->cancellation().cancelled());
   (*interrupts)->cancellation().cancel();
   EXPECT_TRUE((*interrupts)->cancellation().cancelled());
+  EXPECT_FALSE((*interrupts)->stopNow().cancelled());
 }
 
 }  // namespace

@@ -27,13 +27,17 @@ void ignoreBrokenPipes() {
   (void)done;
 }
 
-ProcessSpec runSpec(const std::string& program, const std::string& dir,
+ProcessSpec runSpec(const std::string& program, const std::string& launcher, const std::string& dir,
                     const std::map<std::string, std::string>& env,
                     const std::vector<std::string>& words, const std::string& stdinText,
                     std::chrono::seconds timeout) {
   ProcessSpec spec;
   spec.program = program;
   spec.args = words;
+  if (!launcher.empty()) {
+    spec.program = "/bin/sh";
+    spec.args.insert(spec.args.begin(), {launcher, program});
+  }
   spec.dir = dir;
   for (const auto& [name, value] : env) spec.env.push_back(name + "=" + value);
   spec.input = stdinText;
@@ -65,12 +69,15 @@ CLIProcess::~CLIProcess() {
   runner_.join();
 }
 
-bool CLIProcess::signal(int signalNumber) {
-  if (pid_ <= 0 || finished_ ||
-      outcome_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    return false;
-  }
-  return ::kill(pid_, signalNumber) == 0;
+bool CLIProcess::running() const {
+  return pid_ > 0 && !finished_ &&
+         outcome_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+bool CLIProcess::signal(int signalNumber) { return running() && ::kill(pid_, signalNumber) == 0; }
+
+bool CLIProcess::signalGroup(int signalNumber) {
+  return running() && ::kill(-pid_, signalNumber) == 0;
 }
 
 CLIOutcome CLIProcess::wait() {
@@ -114,8 +121,8 @@ std::string CLIRunner::configFile() const { return configDir() + "/config.json";
 CLIOutcome CLIRunner::run(const std::vector<std::string>& words, const std::string& stdinText,
                           std::chrono::seconds timeout) const {
   ignoreBrokenPipes();
-  return outcomeOf(
-      runProcess(runSpec(program_, dir_, env_, words, stdinText, timeout), systemClock()));
+  return outcomeOf(runProcess(runSpec(program_, launcher_, dir_, env_, words, stdinText, timeout),
+                              systemClock()));
 }
 
 std::unique_ptr<CLIProcess> CLIRunner::start(const std::vector<std::string>& words,
@@ -125,7 +132,7 @@ std::unique_ptr<CLIProcess> CLIRunner::start(const std::vector<std::string>& wor
   auto started = std::make_shared<std::promise<int>>();
   std::future<int> pid = started->get_future();
   std::packaged_task<CLIOutcome()> task(
-      [spec = runSpec(program_, dir_, env_, words, "", timeout), started]() mutable {
+      [spec = runSpec(program_, launcher_, dir_, env_, words, "", timeout), started]() mutable {
         spec.onStarted = [started](int childPid) { started->set_value(childPid); };
         CLIOutcome outcome = outcomeOf(runProcess(spec, systemClock()));
         try {

@@ -32,12 +32,15 @@ class CLIProcess {
   int pid() const { return pid_; }  // 0 when the start failed
   // Sends the signal to the running child; false when it is gone already.
   bool signal(int signalNumber);
+  // Sends it to the child's whole process group, as a terminal's Ctrl-C does.
+  bool signalGroup(int signalNumber);
   // Waits for the end of the run (at most once).
   CLIOutcome wait();
 
  private:
   friend class CLIRunner;
   CLIProcess() = default;
+  bool running() const;
   int pid_ = 0;
   std::future<CLIOutcome> outcome_;
   std::thread runner_;
@@ -61,6 +64,10 @@ class CLIRunner {
   // The working directory of every run; empty (the default): this process's.
   void setWorkingDirectory(std::string dir) { dir_ = std::move(dir); }
 
+  // Runs the program through this shell script, given the program and its
+  // words, as a package's launcher starts the binary.
+  void useLauncher(std::string script) { launcher_ = std::move(script); }
+
   const std::string& home() const { return home_; }
   std::string configDir() const;   // $XDG_CONFIG_HOME/tarvel
   std::string configFile() const;  // $XDG_CONFIG_HOME/tarvel/config.json
@@ -76,6 +83,7 @@ class CLIRunner {
   std::string home_;
   std::map<std::string, std::string> env_;
   std::string dir_;
+  std::string launcher_;
 };
 
 }  // namespace orvanta::testing

@@ -52,8 +52,10 @@ class ContextParts {
   FakeClock clock;
   RecordingBrowser browser;
   RecordingHeap heap;
-  // Never installed: a test interrupts by throwing its switch.
-  std::unique_ptr<Interrupts> interruptsOwner = Interrupts::create(clock).value();
+  // Never installed: a test interrupts by throwing its switches.
+  std::unique_ptr<Interrupts> interruptsOwner = Interrupts::create(
+                                                    clock, +[] { return std::int64_t{0}; })
+                                                    .value();
   Interrupts& interrupts = *interruptsOwner;
 };
 

@@ -15,16 +15,24 @@
 namespace orvanta::cli {
 namespace {
 
+// What the interrupt does to one of the loop's POSTs.
+enum class loopPost {
+  polling,     // a lease or an "online" heartbeat: cut off, or not sent at all
+  lastReport,  // a job's outcome or the "offline" heartbeat: sent all the same
+};
+
 // The loop's own POSTs. Each gets a fresh idempotency key even when
 // TARVEL_IDEMPOTENCY_KEY fixes one for the process: a platform honouring one
 // fixed key would answer every lease with the reply to the first. Once the
-// worker is interrupted, what it still sends (the failure of the job the
-// signal cut off, the "offline" heartbeat) goes out as its last reports.
-Result<std::string> postLoopRequest(Context& ctx, const std::string& path, std::string body) {
+// worker is interrupted it leases nothing more; what it still owes (the
+// failure of the job the signal cut off, the "offline" heartbeat) goes out
+// as its last reports.
+Result<std::string> postLoopRequest(Context& ctx, const std::string& path, std::string body,
+                                    loopPost kind) {
   const Environment withoutFixedKey;
   HeaderMap headers{{"Content-Type", "application/json"},
                     {"Idempotency-Key", cliIdempotencyKey(withoutFixedKey, ctx.clock, path, body)}};
-  if (ctx.interrupts.cancellation().cancelled()) {
+  if (kind == loopPost::lastReport && ctx.interrupts.cancellation().cancelled()) {
     return requestAfterInterrupt(ctx, "POST", path, std::move(body), std::move(headers));
   }
   std::string idempotencyInput = body;
@@ -53,7 +61,7 @@ Status postJobFail(Context& ctx, std::string_view jobID, std::string_view leaseI
   w.beginObject().member("error", message).member("lease_id", leaseID).key("usage").value(usage);
   w.endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_TRY(postLoopRequest(ctx, jobPath(jobID, "/fail"), std::move(body)));
+  ORV_TRY(postLoopRequest(ctx, jobPath(jobID, "/fail"), std::move(body), loopPost::lastReport));
   return okStatus();
 }
 
@@ -63,7 +71,8 @@ Status postJobComplete(Context& ctx, const cliWorkerJob& job, const JSON& output
   w.beginObject().member("lease_id", job.LeaseID).key("output").value(output);
   w.key("usage").value(usage).endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_TRY(postLoopRequest(ctx, jobPath(job.ID, "/complete"), std::move(body)));
+  ORV_TRY(
+      postLoopRequest(ctx, jobPath(job.ID, "/complete"), std::move(body), loopPost::lastReport));
   return okStatus();
 }
 
@@ -133,7 +142,8 @@ afterPoll pollOnce(Context& ctx, const Cancellation& stop, const cliWorker& work
   std::string kind = firstNonEmptyCLIString({offer.Kind, config.Kind});
   auto lease = leaseCLIWorkerJob(ctx, worker.ID, kind);
   if (!lease) {
-    ctx.err("lease failed: " + lease.error().message() + "\n");
+    // A lease the interrupt cut off failed nowhere: the worker is stopping.
+    if (!stop.cancelled()) ctx.err("lease failed: " + lease.error().message() + "\n");
     return afterPoll::waitForTick;
   }
   if (lease->Undecodable) {
@@ -176,7 +186,8 @@ Status sendWorkerHeartbeat(Context& ctx, std::string_view workerID, std::string_
       .member("version", build::version)
       .endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_TRY(postLoopRequest(ctx, workerPath(workerID, "/heartbeat"), std::move(body)));
+  loopPost kind = status == "offline" ? loopPost::lastReport : loopPost::polling;
+  ORV_TRY(postLoopRequest(ctx, workerPath(workerID, "/heartbeat"), std::move(body), kind));
   return okStatus();
 }
 
@@ -185,8 +196,8 @@ Result<workerLease> leaseCLIWorkerJob(Context& ctx, std::string_view workerID,
   JSONWriter w;
   w.beginObject().key("kinds").beginArray().string(kind).endArray().endObject();
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  ORV_ASSIGN_OR_RETURN(std::string reply,
-                       postLoopRequest(ctx, workerPath(workerID, "/jobs/lease"), std::move(body)));
+  ORV_ASSIGN_OR_RETURN(std::string reply, postLoopRequest(ctx, workerPath(workerID, "/jobs/lease"),
+                                                          std::move(body), loopPost::polling));
   if (trimSpace(reply).empty()) return workerLease{};
   auto job = decodeData<cliWorkerJob>(reply);
   if (!job) {

@@ -303,5 +303,23 @@ TEST_F(WorkerLoopTest, HeartbeatAndLeaseFailuresDoNotEndTheLoop) {
             "lease failed: request to POST /v1/workers/w1/jobs/lease failed: connection refused\n");
 }
 
+// Through libcurl, which honours the interrupt: once it came the worker
+// leases nothing and says nothing more of itself but "offline".
+class WorkerInterruptTest : public testing::LoopbackCommandTest {};
+
+TEST_F(WorkerInterruptTest, AfterTheInterruptOnlyTheLastReportsGoOut) {
+  env.set("TARVEL_API_KEY", "k");
+  platform.on("POST", heartbeatTarget, FakeReply(200, "{}"));
+  platform.on("POST", leaseTarget, FakeReply(200, jobReply));
+  interrupts.cancellation().cancel();
+  auto lease = leaseCLIWorkerJob(ctx, "w1", "openai_chat");
+  ASSERT_FALSE(lease);
+  EXPECT_THAT(lease.error().message(), HasSubstr("request cancelled"));
+  EXPECT_FALSE(sendWorkerHeartbeat(ctx, "w1", "online"));
+  ASSERT_TRUE(sendWorkerHeartbeat(ctx, "w1", "offline"));
+  EXPECT_THAT(requestLines(platform.requests()), ElementsAre("POST /v1/workers/w1/heartbeat"));
+  EXPECT_THAT(platform.requests().back().body, HasSubstr(R"("status":"offline")"));
+}
+
 }  // namespace
 }  // namespace orvanta::cli

@@ -13,6 +13,7 @@
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/process_probe.h"
+#include "internal/testsupport/testdata_path.h"
 #include "internal/testsupport/worker_support.h"
 
 namespace orvanta::cli {
@@ -97,11 +98,32 @@ TEST_F(WorkerSignalTest, AnInterruptCutsOffALeaseUnderWayAndStillGoesOffline) {
   ASSERT_TRUE(worker->signal(SIGINT));
   CLIOutcome outcome = worker->wait();
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
+  EXPECT_EQ(outcome.stderrText, "");  // a lease the interrupt cut off did not fail
   auto lines = requestLines(platform.requests());
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], std::string("POST ") + leaseTarget);
   EXPECT_EQ(lines.back(), "POST /v1/workers/w1/heartbeat");
   EXPECT_THAT(platform.requests().back().body, HasSubstr(R"("status":"offline")"));
+}
+
+TEST_F(WorkerSignalTest, ACtrlCRelayedByALauncherCountsOnce) {
+  platform.on("POST", leaseTarget, FakeReply(200, ""));
+  runner.useLauncher(testing::testdataPath("internal/testsupport", "relaying_launcher.sh"));
+  auto worker = runner.start({"worker", "start", "--interval", "50ms"});
+  ASSERT_GT(worker->pid(), 0);
+  ASSERT_TRUE(eventually([&] { return leases() >= 2; }));
+  ASSERT_TRUE(worker->signalGroup(SIGINT));
+  CLIOutcome outcome = worker->wait();
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.stderrText;
+  EXPECT_EQ(outcome.stderrText, "");
+  auto requests = platform.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().target, "/v1/workers/w1/heartbeat");
+  EXPECT_THAT(requests.back().body, HasSubstr(R"("status":"offline")"));
+  std::size_t offline = 0;
+  for (const auto& r : requests)
+    offline += r.body.find(R"("status":"offline")") != std::string::npos;
+  EXPECT_EQ(offline, 1u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // `deploy` on the real binary: the interrupt and terminate signals during a
 // local build stop the builder, remove every temporary file, mark the build
-// failed and end with one error line and status 1.
+// failed and end with one error line and status 1, also when the signal
+// arrives twice (relayed by a launcher) or a second one says to stop now.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +14,12 @@
 #include <sstream>
 #include <thread>
 
+#include "internal/support/signals.h"
 #include "internal/testsupport/cli_runner.h"
 #include "internal/testsupport/fake_platform.h"
 #include "internal/testsupport/process_probe.h"
 #include "internal/testsupport/temp_dir.h"
+#include "internal/testsupport/testdata_path.h"
 
 namespace orvanta::cli {
 namespace {
@@ -57,6 +61,9 @@ chmod +x node_modules/.bin/opennextjs-cloudflare
 
 constexpr const char* kOutput =
     "/v1/app-builds/bld_1/output?kind=cloudflare_opennext_artifact&filename=output.tar.gz";
+
+constexpr const char* kBuildStatus = "/v1/app-builds/bld_1";
+constexpr const char* kFail = "/v1/app-builds/bld_1/fail";
 
 constexpr const char* kBuildReply =
     R"({"data":{"app":{"id":"app_1"},"build":{"id":"bld_1","name":"Shop","status":"queued"}}})";
@@ -114,6 +121,77 @@ class DeploySignalTest : public ::testing::Test {
     EXPECT_TRUE(deploy->signal(SIGTERM));
     return deploy->wait();
   }
+  // What a deploy is doing when the signal comes, and what it leaves behind.
+  struct phase {
+    const char* name;
+    std::vector<std::string> words;
+    std::function<void(DeploySignalTest&)> script;  // replies and installer
+    std::function<bool(const DeploySignalTest&)> reached;
+    const char* errorLine;
+    std::vector<std::string> failBodies;  // of the fail calls the platform receives
+  };
+  std::vector<phase> phases() const {
+    const std::vector<std::string> local = {"deploy", project, "--wait", "--build", "local"};
+    const std::vector<std::string> interrupted = {R"({"reason":"local build interrupted"})"};
+    return {
+        {"the build is polled",
+         {"deploy", project, "--wait", "--build", "remote"},
+         [](DeploySignalTest& t) {
+           t.platform.on("GET", kBuildStatus, FakeReply(200, R"({"data":{"status":"building"}})"));
+         },
+         [](const DeploySignalTest& t) { return t.received("GET", kBuildStatus); },
+         "orvanta: deploy interrupted",
+         {}},
+        {"the local builder runs", local, [](DeploySignalTest&) {},
+         [](const DeploySignalTest& t) { return fs::exists(t.started); },
+         "orvanta: local build interrupted", interrupted},
+        {"the artifact upload hangs", local,
+         [](DeploySignalTest& t) {
+           t.installer(kInstaller);
+           t.platform.on("PUT", kOutput, FakeReply::held());
+         },
+         [](const DeploySignalTest& t) { return t.received("PUT", kOutput); },
+         "orvanta: local build interrupted", interrupted},
+    };
+  }
+  // Starts the deploy of `p` and answers it once it reached the phase.
+  std::unique_ptr<testing::CLIProcess> startAndReach(const phase& p) {
+    fs::remove(started);
+    platform.clearRequests();
+    installer(kStuckInstaller);
+    p.script(*this);
+    // Far beyond the test's life: only cutting a request off ends it.
+    runner.setEnv("TARVEL_REQUEST_TIMEOUT", "10h");
+    auto deploy = runner.start(p.words);
+    EXPECT_GT(deploy->pid(), 0);
+    EXPECT_TRUE(eventually([&] { return p.reached(*this); })) << p.name;
+    return deploy;
+  }
+  // The installer's pid and its child's, when it started.
+  std::vector<std::string> installerProcesses() const {
+    std::string installerPid, grandchild;
+    std::ifstream(started) >> installerPid >> grandchild;
+    std::vector<std::string> pids;
+    for (const std::string& pid : {installerPid, grandchild}) {
+      if (!pid.empty()) pids.push_back(pid);
+    }
+    return pids;
+  }
+  // The deploy ended as one interrupt ends it: status 1, one final line, the
+  // fail calls the phase owes, no temporary file and no child left.
+  void expectEndedCleanly(const phase& p, const CLIOutcome& outcome) {
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.stderrText;
+    EXPECT_EQ(errorLines(outcome.stderrText), std::vector<std::string>{p.errorLine});
+    EXPECT_EQ(failBodies(), p.failBodies);
+    EXPECT_THAT(leftovers(), IsEmpty());
+    std::vector<std::string> pids = installerProcesses();
+    EXPECT_TRUE(eventually([&] {
+      return std::all_of(pids.begin(), pids.end(),
+                         [](const auto& pid) { return processEnded(pid); });
+    })) << "the installer or its child survived";
+    for (const std::string& pid : pids) ::kill(std::stoi(pid), SIGKILL);
+  }
+
   static std::vector<std::string> errorLines(const std::string& stderrText) {
     std::istringstream lines(stderrText);
     std::vector<std::string> found;
@@ -126,7 +204,7 @@ class DeploySignalTest : public ::testing::Test {
   std::vector<std::string> failBodies() const {
     std::vector<std::string> bodies;
     for (const auto& r : platform.requests()) {
-      if (r.target == "/v1/app-builds/bld_1/fail") bodies.push_back(r.body);
+      if (r.target == kFail) bodies.push_back(r.body);
     }
     return bodies;
   }
@@ -216,6 +294,45 @@ TEST_F(DeploySignalTest, ASignalCutsOffARemoteBuildsSourceCompletion) {
             std::vector<std::string>{"orvanta: deploy interrupted"});
   EXPECT_THAT(targetsAfter("/v1/app-sources/src_1/complete"), IsEmpty());
   EXPECT_THAT(leftovers(), IsEmpty());
+}
+
+// A launcher that relays the terminal's Ctrl-C makes it arrive twice: the
+// deploy ends exactly as after one signal, whatever it was doing.
+TEST_F(DeploySignalTest, ACtrlCRelayedByALauncherIsOneInterrupt) {
+  runner.useLauncher(testing::testdataPath("internal/testsupport", "relaying_launcher.sh"));
+  for (const phase& p : phases()) {
+    SCOPED_TRACE(p.name);
+    auto deploy = startAndReach(p);
+    ASSERT_TRUE(deploy->signalGroup(SIGINT));
+    expectEndedCleanly(p, deploy->wait());
+  }
+}
+
+TEST_F(DeploySignalTest, TwoSignalsCloseTogetherAreOneInterrupt) {
+  for (const phase& p : phases()) {
+    SCOPED_TRACE(p.name);
+    auto deploy = startAndReach(p);
+    ASSERT_TRUE(deploy->signal(SIGINT));
+    std::this_thread::sleep_for(10ms);
+    deploy->signal(SIGINT);
+    expectEndedCleanly(p, deploy->wait());
+  }
+}
+
+// A signal that comes after the first one's window says to stop now: the
+// fail call under way is cut off, and the deploy still ends cleanly.
+TEST_F(DeploySignalTest, ALaterSignalCutsOffTheFailCall) {
+  phase p = phases()[1];
+  p.script = [this](DeploySignalTest&) { platform.on("POST", kFail, FakeReply::held()); };
+  auto deploy = startAndReach(p);
+  ASSERT_TRUE(deploy->signal(SIGTERM));
+  ASSERT_TRUE(eventually([&] { return received("POST", kFail); }));
+  // The first signal came before the fail call was sent, so this one comes
+  // later than the window, however slow the machine.
+  std::this_thread::sleep_for(sameInterruptWindow + 100ms);
+  ASSERT_TRUE(deploy->signal(SIGINT));
+  expectEndedCleanly(p, deploy->wait());
+  EXPECT_THAT(targetsAfter(kFail), IsEmpty());
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ std::string nanosecondsSinceEpoch(Timestamp moment) {
 // What every authenticated request is made of.
 enum class onInterrupt {
   cutOff,  // the command's interrupt ends the exchange, or keeps it from starting
-  send,    // sent all the same (a command's last report after an interrupt)
+  send,    // sent all the same (a command's last report after an interrupt), unless
+           // a later signal says to stop now
 };
 struct platformCall {
   std::string_view method;
@@ -92,7 +93,8 @@ Result<std::string> sendPlatformRequest(Context& ctx, platformCall call) {
   exchange.timeout = call.timeout.count() < 1 ? requestTimeout(ctx.env) : call.timeout;
   exchange.maxReplyBytes = platformReplyMaxBytes;
   exchange.proxyEnvironment = &ctx.env;
-  if (call.interrupt == onInterrupt::cutOff) exchange.cancelFd = ctx.interrupts.cancellation().fd();
+  exchange.cancelFd = call.interrupt == onInterrupt::cutOff ? ctx.interrupts.cancellation().fd()
+                                                            : ctx.interrupts.stopNow().fd();
 
   auto reply = ctx.transport.send(exchange);
   if (!reply) {

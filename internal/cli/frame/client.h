@@ -52,7 +52,8 @@ Duration requestTimeout(const Environment& env);
 // owes the platform after an interrupt (a local build's failure, a worker's
 // last words). Its time-out is short, so that a supervisor's kill that follows
 // the signal does not find it waiting: the request time-out, at most
-// afterInterruptTimeout. The body is JSON.
+// afterInterruptTimeout. A signal that means "stop now" (Interrupts::stopNow)
+// cuts it off too. The body is JSON.
 inline constexpr Duration afterInterruptTimeout = std::chrono::seconds(5);
 Result<std::string> requestAfterInterrupt(Context& ctx, std::string_view method,
                                           std::string_view path, std::string body,

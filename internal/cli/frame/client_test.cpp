@@ -432,6 +432,24 @@ TEST_F(ClientTest, AnInterruptCutsOffTheRequestUnderWayAndStartsNoOther) {
   expectGeneratedKey(last.header("idempotency-key"), "/v1/last", R"({"reason":"x"})");
 }
 
+TEST_F(ClientTest, ASignalThatSaysStopNowCutsOffTheLastReportToo) {
+  platform.on("POST", "/v1/last", FakeReply::held());
+  interrupts.cancellation().cancel();
+  std::thread stopper([this] {
+    if (testing::eventually([this] { return platform.requestCount() == 1; })) {
+      interrupts.stopNow().cancel();
+    }
+  });
+  auto last = requestAfterInterrupt(ctx, "POST", "/v1/last", "{}");
+  stopper.join();
+  ASSERT_FALSE(last);
+  EXPECT_EQ(last.error().message(), "request to POST /v1/last failed: request cancelled");
+  EXPECT_FALSE(last.error().timedOut());
+  auto another = requestAfterInterrupt(ctx, "POST", "/v1/another", "{}");
+  ASSERT_FALSE(another);
+  EXPECT_EQ(platform.requestCount(), 1u);
+}
+
 class ClientLimitTest : public testing::CommandTest {};
 
 TEST_F(ClientLimitTest, TheLastReportAfterAnInterruptHasAShortTimeOut) {
