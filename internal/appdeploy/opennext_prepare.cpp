@@ -1,15 +1,14 @@
 #include "internal/appdeploy/opennext_prepare.h"
 
 #include <re2/re2.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "internal/support/files.h"
+#include "internal/support/paths.h"
 #include "internal/support/text.h"
 #include "internal/support/walk.h"
 
@@ -100,23 +99,6 @@ std::string wranglerToml(const std::string& workerName) {
          "[assets]\n"
          "directory = \".open-next/assets\"\n"
          "binding = \"ASSETS\"\n";
-}
-
-// The path with every link resolved; on failure errno still holds the cause.
-Result<std::string> realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
-  if (!resolved) {
-    int code = errno;
-    Error error = systemError("realpath", path, code);
-    errno = code;
-    return error;
-  }
-  return std::string(resolved.get());
-}
-
-bool isInside(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-         path[dir.size()] == '/';
 }
 
 }  // namespace

@@ -5,17 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <clocale>
 #include <filesystem>
 
 #include "internal/support/crypto.h"
 #include "internal/testsupport/archive_fixtures.h"
 #include "internal/testsupport/fake_clock.h"
+#include "internal/testsupport/scoped_locale.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {
 namespace {
 
 using orvanta::testing::FakeClock;
+using orvanta::testing::ScopedLocale;
 using orvanta::testing::TempDir;
 
 void setModificationTime(const std::string& path, time_t seconds, long nanos) {
@@ -170,6 +174,24 @@ TEST_F(SourceArchiveTest, PacksAnEmptyProjectAndOneGivenThroughALink) {
   auto linked = pack(project_ / "alias");
   ASSERT_TRUE(linked) << linked.error().message();
   EXPECT_EQ(testing::runTool({"tar", "-tzf", linked->Path}, temp_.path()), "f.txt\n");
+}
+
+TEST_F(SourceArchiveTest, FileNamesThatAreNoUtf8KeepTheirBytesForReadersUnderAUtf8Locale) {
+  // One fits the ustar name field, the other needs an extended header.
+  std::vector<std::string> names{"caf\xe9.txt", "src/caf\xe9-" + std::string(150, 'f') + ".ts"};
+  for (const std::string& name : names) testing::writeBytes(project_ / name, "x");
+  auto summary = pack(project_.path());
+  ASSERT_TRUE(summary) << summary.error().message();
+
+  ScopedLocale utf8(LC_CTYPE, "C.UTF-8");
+  ASSERT_TRUE(utf8.active());
+  auto entries = testing::libarchiveEntries(testing::readBytes(summary->Path));
+  ASSERT_TRUE(entries) << entries.error().message();
+  std::vector<std::string> read;
+  for (const testing::LibarchiveEntry& entry : *entries) read.push_back(entry.name);
+  std::sort(read.begin(), read.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(read, names);
 }
 
 TEST_F(SourceArchiveTest, FileSizeLimitAtItsBoundaryLeavesNoFileOnFailure) {

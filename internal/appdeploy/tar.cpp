@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "internal/support/text.h"
+#include "internal/support/utf8.h"
 
 namespace orvanta::appdeploy {
 namespace {
@@ -37,6 +38,12 @@ bool isPlainAscii(std::string_view text) {
     return byte != 0 && byte < 0x80;
   });
 }
+
+// Names whose bytes the ustar fields may hold as they are: ASCII, and bytes
+// that are no UTF-8 at all. Readers take a PAX path as UTF-8 and convert it
+// to their locale, which fails for such bytes unless hdrcharset says BINARY;
+// so they go to a PAX record only where the fields have no room for them.
+bool fitsUstarFields(std::string_view text) { return isPlainAscii(text) || !isValidUtf8(text); }
 
 std::string asciiFallback(std::string_view text, std::size_t limit) {
   std::string out;
@@ -78,7 +85,7 @@ void putChecksum(Block& block) {
 
 // "prefix/name" where both parts fit their ustar fields.
 bool splitUstarPath(std::string_view path, std::string_view& prefix, std::string_view& name) {
-  if (path.size() <= kNameSize || !isPlainAscii(path)) return false;
+  if (path.size() <= kNameSize) return false;
   std::size_t length = std::min(path.size(), kPrefixSize + 1);
   if (length == path.size() && path.back() == '/') --length;
   std::size_t slash = path.substr(0, length).find_last_of('/');
@@ -96,6 +103,40 @@ std::string paxRecord(const std::string& key, const std::string& value) {
   std::size_t total = body + std::to_string(body).size();
   while (body + std::to_string(total).size() != total) total = body + std::to_string(total).size();
   return std::to_string(total) + " " + key + "=" + value + "\n";
+}
+
+// Records sorted by key, which puts "hdrcharset" before the "linkpath" and
+// "path" values it describes.
+using PaxRecords = std::map<std::string, std::string>;
+
+void putPaxName(PaxRecords& records, const std::string& key, const std::string& value) {
+  records[key] = value;
+  if (!isValidUtf8(value)) records["hdrcharset"] = "BINARY";
+}
+
+// The entry's name in the name field, split over the prefix and name fields,
+// or as a PAX record with an ASCII stand-in in the name field.
+void putName(Block& block, const std::string& name, PaxRecords& records) {
+  std::string_view prefix;
+  std::string_view shortName;
+  if (fitsUstarFields(name) && name.size() <= kNameSize) {
+    putText(block, kName, kNameSize, name);
+  } else if (fitsUstarFields(name) && splitUstarPath(name, prefix, shortName)) {
+    putText(block, kName, kNameSize, shortName);
+    putText(block, kPrefix, kPrefixSize, prefix);
+  } else {
+    putPaxName(records, "path", name);
+    putText(block, kName, kNameSize, asciiFallback(name, kNameSize));
+  }
+}
+
+void putLinkname(Block& block, const std::string& linkname, PaxRecords& records) {
+  if (fitsUstarFields(linkname) && linkname.size() <= kNameSize) {
+    putText(block, kLinkname, kNameSize, linkname);
+  } else {
+    putPaxName(records, "linkpath", linkname);
+    putText(block, kLinkname, kNameSize, asciiFallback(linkname, kNameSize));
+  }
 }
 
 std::string lastElement(std::string_view path) {
@@ -270,24 +311,9 @@ Status TarWriter::writeHeader(const TarHeader& header) {
     return Error("tar: entry " + quote(header.name) + " has an invalid size");
   }
   Block block{};
-  std::map<std::string, std::string> records;
-  std::string_view prefix;
-  std::string_view shortName;
-  if (isPlainAscii(header.name) && header.name.size() <= kNameSize) {
-    putText(block, kName, kNameSize, header.name);
-  } else if (splitUstarPath(header.name, prefix, shortName)) {
-    putText(block, kName, kNameSize, shortName);
-    putText(block, kPrefix, kPrefixSize, prefix);
-  } else {
-    records["path"] = header.name;
-    putText(block, kName, kNameSize, asciiFallback(header.name, kNameSize));
-  }
-  if (isPlainAscii(header.linkname) && header.linkname.size() <= kNameSize) {
-    putText(block, kLinkname, kNameSize, header.linkname);
-  } else {
-    records["linkpath"] = header.linkname;
-    putText(block, kLinkname, kNameSize, asciiFallback(header.linkname, kNameSize));
-  }
+  PaxRecords records;
+  putName(block, header.name, records);
+  putLinkname(block, header.linkname, records);
   if (header.size > kMaxOctal11) records["size"] = std::to_string(header.size);
   if (header.mtime < 0 || header.mtime > kMaxOctal11)
     records["mtime"] = std::to_string(header.mtime);

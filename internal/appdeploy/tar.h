@@ -1,9 +1,12 @@
 // A small tar codec: POSIX ustar headers with PAX extended records where a
 // value does not fit. The writer emits exactly what it is given (no "/"
-// after directory names, no padding past the end-of-archive marker). The
-// reader consumes PAX ("x") and GNU long-name ("L", "K") records itself,
-// hands every other entry to the caller with its raw type byte, and treats
-// a stream that ends before its end-of-archive marker as truncated.
+// after directory names, no padding past the end-of-archive marker); a name
+// that is no UTF-8 keeps its bytes, in the ustar fields where it fits them,
+// else in a PAX record under hdrcharset=BINARY. The reader consumes PAX
+// ("x") and GNU long-name ("L", "K") records itself, hands names over as the
+// bytes they are (whatever hdrcharset says), hands every other entry to the
+// caller with its raw type byte, and treats a stream that ends before its
+// end-of-archive marker as truncated.
 #pragma once
 
 #include <cstdint>

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <random>
 
 #include "internal/testsupport/archive_fixtures.h"
+#include "internal/testsupport/scoped_locale.h"
 #include "internal/testsupport/temp_dir.h"
 
 namespace orvanta::appdeploy {
 namespace {
 
+using orvanta::testing::ScopedLocale;
 using orvanta::testing::TempDir;
 using testing::FixtureEntry;
 using testing::TarFlavour;
@@ -42,6 +45,26 @@ Result<std::vector<ReadEntry>> readAll(std::string_view tar) {
 
 std::string field(const std::string& tar, std::size_t at, std::size_t width) {
   return tar.substr(at, width);
+}
+
+// A NUL-terminated field of the header block that starts at `block`.
+std::string fieldText(const std::string& tar, std::size_t block, std::size_t at,
+                      std::size_t width) {
+  std::string value = tar.substr(block + at, width);
+  return value.substr(0, value.find('\0'));
+}
+
+// "prefix/name" from the ustar fields of the header block that starts at `block`.
+std::string ustarPath(const std::string& tar, std::size_t block) {
+  std::string name = fieldText(tar, block, 0, 100);
+  std::string prefix = fieldText(tar, block, 345, 155);
+  return prefix.empty() ? name : prefix + "/" + name;
+}
+
+// The records of the extended header that starts the archive, "" for none.
+std::string leadingPaxRecords(const std::string& tar) {
+  if (tar[156] != 'x') return "";
+  return tar.substr(512, std::stoul(fieldText(tar, 0, 124, 12), nullptr, 8));
 }
 
 // Rewrites bytes of the header block at `block` and fixes its checksum.
@@ -93,6 +116,55 @@ TEST(TarWriter, UsesThePrefixFieldThenPaxRecordsForNamesUstarCannotHold) {
   EXPECT_EQ((*entries)[1].header.name, longName);
   EXPECT_EQ((*entries)[2].header.name, accented);
   EXPECT_EQ((*entries)[2].content, "3");
+}
+
+// libarchive converts a name to the locale unless it stands in the ustar
+// fields or under hdrcharset=BINARY; under a UTF-8 locale that fails for
+// bytes that are no UTF-8.
+TEST(TarWriter, KeepsTheBytesOfNamesThatAreNoUtf8InFormsLibarchiveReadsUnderAUtf8Locale) {
+  std::string dir = "d\xe9" + std::string(118, 'd');
+  std::string unsplittable = "caf\xe9" + std::string(150, 'f');
+  std::string longLink = "t\xe9/" + std::string(120, 'l');
+  struct Case {
+    const char* what;
+    FixtureEntry entry;
+    std::string pax;  // the records of the extended header, "" for none
+  } cases[] = {
+      {"ASCII name", {"plain.txt"}, ""},
+      {"short name", {"caf\xe9.txt"}, ""},
+      {"long name split at a slash", {dir + "/caf\xe9.txt"}, ""},
+      {"long name with no slash to split at",
+       {unsplittable},
+       "21 hdrcharset=BINARY\n164 path=" + unsplittable + "\n"},
+      {"short link target", {"link", '2', "", "t\xe9"}, ""},
+      {"long link target",
+       {"link", '2', "", longLink},
+       "21 hdrcharset=BINARY\n137 linkpath=" + longLink + "\n"},
+      {"long name and long link target",
+       {unsplittable, '2', "", longLink},
+       "21 hdrcharset=BINARY\n137 linkpath=" + longLink + "\n164 path=" + unsplittable + "\n"},
+      {"UTF-8 name beyond ASCII", {"caf\xc3\xa9.txt"}, "18 path=caf\xc3\xa9.txt\n"},
+  };
+  ScopedLocale utf8(LC_CTYPE, "C.UTF-8");
+  ASSERT_TRUE(utf8.active());
+  for (const Case& c : cases) {
+    std::string tar = testing::ownTar({c.entry});
+    EXPECT_EQ(leadingPaxRecords(tar), c.pax) << c.what;
+    if (c.pax.empty()) {
+      EXPECT_EQ(ustarPath(tar, 0), c.entry.name) << c.what;
+      EXPECT_EQ(fieldText(tar, 0, 157, 100), c.entry.link) << c.what;
+    }
+    auto own = readAll(tar);
+    ASSERT_TRUE(own) << c.what << ": " << own.error().message();
+    ASSERT_EQ(own->size(), 1u) << c.what;
+    EXPECT_EQ(own->front().header.name, c.entry.name) << c.what;
+    EXPECT_EQ(own->front().header.linkname, c.entry.link) << c.what;
+    auto theirs = testing::libarchiveEntries(tar);
+    ASSERT_TRUE(theirs) << c.what << ": " << theirs.error().message();
+    ASSERT_EQ(theirs->size(), 1u) << c.what;
+    EXPECT_EQ(theirs->front().name, c.entry.name) << c.what;
+    EXPECT_EQ(theirs->front().link, c.entry.link) << c.what;
+  }
 }
 
 TEST(TarWriter, RefusesShortContentNulNamesAndContentOnHeaderOnlyTypes) {
@@ -221,6 +293,32 @@ TEST(TarWriter, GnuTarAndBsdtarReadBackNamesModesTimesAndContents) {
       EXPECT_EQ(info.st_mtime, fixture.mtime) << tool << " " << fixture.name;
       if (fixture.type == '0') {
         EXPECT_EQ(testing::readBytes(path), fixture.content) << tool;
+      }
+    }
+  }
+}
+
+// The tools run under a UTF-8 locale, where a name that is no UTF-8 is
+// refused unless the archive marks it as bytes or holds it in ustar fields.
+TEST(TarWriter, GnuTarAndBsdtarExtractNamesThatAreNoUtf8UnderAUtf8Locale) {
+  TempDir dir;
+  std::vector<FixtureEntry> fixtures{
+      {"caf\xe9.txt", '0', "short"},
+      {"d\xe9" + std::string(118, 'd') + "/caf\xe9.txt", '0', "split"},
+      {"caf\xe9" + std::string(150, 'f'), '0', "long"},
+      {"link", '2', "", "t\xe9/" + std::string(120, 'l')}};
+  testing::writeBytes(dir / "own.tar", testing::ownTar(fixtures));
+  for (const char* tool : {"tar", "bsdtar"}) {
+    std::string out = dir / (std::string("out-") + tool);
+    std::filesystem::create_directories(out);
+    testing::runTool({"env", "LC_ALL=C.UTF-8", tool, "-xf", dir / "own.tar", "-C", out},
+                     dir.path());
+    for (const FixtureEntry& fixture : fixtures) {
+      std::string path = out + "/" + fixture.name;
+      if (fixture.type == '2') {
+        EXPECT_EQ(std::filesystem::read_symlink(path).string(), fixture.link) << tool;
+      } else {
+        EXPECT_EQ(testing::readBytes(path), fixture.content) << tool << " " << fixture.content;
       }
     }
   }

@@ -98,7 +98,10 @@ std::vector<commandEntry> topLevelCommands(const toolResultTables& tables) {
 commandSpec rootCommandSpec() {
   commandSpec root = rootCommandRecord();
   // The records run no handler, so empty tables stand in for the program's.
-  for (const commandEntry& entry : topLevelCommands(toolResultTables{})) {
+  // They are named: some handlers refer to them, and a temporary in the
+  // loop's range would be gone before the first entry is looked at.
+  const toolResultTables noTables{};
+  for (const commandEntry& entry : topLevelCommands(noTables)) {
     root.Children.push_back(entry.help());
   }
   return commandSpecWithCLIName("orvanta", root);

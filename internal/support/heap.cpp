@@ -15,9 +15,6 @@ namespace {
 
 void reserveHeap(std::size_t bytes) {
 #if defined(__GLIBC__)
-  static bool reserved = false;
-  if (reserved || bytes == 0) return;
-  reserved = true;
   constexpr std::size_t maxBytes = std::size_t{1} << 30;
   constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
   bytes = std::min(bytes, maxBytes);
@@ -40,7 +37,14 @@ void reserveHeap(std::size_t bytes) {
 
 class ProcessHeap final : public Heap {
  public:
-  void reserve(std::size_t bytes) override { reserveHeap(bytes); }
+  void reserve(std::size_t bytes) override {
+    if (reserved_ || bytes == 0) return;
+    reserved_ = true;
+    reserveHeap(bytes);
+  }
+
+ private:
+  bool reserved_ = false;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "internal/support/paths.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "internal/support/files.h"
@@ -46,6 +48,22 @@ Result<std::string> absolutePath(std::string_view path) {
     buffer.resize(buffer.size() * 2);
   }
   return cleanPath(std::string(buffer.data()) + "/" + std::string(path));
+}
+
+Result<std::string> realPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  if (!resolved) {
+    int code = errno;
+    Error error = systemError("realpath", path, code);
+    errno = code;
+    return error;
+  }
+  return std::string(resolved.get());
+}
+
+bool isInside(std::string_view path, std::string_view directory) {
+  if (path.size() <= directory.size() || !path.starts_with(directory)) return false;
+  return directory == "/" || path[directory.size()] == '/';
 }
 
 }  // namespace orvanta

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "internal/support/unique_fd.h"
 #include "internal/testsupport/temp_dir.h"
 
@@ -35,6 +37,42 @@ TEST(LexicalPaths, AbsolutePathIsCleanedAgainstTheCurrentDirectory) {
   EXPECT_EQ(here->front(), '/');
   EXPECT_EQ(cleanPath(*here), *here);
   EXPECT_EQ(absolutePath("x/../y/").value(), (*here == "/" ? "/y" : *here + "/y"));
+}
+
+TEST(LexicalPaths, IsInsideMeansBelowTheDirectory) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    bool inside;
+  } cases[] = {
+      {"/a/b", "/a", true},   {"/a/b/c", "/a", true},
+      {"/a", "/a", false},     // a directory is not below itself
+      {"/ab", "/a", false},    // a sibling that shares the prefix
+      {"/ab/c", "/a", false},  // below such a sibling
+      {"/", "/a", false},     {"/b", "/a", false},
+      {"/a", "/", true},  // every absolute path lies below the root
+      {"/a/b", "/", true},    {"/", "/", false},
+      {"a/b", "/", false},  // not absolute
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isInside(c.path, c.directory), c.inside) << c.path << " in " << c.directory;
+  }
+}
+
+TEST(ResolvedPaths, RealPathFollowsLinksAndLeavesErrnoAtTheCause) {
+  testing::TempDir temp;
+  const Result<std::string> root = realPath(temp.path());
+  ASSERT_TRUE(root) << root.error().message();
+  ASSERT_EQ(::mkdir((temp / "dir").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("dir", (temp / "link").c_str()), 0);
+  EXPECT_EQ(realPath(temp / "link/./").value(), *root + "/dir");
+
+  const std::string missing = temp / "missing";
+  const Result<std::string> failed = realPath(missing);
+  const int cause = errno;
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(cause, ENOENT);
+  EXPECT_EQ(failed.error().message(), "realpath " + missing + ": No such file or directory");
 }
 
 // Restores the current directory on every path out of the test.

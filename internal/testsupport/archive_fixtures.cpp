@@ -27,6 +27,8 @@ la_ssize_t appendToString(struct archive*, void* sink, const void* data, size_t 
   return static_cast<la_ssize_t>(size);
 }
 
+std::string text(const char* value) { return value == nullptr ? "" : value; }
+
 mode_t fileTypeOf(char type) {
   switch (type) {
     case '2':
@@ -118,6 +120,26 @@ std::string gzipped(std::string_view bytes) {
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
+}
+
+Result<std::vector<LibarchiveEntry>> libarchiveEntries(std::string_view tar) {
+  struct archive* reader = archive_read_new();
+  archive_read_support_format_tar(reader);
+  archive_read_support_filter_gzip(reader);
+  std::vector<LibarchiveEntry> entries;
+  int status = archive_read_open_memory(reader, tar.data(), tar.size());
+  struct archive_entry* entry = nullptr;
+  while (status == ARCHIVE_OK &&
+         (status = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
+    const char* link = archive_entry_symlink(entry);
+    if (link == nullptr) link = archive_entry_hardlink(entry);
+    entries.push_back({text(archive_entry_pathname(entry)), text(link)});
+  }
+  std::string problem =
+      status == ARCHIVE_EOF ? "" : "libarchive: " + text(archive_error_string(reader));
+  archive_read_free(reader);
+  if (!problem.empty()) return Error(problem);
+  return entries;
 }
 
 void writeBytes(const std::string& path, std::string_view bytes) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "internal/support/error.h"
+
 namespace orvanta::appdeploy::testing {
 
 struct FixtureEntry {
@@ -35,6 +37,18 @@ std::string libarchiveTar(const std::vector<FixtureEntry>& entries, TarFlavour f
 // The entries as this library's writer writes them, any type byte.
 std::string ownTar(const std::vector<FixtureEntry>& entries);
 std::string gzipped(std::string_view bytes);
+
+// One entry as libarchive reads it: its pathname and link target (hard or
+// symbolic) as bytes in the process's locale.
+struct LibarchiveEntry {
+  std::string name;
+  std::string link;
+};
+
+// The entries of a tar (gzip-compressed or not) as libarchive reads them, or
+// libarchive's message for the first header it does not read cleanly: a
+// warning, such as a name it cannot convert to the locale, fails too.
+Result<std::vector<LibarchiveEntry>> libarchiveEntries(std::string_view tar);
 
 void writeBytes(const std::string& path, std::string_view bytes);
 std::string readBytes(const std::string& path);

@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <initializer_list>
 #include <map>
 
 #include "internal/support/crypto.h"
 #include "internal/support/files.h"
+#include "internal/support/paths.h"
 #include "internal/support/plain_value.h"
 #include "internal/support/text.h"
 #include "internal/support/unique_fd.h"
@@ -50,20 +49,6 @@ Error systemErrorAt(std::string_view operation, std::string_view path) {
   return systemError(operation, std::string(path), errno);
 }
 
-Result<std::string> realPath(std::string_view path) {
-  char resolved[PATH_MAX];
-  if (::realpath(std::string(path).c_str(), resolved) == nullptr) {
-    return systemErrorAt("resolve", path);
-  }
-  return std::string(resolved);
-}
-
-bool isInside(std::string_view path, std::string_view directory) {
-  if (directory == "/") return true;
-  return path.size() > directory.size() && path.substr(0, directory.size()) == directory &&
-         path[directory.size()] == '/';
-}
-
 // Collects the files of one tree within the budget of a bundle.
 class treeReader {
  public:
@@ -91,7 +76,7 @@ class treeReader {
   // tree; one leading elsewhere, or to a directory (walked in its own
   // place), is left out.
   Status addLinkTarget(const WalkEntry& entry) {
-    ORV_ASSIGN_OR_RETURN(std::string target, realPath(entry.path));
+    ORV_ASSIGN_OR_RETURN(std::string target, realPath(std::string(entry.path)));
     if (!isInside(target, realRoot_)) return okStatus();
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) return systemErrorAt("stat", entry.path);
