@@ -4,15 +4,15 @@
 #include <memory>
 #include <mutex>
 
+#include "internal/support/env.h"
 #include "internal/support/process.h"
 #include "internal/support/text.h"
 
 namespace orvanta::appdeploy {
 namespace {
 
-constexpr std::string_view replacedNames[] = {"CI",       "NEXT_TELEMETRY_DISABLED",
-                                              "NO_COLOR", "TARVEL_API_KEY",
-                                              "API_KEY",  "SUPABASE_ACCESS_TOKEN"};
+// Set to fixed values after the caller's environment.
+constexpr std::string_view replacedNames[] = {"CI", "NEXT_TELEMETRY_DISABLED", "NO_COLOR"};
 
 std::string_view entryName(std::string_view entry) {
   return entry.substr(0, std::min(entry.find('='), entry.size()));
@@ -80,7 +80,7 @@ std::vector<std::string> buildChildEnvironment(const std::vector<std::string>& b
     std::string_view name = entryName(entry);
     bool replaced = std::any_of(std::begin(replacedNames), std::end(replacedNames),
                                 [&](std::string_view r) { return r == name; });
-    if (!replaced) env.push_back(entry);
+    if (!replaced && !isChildWithheldCredential(name)) env.push_back(entry);
   }
   env.emplace_back("CI=1");
   env.emplace_back("NEXT_TELEMETRY_DISABLED=1");

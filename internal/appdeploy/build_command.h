@@ -20,8 +20,8 @@ inline constexpr std::size_t maxBuildLineBytes = 1048575;
 
 // The environment of a build child: `base` in its order without CI,
 // NEXT_TELEMETRY_DISABLED, NO_COLOR and the platform and Supabase
-// credentials (TARVEL_API_KEY, API_KEY, SUPABASE_ACCESS_TOKEN), which
-// downloaded install scripts and builders have no business seeing, then
+// credentials (childWithheldCredentials), which downloaded install scripts
+// and builders have no business seeing, then
 // "CI=1", "NEXT_TELEMETRY_DISABLED=1" and "NO_COLOR=1".
 std::vector<std::string> buildChildEnvironment(const std::vector<std::string>& base);
 

@@ -56,4 +56,9 @@ std::vector<std::string> Environment::entries() const {
   return out;
 }
 
+bool isChildWithheldCredential(std::string_view name) {
+  return std::find(std::begin(childWithheldCredentials), std::end(childWithheldCredentials),
+                   name) != std::end(childWithheldCredentials);
+}
+
 }  // namespace orvanta

@@ -38,4 +38,11 @@ class Environment {
   std::vector<std::string> order_;  // the names of variables_, in order
 };
 
+// The platform's and Supabase's credentials: no child program that runs
+// someone else's code (a local build's installers and builders, a worker's
+// commands) is given them.
+inline constexpr std::string_view childWithheldCredentials[] = {"TARVEL_API_KEY", "API_KEY",
+                                                                "SUPABASE_ACCESS_TOKEN"};
+bool isChildWithheldCredential(std::string_view name);
+
 }  // namespace orvanta

@@ -44,9 +44,7 @@ JSON localReplyObject(const std::string& body) {
 // credentials reach it.
 std::vector<std::string> commandEnvironment(const Environment& env) {
   Environment child = env;
-  for (const char* secret : {"TARVEL_API_KEY", "API_KEY", "SUPABASE_ACCESS_TOKEN"}) {
-    child.unset(secret);
-  }
+  for (std::string_view secret : childWithheldCredentials) child.unset(secret);
   return child.entries();
 }
 
