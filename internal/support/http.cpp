@@ -298,14 +298,15 @@ std::string firstSet(const Environment& env, std::initializer_list<const char*> 
 // The proxy settings curl would take from the environment, taken from the
 // given one instead; both options are always set, so curl never reads this
 // process's environment. Like curl, plain http ignores HTTP_PROXY in upper
-// case. Without an environment, or for a loopback host, there is no proxy.
-void setProxy(const CurlLibrary& lib, CURL* curl, const RequestURL& url, const Environment* env) {
+// case: a CGI program finds a request's "Proxy:" header there. For a
+// loopback host there is no proxy.
+void setProxy(const CurlLibrary& lib, CURL* curl, const RequestURL& url, const Environment& env) {
   std::string proxy, noProxy;
-  if (env != nullptr && !isLoopbackHost(url.host)) {
+  if (!isLoopbackHost(url.host)) {
     bool https = equalFoldAscii(std::string_view(url.text).substr(0, 6), "https:");
-    proxy = https ? firstSet(*env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(*env, {"http_proxy"});
-    if (proxy.empty()) proxy = firstSet(*env, {"all_proxy", "ALL_PROXY"});
-    noProxy = firstSet(*env, {"no_proxy", "NO_PROXY"});
+    proxy = https ? firstSet(env, {"https_proxy", "HTTPS_PROXY"}) : firstSet(env, {"http_proxy"});
+    if (proxy.empty()) proxy = firstSet(env, {"all_proxy", "ALL_PROXY"});
+    noProxy = firstSet(env, {"no_proxy", "NO_PROXY"});
   }
   lib.easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
   lib.easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
@@ -325,6 +326,31 @@ void setConnection(const CurlLibrary& lib, CURL* curl, const RequestURL& url, Du
   lib.easy_setopt(curl, CURLOPT_USERAGENT, userAgent().c_str());
   lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
   lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+}
+
+// The system's bundle, as the library would read it: the file its build
+// names, ending in a line feed. Missing or unreadable, it adds nothing.
+std::string systemBundle(const CurlLibrary& lib, CURL* curl) {
+  constexpr std::size_t maxBundleBytes = std::size_t{16} << 20;
+  char* path = nullptr;
+  if (lib.easy_getinfo(curl, CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr) return "";
+  auto bundle = readRegularFile(path, maxBundleBytes);
+  if (!bundle) return "";
+  if (!bundle->empty() && bundle->back() != '\n') *bundle += '\n';
+  return std::move(*bundle);
+}
+
+// The trusted authorities in place of the library's defaults where the
+// settings name any: a directory replaces the system's directory, and the
+// bundle in force (the named one, else the system's) goes over in memory
+// with the extra certificates after it.
+void setTrust(const CurlLibrary& lib, CURL* curl, const TrustSettings& trust) {
+  if (!trust.directory.empty()) lib.easy_setopt(curl, CURLOPT_CAPATH, trust.directory.c_str());
+  if (!trust.bundle && trust.extraCertificates.empty()) return;
+  std::string bundle = trust.bundle ? *trust.bundle : systemBundle(lib, curl);
+  bundle += trust.extraCertificates;
+  curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+  lib.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
 }
 
 // curl's text for the code, then the detail of its error buffer (which some
@@ -482,17 +508,19 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   const CurlLibrary& lib = *loaded;
   auto headers = buildHeaders(lib, exchange);
   if (!headers) return headers.error();
-  if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
+  const int cancelFd = exchange.basis.cancellation.fd();
+  if (isReadableNow(cancelFd)) return Error("request cancelled");
   EasyHandle curl(lib.easy_init(), CurlDeleter{&lib});
   if (!curl) return Error("cannot start an HTTP transfer");
 
   Transfer transfer;
   transfer.curl = curl.get();
-  transfer.maxReplyBytes = exchange.maxReplyBytes;
-  transfer.cutLongReply = exchange.cutLongReply;
+  transfer.maxReplyBytes = exchange.basis.maxReplyBytes;
+  transfer.cutLongReply = exchange.basis.cutLongReply;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(lib, curl.get(), *url, exchange.timeout, errorBuffer);
-  setProxy(lib, curl.get(), *url, exchange.proxyEnvironment);
+  setProxy(lib, curl.get(), *url, exchange.basis.environment);
+  setTrust(lib, curl.get(), exchange.trust);
   setMethod(lib, curl.get(), exchange.method, exchange.body.has_value());
   setBody(lib, curl.get(), exchange.method, exchange.body, transfer);
   lib.easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
@@ -504,11 +532,11 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   lib.easy_setopt(curl.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   bool cancelled = false;
-  CURLcode code = perform(lib, curl.get(), exchange.cancelFd, cancelled);
+  CURLcode code = perform(lib, curl.get(), cancelFd, cancelled);
   if (cancelled) return Error("request cancelled");
   if (transfer.bodyError) return *transfer.bodyError;
   if (transfer.replyTooLarge) {
-    return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
+    return Error("reply larger than " + std::to_string(exchange.basis.maxReplyBytes) + " bytes");
   }
   if (code != CURLE_OK) {
     Error error = transportError(lib, code, errorBuffer);
@@ -530,6 +558,26 @@ class CurlTransport final : public HTTPTransport {
 };
 
 }  // namespace
+
+Result<HTTPExchange> newExchange(std::string method, std::string url, ExchangeBasis basis) {
+  ORV_ASSIGN_OR_RETURN(TrustSettings trust, trustSettingsFrom(basis.environment));
+  return HTTPExchange(std::move(method), std::move(url), std::move(basis), std::move(trust));
+}
+
+Result<std::string> sendExchange(HTTPTransport& transport, const HTTPExchange& exchange) {
+  auto reply = transport.send(exchange);
+  const ExchangeBasis& basis = exchange.basis;
+  if (!reply) {
+    if (basis.transportFailure.empty() || reply.error().inReplyBody()) return reply.error();
+    return Error::wrap(basis.transportFailure, reply.error());
+  }
+  if (reply->status < 200 || reply->status > 299) {
+    Error error(basis.statusFailure + " " + std::to_string(reply->status) + ": " +
+                trimSpace(reply->body));
+    return error.withHTTPStatus(reply->status);
+  }
+  return std::move(reply->body);
+}
 
 HTTPTransport& curlTransport() {
   static CurlTransport transport;

@@ -1,7 +1,8 @@
 // One HTTP exchange on libcurl, with the settings every client of the system
 // needs (no proxy for loopback, redirects only over http and https, no
-// Authorization to another host, no "Expect: 100-continue"), and the
-// transport interface through which commands reach it.
+// Authorization to another host, no "Expect: 100-continue", the trusted
+// certificate authorities of the environment), and the transport interface
+// through which commands reach it.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "internal/support/cancellation.h"
 #include "internal/support/duration.h"
 #include "internal/support/env.h"
 #include "internal/support/error.h"
+#include "internal/support/tls_trust.h"
 
 namespace orvanta {
 
@@ -38,27 +41,51 @@ BodyReader bodyFromBytes(std::string bytes);
 // FIFO, and closed when the last copy of the reader goes away.
 Result<BodyReader> bodyFromFile(const std::string& path);
 
+// What an exchange cannot go without, given when it is made (newExchange).
+struct ExchangeBasis {
+  // Where proxy settings (http_proxy, https_proxy, all_proxy, no_proxy and
+  // their upper-case forms, as curl reads them) and the trusted certificate
+  // authorities (tls_trust.h) come from: a command's Context environment,
+  // never this process's own. Loopback destinations never use a proxy.
+  const Environment& environment;
+  // Nothing is sent once it was thrown, and a transfer under way is aborted
+  // at once when it is.
+  const Cancellation& cancellation;
+  // The largest reply body kept; a longer one ends the exchange with an
+  // error, or with cutLongReply is cut there (the rest is read and dropped).
+  std::size_t maxReplyBytes;
+  bool cutLongReply = false;
+  // How a failed exchange reads (sendExchange): a status outside 200-299 as
+  // "<statusFailure> <status>: <trimmed body>"; a failure of the exchange
+  // itself as the transport's error, wrapped as "<transportFailure>: ..."
+  // when that is given (a reply that broke off in its body stays unwrapped).
+  std::string statusFailure = {};
+  std::string transportFailure = {};
+};
+
 struct HTTPExchange {
   std::string method;
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent as given, in order
   std::optional<BodyReader> body;
   Duration timeout{0};  // the whole exchange; 0: none
-  // The largest reply body kept; a longer one ends the exchange with an
-  // error, or with cutLongReply is cut there (the rest is read and dropped).
-  // 0: no limit.
-  std::size_t maxReplyBytes = 0;
-  bool cutLongReply = false;
-  // Where proxy settings come from (http_proxy, https_proxy, all_proxy,
-  // no_proxy and their upper-case forms, as curl reads them); nullptr: no
-  // proxy. Never this process's own environment: a command passes its
-  // Context's. Loopback destinations never use a proxy.
-  const Environment* proxyEnvironment = nullptr;
-  // A descriptor that turns readable when the exchange is to be given up (a
-  // signal's cancellation): nothing is sent when it is readable already, and
-  // a transfer under way is aborted at once. -1: none.
-  int cancelFd = -1;
+  ExchangeBasis basis;
+  TrustSettings trust;  // read from the basis's environment
+
+ private:
+  friend Result<HTTPExchange> newExchange(std::string method, std::string url, ExchangeBasis basis);
+  HTTPExchange(std::string methodName, std::string target, ExchangeBasis exchangeBasis,
+               TrustSettings trustSettings)
+      : method(std::move(methodName)),
+        url(std::move(target)),
+        basis(std::move(exchangeBasis)),
+        trust(std::move(trustSettings)) {}
 };
+
+// The one way an exchange is made: its trust settings are read from the
+// basis's environment here, so a certificate file or directory that is
+// named but cannot be used fails before anything is sent.
+Result<HTTPExchange> newExchange(std::string method, std::string url, ExchangeBasis basis);
 
 struct HTTPReply {
   int status = 0;
@@ -111,6 +138,11 @@ class HTTPTransport {
   virtual ~HTTPTransport() = default;
   virtual Result<HTTPReply> send(const HTTPExchange& exchange) = 0;
 };
+
+// Sends the exchange through the transport and answers the reply body for a
+// status from 200 to 299, else the error its basis describes (a status
+// error carries the status).
+Result<std::string> sendExchange(HTTPTransport& transport, const HTTPExchange& exchange);
 
 // httpSend.
 HTTPTransport& curlTransport();

@@ -52,13 +52,21 @@ TEST(FormRequestURL, EscapesOnlyWhatHTTPCannotCarry) {
 
 class HTTPSendTest : public ::testing::Test {
  protected:
-  HTTPExchange exchange(std::string method, const std::string& path) const {
-    HTTPExchange e;
-    e.method = std::move(method);
-    e.url = platform.baseURL() + path;
-    e.timeout = std::chrono::seconds(20);
-    return e;
+  // No reply limit, no proxy, nothing to cut it off unless given.
+  HTTPExchange exchange(std::string method, const std::string& path,
+                        const Environment& env = noSettings,
+                        const Cancellation& cancellation = noCancel) const {
+    auto e = newExchange(std::move(method), platform.baseURL() + path,
+                         {.environment = env,
+                          .cancellation = cancellation,
+                          .maxReplyBytes = 0,
+                          .statusFailure = "failed with status"});
+    EXPECT_TRUE(e) << e.error().message();
+    e->timeout = std::chrono::seconds(20);
+    return std::move(e).value();
   }
+  static inline const Environment noSettings;
+  static inline const Cancellation noCancel = Cancellation::never(systemClock());
   FakePlatform platform;
 };
 
@@ -266,11 +274,11 @@ TEST_F(HTTPSendTest, AFileBodyIsStreamedAndResentFromItsStartOnARedirect) {
 TEST_F(HTTPSendTest, RepliesLongerThanTheLimitFail) {
   platform.on("GET", "/big", FakeReply{200, std::string(5000, 'x')});
   HTTPExchange e = exchange("GET", "/big");
-  e.maxReplyBytes = 5000;
+  e.basis.maxReplyBytes = 5000;
   auto fits = httpSend(e);
   ASSERT_TRUE(fits) << fits.error().message();
   EXPECT_EQ(fits->body.size(), 5000u);
-  e.maxReplyBytes = 4999;
+  e.basis.maxReplyBytes = 4999;
   auto tooLarge = httpSend(e);
   ASSERT_FALSE(tooLarge);
   EXPECT_EQ(tooLarge.error().message(), "reply larger than 4999 bytes");
@@ -329,23 +337,22 @@ TEST_F(HTTPSendTest, ProxySettingsComeOnlyFromTheExchangesEnvironment) {
   FakePlatform proxy;
   proxy.on("GET", "http://*", FakeReply{200, "proxied"});
   platform.on("GET", "/x", FakeReply{200, "direct"});
-  HTTPExchange e = exchange("GET", "/x");
-  e.url = "http://0.0.0.0:" + std::to_string(platform.port()) + "/x";
   Environment viaProxy;
   viaProxy.set("http_proxy", proxy.baseURL());
   struct Case {
     const char* processName;
     std::string processValue;
-    const Environment* exchangeEnvironment;
+    const Environment& exchangeEnvironment;
     const char* body;
   } cases[] = {
-      {"http_proxy", proxy.baseURL(), nullptr, "direct"},
-      {"no_proxy", "*", &viaProxy, "proxied"},
+      {"http_proxy", proxy.baseURL(), noSettings, "direct"},
+      {"no_proxy", "*", viaProxy, "proxied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.processName);
     ProcessVariable set(c.processName, c.processValue);
-    e.proxyEnvironment = c.exchangeEnvironment;
+    HTTPExchange e = exchange("GET", "/x", c.exchangeEnvironment);
+    e.url = "http://0.0.0.0:" + std::to_string(platform.port()) + "/x";
     auto reply = httpSend(e);
     ASSERT_TRUE(reply) << reply.error().message();
     EXPECT_EQ(reply->body, c.body);
@@ -359,8 +366,7 @@ TEST_F(HTTPSendTest, ACancelDescriptorAbortsTheExchange) {
   platform.on("POST", "/quick", FakeReply{201, "made"});
 
   // Not cancelled: the exchange runs as any other.
-  HTTPExchange quick = exchange("POST", "/quick");
-  quick.cancelFd = cancellation->fd();
+  HTTPExchange quick = exchange("POST", "/quick", noSettings, *cancellation);
   quick.body = bodyFromBytes("{\"a\":1}");
   auto made = httpSend(quick);
   ASSERT_TRUE(made) << made.error().message();
@@ -372,8 +378,7 @@ TEST_F(HTTPSendTest, ACancelDescriptorAbortsTheExchange) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cancellation->cancel();
   });
-  HTTPExchange slow = exchange("POST", "/slow");
-  slow.cancelFd = cancellation->fd();
+  HTTPExchange slow = exchange("POST", "/slow", noSettings, *cancellation);
   auto start = std::chrono::steady_clock::now();
   auto reply = httpSend(slow);
   canceller.join();

@@ -44,14 +44,12 @@ FakeTransport::~FakeTransport() {
 }
 
 Result<HTTPReply> FakeTransport::send(const HTTPExchange& exchange) {
-  // A command's exchange takes its proxy settings from the Context.
-  EXPECT_NE(exchange.proxyEnvironment, nullptr) << exchange.method << " " << exchange.url;
-  if (isReadableNow(exchange.cancelFd)) return Error("request cancelled");
+  if (isReadableNow(exchange.basis.cancellation.fd())) return Error("request cancelled");
   {
     std::lock_guard<std::mutex> lock(mutex_);
     urls_.push_back(exchange.url);
     timeouts_.push_back(exchange.timeout);
-    replyLimits_.push_back(exchange.maxReplyBytes);
+    replyLimits_.push_back(exchange.basis.maxReplyBytes);
   }
   auto body = drain(exchange.body);
   if (!body) return body.error();
@@ -62,10 +60,10 @@ Result<HTTPReply> FakeTransport::send(const HTTPExchange& exchange) {
   if (originOf(exchange.url) == origin) reply = table_.replyFor(exchange.method, recorded.target);
   if (!reply) return HTTPReply{404, "not scripted: " + exchange.method + " " + exchange.url};
   if (!reply->transportError.empty()) return Error(reply->transportError);
-  if (exchange.maxReplyBytes > 0 && reply->body.size() > exchange.maxReplyBytes) {
-    if (exchange.cutLongReply)
-      return HTTPReply{reply->status, reply->body.substr(0, exchange.maxReplyBytes)};
-    return Error("reply larger than " + std::to_string(exchange.maxReplyBytes) + " bytes");
+  const std::size_t limit = exchange.basis.maxReplyBytes;
+  if (limit > 0 && reply->body.size() > limit) {
+    if (exchange.basis.cutLongReply) return HTTPReply{reply->status, reply->body.substr(0, limit)};
+    return Error("reply larger than " + std::to_string(limit) + " bytes");
   }
   return HTTPReply{reply->status, reply->body};
 }

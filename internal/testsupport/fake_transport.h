@@ -2,8 +2,8 @@
 // answered from a reply table by method and raw target (the URL after the
 // host) and recorded as the loopback fake platform records them, with the
 // headers the client set (names lower-cased) and the body read to its end.
-// An exchange without proxy settings of its own fails the test: a command
-// passes its Context's environment.
+// A cancelled exchange answers "request cancelled"; trust and proxy settings
+// play no part.
 #pragma once
 
 #include <string>

@@ -3,18 +3,28 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "internal/testsupport/fake_clock.h"
+
 namespace orvanta::testing {
 namespace {
 
-// Every exchange names the environment its proxy settings come from.
-const Environment noProxies;
+const Environment noSettings;
+FakeClock clock;
+const Cancellation noCancel = Cancellation::never(clock);
+
+Result<HTTPReply> send(FakeTransport& transport, const std::string& method,
+                       const std::string& target) {
+  auto exchange = newExchange(method, std::string(FakeTransport::origin) + target,
+                              {.environment = noSettings,
+                               .cancellation = noCancel,
+                               .maxReplyBytes = 1024,
+                               .statusFailure = "failed with status"});
+  if (!exchange) return exchange.error();
+  return transport.send(*exchange);
+}
 
 Result<HTTPReply> sendGet(FakeTransport& transport, const std::string& target) {
-  HTTPExchange exchange;
-  exchange.method = "GET";
-  exchange.url = std::string(FakeTransport::origin) + target;
-  exchange.proxyEnvironment = &noProxies;
-  return transport.send(exchange);
+  return send(transport, "GET", target);
 }
 
 TEST(FakeTransportVerify, EveryReplySetUpIsTakenOrTheTestFails) {
@@ -52,11 +62,7 @@ TEST(FakeTransportVerify, RepliesTakenPassAndTheLastOneMayRepeat) {
     EXPECT_EQ(reply->status, 200) << target;
   }
   // HEAD takes the GET reply.
-  HTTPExchange head;
-  head.method = "HEAD";
-  head.url = std::string(FakeTransport::origin) + "/v1/a";
-  head.proxyEnvironment = &noProxies;
-  EXPECT_EQ(transport.send(head)->body, "a");
+  EXPECT_EQ(send(transport, "HEAD", "/v1/a")->body, "a");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ TLSLoopbackServer::TLSLoopbackServer(const std::string& certFile, const std::str
   const std::string all = ".*";
   impl_->server.Get(all, handler);
   impl_->server.Post(all, handler);
+  impl_->server.Put(all, handler);
   // One request a connection: a connection a client keeps for reuse would
   // hold up stop() for the keep-alive timeout.
   impl_->server.set_keep_alive_max_count(1);

@@ -1,5 +1,5 @@
 // An HTTPS server on 127.0.0.1 and an ephemeral port with a given
-// certificate, for the tests of what the tool trusts. Every GET and POST,
+// certificate, for the tests of what the tool trusts. Every GET, POST and PUT,
 // on any path, is answered 200 with the body "secure".
 #pragma once
 

@@ -84,21 +84,17 @@ Result<JSON> postLocalJSON(Context& ctx, const workerTaskBounds& bounds, std::st
   JSONWriter w;
   w.value(payload);
   ORV_ASSIGN_OR_RETURN(std::string body, w.finish());
-  HTTPExchange exchange;
-  exchange.method = "POST";
-  exchange.url = std::string(endpoint);
+  ExchangeBasis basis{.environment = ctx.env,
+                      .cancellation = bounds.Cancel,
+                      .maxReplyBytes = workerMaxReplyBytes,
+                      .statusFailure = "local endpoint returned"};
+  ORV_ASSIGN_OR_RETURN(HTTPExchange exchange,
+                       newExchange("POST", std::string(endpoint), std::move(basis)));
   exchange.headers = {{"Content-Type", "application/json"}};
   exchange.body = bodyFromBytes(std::move(body));
   exchange.timeout = bounds.Timeout;
-  exchange.proxyEnvironment = &ctx.env;
-  exchange.cancelFd = bounds.Cancel.fd();
-  exchange.maxReplyBytes = workerMaxReplyBytes;
-  ORV_ASSIGN_OR_RETURN(HTTPReply reply, ctx.transport.send(exchange));
-  if (reply.status < 200 || reply.status > 299) {
-    return Error("local endpoint returned " + std::to_string(reply.status) + ": " +
-                 trimSpace(reply.body));
-  }
-  return localReplyObject(reply.body);
+  ORV_ASSIGN_OR_RETURN(std::string reply, sendExchange(ctx.transport, exchange));
+  return localReplyObject(reply);
 }
 
 Result<workerTaskResult> runWorkerCommand(Context& ctx, const workerTaskBounds& bounds,

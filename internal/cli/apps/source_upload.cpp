@@ -109,22 +109,17 @@ Status uploadArchive(Context& ctx, const deployUploadTarget& upload,
                      const std::string& archivePath) {
   ORV_TRY(checkUploadTarget(upload));
   ORV_ASSIGN_OR_RETURN(BodyReader body, bodyFromFile(archivePath));
-  HTTPExchange exchange;
-  exchange.method = uploadMethod(upload);
-  exchange.url = upload.url;
+  ExchangeBasis basis{.environment = ctx.env,
+                      .cancellation = ctx.interrupts.cancellation(),
+                      .maxReplyBytes = storageReplyMaxBytes,
+                      .cutLongReply = true,
+                      .statusFailure = "source upload failed with status"};
+  ORV_ASSIGN_OR_RETURN(HTTPExchange exchange,
+                       newExchange(uploadMethod(upload), upload.url, std::move(basis)));
   exchange.headers = uploadHeaders(upload);
   exchange.body = std::move(body);
   exchange.timeout = uploadTimeoutForFile(ctx.env, archivePath);
-  exchange.maxReplyBytes = storageReplyMaxBytes;
-  exchange.cutLongReply = true;
-  exchange.proxyEnvironment = &ctx.env;
-  exchange.cancelFd = ctx.interrupts.cancellation().fd();
-  auto reply = ctx.transport.send(exchange);
-  if (!reply) return reply.error();
-  if (reply->status < 200 || reply->status > 299) {
-    return Error("source upload failed with status " + std::to_string(reply->status) + ": " +
-                 trimSpace(reply->body));
-  }
+  ORV_TRY(sendExchange(ctx.transport, exchange));
   return okStatus();
 }
 

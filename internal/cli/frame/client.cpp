@@ -42,15 +42,6 @@ class HeaderSet {
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 
-Error statusError(std::string_view prefix, const HTTPReply& reply) {
-  Error error(std::string(prefix) + " " + std::to_string(reply.status) + ": " +
-              trimSpace(reply.body));
-  error.withHTTPStatus(reply.status);
-  return error;
-}
-
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
-
 std::string nanosecondsSinceEpoch(Timestamp moment) {
   return std::to_string(moment.seconds * 1000000000 + moment.nanos);
 }
@@ -74,9 +65,19 @@ struct platformCall {
 Result<std::string> sendPlatformRequest(Context& ctx, platformCall call) {
   Credentials credentials = resolveCredentials(ctx.env);
   if (credentials.key.empty()) return Error("run `orvanta login` or set TARVEL_API_KEY");
-  const std::string& base = credentials.baseURL;
-  HTTPExchange exchange{
-      std::string(call.method), base + std::string(call.path), {}, std::move(call.body), {}};
+  const Cancellation& cancellation = call.interrupt == onInterrupt::cutOff
+                                         ? ctx.interrupts.cancellation()
+                                         : ctx.interrupts.stopNow();
+  ExchangeBasis basis{.environment = ctx.env,
+                      .cancellation = cancellation,
+                      .maxReplyBytes = platformReplyMaxBytes,
+                      .statusFailure = "request failed with status",
+                      // The request is named only when the exchange itself failed.
+                      .transportFailure = "request to " + std::string(call.method) + " " +
+                                          std::string(call.path) + " failed"};
+  ORV_ASSIGN_OR_RETURN(HTTPExchange exchange,
+                       newExchange(std::string(call.method),
+                                   credentials.baseURL + std::string(call.path), std::move(basis)));
   auto formed = formRequestURL(exchange.url);
   if (!formed) return formed.error();
 
@@ -90,23 +91,9 @@ Result<std::string> sendPlatformRequest(Context& ctx, platformCall call) {
             cliIdempotencyKey(ctx.env, ctx.clock, call.path, call.idempotencyInput));
   }
   exchange.headers = set.take();
+  exchange.body = std::move(call.body);
   exchange.timeout = call.timeout.count() < 1 ? requestTimeout(ctx.env) : call.timeout;
-  exchange.maxReplyBytes = platformReplyMaxBytes;
-  exchange.proxyEnvironment = &ctx.env;
-  exchange.cancelFd = call.interrupt == onInterrupt::cutOff ? ctx.interrupts.cancellation().fd()
-                                                            : ctx.interrupts.stopNow().fd();
-
-  auto reply = ctx.transport.send(exchange);
-  if (!reply) {
-    // The request is named only when the exchange itself failed; a reply
-    // that broke off in its body is answered as that error.
-    if (reply.error().inReplyBody()) return reply.error();
-    std::string context =
-        "request to " + exchange.method + " " + std::string(call.path) + " failed";
-    return Error::wrap(context, reply.error());
-  }
-  if (!isSuccess(reply->status)) return statusError("request failed with status", *reply);
-  return std::move(reply->body);
+  return sendExchange(ctx.transport, exchange);
 }
 
 }  // namespace
@@ -181,20 +168,21 @@ std::string cliIdempotencyKey(const Environment& env, Clock& clock, std::string_
 
 Result<std::string> platformRequest(Context& ctx, std::string_view method, std::string_view baseURL,
                                     std::string_view path, std::optional<std::string> body) {
-  HTTPExchange exchange{
-      std::string(method), std::string(baseURL) + std::string(path), {}, {}, kDefaultTimeout};
+  ExchangeBasis basis{.environment = ctx.env,
+                      .cancellation = ctx.interrupts.cancellation(),
+                      .maxReplyBytes = platformReplyMaxBytes,
+                      .statusFailure = "platform request failed with status"};
+  ORV_ASSIGN_OR_RETURN(
+      HTTPExchange exchange,
+      newExchange(std::string(method), std::string(baseURL) + std::string(path), std::move(basis)));
   auto formed = formRequestURL(exchange.url);
   if (!formed) return formed.error();
   if (body) {
     exchange.headers.emplace_back("Content-Type", "application/json");
     exchange.body = bodyFromBytes(std::move(*body));
   }
-  exchange.maxReplyBytes = platformReplyMaxBytes;
-  exchange.proxyEnvironment = &ctx.env;
-  auto reply = ctx.transport.send(exchange);
-  if (!reply) return reply.error();
-  if (!isSuccess(reply->status)) return statusError("platform request failed with status", *reply);
-  return std::move(reply->body);
+  exchange.timeout = kDefaultTimeout;
+  return sendExchange(ctx.transport, exchange);
 }
 
 }  // namespace orvanta::cli
