@@ -328,27 +328,34 @@ void setConnection(const CurlLibrary& lib, CURL* curl, const RequestURL& url, Du
   lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
-// The system's bundle, as the library would read it: the file its build
-// names, ending in a line feed. Missing or unreadable, it adds nothing.
-std::string systemBundle(const CurlLibrary& lib, CURL* curl) {
-  constexpr std::size_t maxBundleBytes = std::size_t{16} << 20;
-  char* path = nullptr;
-  if (lib.easy_getinfo(curl, CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr) return "";
-  auto bundle = readRegularFile(path, maxBundleBytes);
+// The bundle in force: the named file, else the one the library's build
+// names, ending in a line feed. Unreadable now, it adds nothing.
+std::string bundleInForce(const CurlLibrary& lib, CURL* curl, const TrustSettings& trust) {
+  std::string path = trust.bundleFile;
+  if (path.empty()) {
+    char* builtIn = nullptr;
+    if (lib.easy_getinfo(curl, CURLINFO_CAINFO, &builtIn) != CURLE_OK || builtIn == nullptr) {
+      return "";
+    }
+    path = builtIn;
+  }
+  auto bundle = readRegularFile(path, maxCertificateFileBytes);
   if (!bundle) return "";
   if (!bundle->empty() && bundle->back() != '\n') *bundle += '\n';
   return std::move(*bundle);
 }
 
 // The trusted authorities in place of the library's defaults where the
-// settings name any: a directory replaces the system's directory, and the
-// bundle in force (the named one, else the system's) goes over in memory
-// with the extra certificates after it.
+// settings name any: a directory replaces the system's directory, a bundle
+// the system's bundle, and extra certificates go over in memory after the
+// bundle in force.
 void setTrust(const CurlLibrary& lib, CURL* curl, const TrustSettings& trust) {
   if (!trust.directory.empty()) lib.easy_setopt(curl, CURLOPT_CAPATH, trust.directory.c_str());
-  if (!trust.bundle && trust.extraCertificates.empty()) return;
-  std::string bundle = trust.bundle ? *trust.bundle : systemBundle(lib, curl);
-  bundle += trust.extraCertificates;
+  if (trust.extraCertificates.empty()) {
+    if (!trust.bundleFile.empty()) lib.easy_setopt(curl, CURLOPT_CAINFO, trust.bundleFile.c_str());
+    return;
+  }
+  std::string bundle = bundleInForce(lib, curl, trust) + trust.extraCertificates;
   curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
   lib.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
 }

@@ -6,8 +6,9 @@
 // turned off.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "internal/support/env.h"
 #include "internal/support/error.h"
@@ -15,28 +16,24 @@
 namespace orvanta {
 
 struct TrustSettings {
-  // SSL_CERT_FILE's certificates as PEM; nullopt: the system's bundle.
-  std::optional<std::string> bundle;
-  // SSL_CERT_DIR; empty: the system's directory.
-  std::string directory;
-  // NODE_EXTRA_CA_CERTS's certificates as PEM; empty: none.
+  std::string bundleFile;  // SSL_CERT_FILE; empty: the system's bundle
+  std::string directory;   // SSL_CERT_DIR; empty: the system's directory
+  // The text of NODE_EXTRA_CA_CERTS's file (PEM); empty: none.
   std::string extraCertificates;
-
-  // Nothing named: the HTTP library's own defaults stand.
-  bool systemDefaults() const { return !bundle && directory.empty() && extraCertificates.empty(); }
 };
 
 // The settings of `env`. A variable that is set names a file or directory
-// that must be readable and hold at least one certificate; otherwise the
-// error names the variable and the path, and nothing falls back silently.
+// that must be readable and hold a certificate; otherwise the error names
+// the variable and the path, and nothing falls back silently. The files are
+// read and their first certificate decoded, no more: the HTTP library reads
+// the whole of them only when a TLS connection is verified.
 Result<TrustSettings> trustSettingsFrom(const Environment& env);
 
-// The certificates of a PEM text, written out again as PEM; the empty text
-// when it holds none.
-std::string pemCertificates(std::string_view text);
+// The largest certificate file read (a system's bundle holds a few hundred
+// kilobytes).
+inline constexpr std::size_t maxCertificateFileBytes = std::size_t{16} << 20;
 
-// The certificates of a PEM file of at most a few megabytes; an error when
-// it cannot be read.
-Result<std::string> readPEMCertificates(const std::string& path);
+// Whether a PEM text holds a certificate that decodes (the first one found).
+bool holdsPEMCertificate(std::string_view text);
 
 }  // namespace orvanta

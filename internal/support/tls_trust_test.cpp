@@ -127,22 +127,29 @@ TEST(TrustSettings, ANamedFileOrDirectoryThatCannotServeIsAnError) {
   EXPECT_EQ(good.requestCount(), 0u);
 }
 
-TEST(TrustSettings, NothingNamedLeavesTheSystemDefaults) {
-  auto settings = trustSettingsFrom(environmentOf({{"SSL_CERT_FILE", ""}}));
+TEST(TrustSettings, AnEmptyVariableNamesNothing) {
+  auto settings = trustSettingsFrom(
+      environmentOf({{"SSL_CERT_FILE", ""}, {"SSL_CERT_DIR", ""}, {"NODE_EXTRA_CA_CERTS", ""}}));
   ASSERT_TRUE(settings);
-  EXPECT_TRUE(settings->systemDefaults());
+  EXPECT_TRUE(settings->bundleFile.empty());
+  EXPECT_TRUE(settings->directory.empty());
+  EXPECT_TRUE(settings->extraCertificates.empty());
 }
 
-TEST(PEMCertificates, KeepsOnlyTheCertificates) {
+TEST(PEMCertificates, AFileHoldsOneWhenACertificateDecodes) {
   const auto& certs = sharedTestCertificates();
-  auto ca = readPEMCertificates(certs.caFile);
-  ASSERT_TRUE(ca);
-  ASSERT_THAT(*ca, HasSubstr("-----BEGIN CERTIFICATE-----"));
-  std::ifstream key(certs.serverKey);
-  std::string keyText((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(pemCertificates("comment\n" + *ca + keyText + *ca + "trailing text"), *ca + *ca);
-  EXPECT_EQ(pemCertificates(keyText), "");
-  EXPECT_EQ(pemCertificates(""), "");
+  auto read = [](const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  };
+  const std::string ca = read(certs.caFile), key = read(certs.serverKey);
+  EXPECT_TRUE(holdsPEMCertificate(ca));
+  EXPECT_TRUE(holdsPEMCertificate("comment\n" + key + ca + "trailing text"));
+  EXPECT_FALSE(holdsPEMCertificate(key));
+  EXPECT_FALSE(holdsPEMCertificate(""));
+  std::string damaged = ca;
+  damaged[damaged.find('\n') + 5] ^= 0x01;  // inside the encoded bytes
+  EXPECT_FALSE(holdsPEMCertificate(damaged));
 }
 
 }  // namespace
