@@ -51,6 +51,11 @@ Result<CurlLibrary> loadCurlLibrary(const char* soname) {
   ORV_RESOLVE(url_strerror);
   ORV_RESOLVE(free);
 #undef ORV_RESOLVE
+  // Looked up among the libraries libcurl brought along, so only a libcurl
+  // on OpenSSL has it.
+  curl.ssl_ctx_get_cert_store = reinterpret_cast<decltype(curl.ssl_ctx_get_cert_store)>(
+      ::dlsym(library, "SSL_CTX_get_cert_store"));
+  if (curl.ssl_ctx_get_cert_store == nullptr) (void)::dlerror();
   decltype(&::curl_global_init) globalInit = nullptr;
   ORV_TRY(resolve(library, "curl_global_init", globalInit));
   if (CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include "internal/support/error.h"
 
@@ -36,6 +37,9 @@ struct CurlLibrary {
   decltype(&::curl_url_get) url_get = nullptr;
   decltype(&::curl_url_strerror) url_strerror = nullptr;
   decltype(&::curl_free) free = nullptr;
+  // The certificate store of a TLS context, from the OpenSSL library that
+  // libcurl is built on; null when it is built on another.
+  decltype(&::SSL_CTX_get_cert_store) ssl_ctx_get_cert_store = nullptr;
 };
 
 // libcurl.so.4, loaded and globally initialised by the first call (on any

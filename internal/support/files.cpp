@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -220,12 +221,16 @@ Error tooLarge(const std::string& path, std::size_t maxBytes) {
   return Error("read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
 }
 
-// Reads to the end, at most maxBytes, with room for `expected` bytes up front.
+// Reads to the end, at most maxBytes, with room for `expected` bytes up front;
+// with `enough`, it stops once that says the text so far is enough (asked
+// each time the text has doubled, so the asking costs little).
 Result<std::string> readAll(int fd, const std::string& path, std::size_t maxBytes,
-                            std::size_t expected) {
+                            std::size_t expected,
+                            const std::function<bool(std::string_view)>& enough = nullptr) {
   std::string contents;
   contents.reserve(std::min(expected, maxBytes));
   char buffer[65536];
+  std::size_t nextLook = sizeof buffer;
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
@@ -237,18 +242,26 @@ Result<std::string> readAll(int fd, const std::string& path, std::size_t maxByte
       return tooLarge(path, maxBytes);
     }
     contents.append(buffer, static_cast<std::size_t>(got));
+    if (enough && contents.size() >= nextLook) {
+      if (enough(contents)) return contents;
+      nextLook = contents.size() * 2;
+    }
   }
 }
 
 // The rest of readRegularFile once the file is open.
-Result<std::string> readOpenedRegularFile(int fd, const std::string& path, std::size_t maxBytes) {
+Result<std::string> readOpenedRegularFile(
+    int fd, const std::string& path, std::size_t maxBytes,
+    const std::function<bool(std::string_view)>& enough = nullptr) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return systemError("stat", path, errno);
   if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
   if (static_cast<std::uint64_t>(info.st_size) > maxBytes) return tooLarge(path, maxBytes);
   // Room for the size the file has now: a text grown while reading holds
-  // its old and its new copy at once.
-  return readAll(fd, path, maxBytes, static_cast<std::size_t>(info.st_size));
+  // its old and its new copy at once. A reading that may stop early starts
+  // small.
+  std::size_t expected = enough ? 0 : static_cast<std::size_t>(info.st_size);
+  return readAll(fd, path, maxBytes, expected, enough);
 }
 
 int openForReading(const std::string& path, linkRule links) {
@@ -267,6 +280,13 @@ Result<std::string> readRegularFile(const std::string& path, std::size_t maxByte
   UniqueFd fd(openForReading(path, links));
   if (!fd.valid()) return systemError("open", path, errno);
   return readOpenedRegularFile(fd.get(), path, maxBytes);
+}
+
+Result<std::string> readRegularFileUntil(const std::string& path, std::size_t maxBytes,
+                                         const std::function<bool(std::string_view)>& enough) {
+  UniqueFd fd(openForReading(path, linkRule::follow));
+  if (!fd.valid()) return systemError("open", path, errno);
+  return readOpenedRegularFile(fd.get(), path, maxBytes, enough);
 }
 
 Result<std::optional<std::string>> readRegularFileIfExists(const std::string& path,

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ enum class linkRule { follow, refuse };
 // <maxBytes> bytes".
 Result<std::string> readRegularFile(const std::string& path, std::size_t maxBytes,
                                     linkRule links = linkRule::follow);
+
+// readRegularFile that stops early, once `enough` says the text read so far
+// (its first 64 KiB, then each time it has doubled) is all that is needed.
+Result<std::string> readRegularFileUntil(const std::string& path, std::size_t maxBytes,
+                                         const std::function<bool(std::string_view)>& enough);
 
 // Removes `path` and, when it is a directory, everything below it. Symbolic
 // links are removed themselves, never followed, so a link into another tree

@@ -88,6 +88,25 @@ TEST(ReadRegularFile, ReadsFilesAndLinksToThemWithinTheLimit) {
   EXPECT_EQ(large.error().message(), "read " + (dir / "f") + ": larger than 4 bytes");
 }
 
+TEST(ReadRegularFileUntil, StopsOnceTheTextIsEnoughAndKeepsTheBounds) {
+  TempDir dir;
+  const std::string text = "mark" + std::string(std::size_t{1} << 20, 'x');
+  ASSERT_TRUE(writeFileAtomic(dir / "f", text, 0600));
+  auto marked = [](std::string_view soFar) { return soFar.starts_with("mark"); };
+  auto early = readRegularFileUntil(dir / "f", text.size(), marked);
+  ASSERT_TRUE(early) << early.error().message();
+  EXPECT_LT(early->size(), text.size());
+  EXPECT_EQ(*early, text.substr(0, early->size()));
+  auto never = readRegularFileUntil(dir / "f", text.size(), [](std::string_view) { return false; });
+  ASSERT_TRUE(never);
+  EXPECT_EQ(*never, text);
+  EXPECT_FALSE(readRegularFileUntil(dir / "f", text.size() - 1, marked));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto fifo = readRegularFileUntil(dir / "fifo", 100, marked);
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().message(), "read " + (dir / "fifo") + ": not a regular file");
+}
+
 TEST(ReadRegularFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);

@@ -328,36 +328,50 @@ void setConnection(const CurlLibrary& lib, CURL* curl, const RequestURL& url, Du
   lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
-// The bundle in force: the named file, else the one the library's build
-// names, ending in a line feed. Unreadable now, it adds nothing.
-std::string bundleInForce(const CurlLibrary& lib, CURL* curl, const TrustSettings& trust) {
-  std::string path = trust.bundleFile;
-  if (path.empty()) {
-    char* builtIn = nullptr;
-    if (lib.easy_getinfo(curl, CURLINFO_CAINFO, &builtIn) != CURLE_OK || builtIn == nullptr) {
-      return "";
+// The extra certificates of one exchange, added to the library's store of
+// trusted authorities when it sets up a TLS connection: an exchange without
+// one reads nothing.
+struct ExtraCertificates {
+  const CurlLibrary* lib = nullptr;
+  const std::string* file = nullptr;
+  std::optional<Error> error;
+};
+
+CURLcode addExtraCertificates(CURL*, void* sslContext, void* data) {
+  auto* extra = static_cast<ExtraCertificates*>(data);
+  try {
+    auto text = readRegularFile(*extra->file, maxCertificateFileBytes);
+    X509_STORE* store = extra->lib->ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!text) {
+      extra->error = Error("NODE_EXTRA_CA_CERTS: " + text.error().message());
+    } else if (store == nullptr || addPEMCertificates(store, *text) == 0) {
+      extra->error =
+          Error("NODE_EXTRA_CA_CERTS: " + *extra->file + " holds no certificate TLS can use");
     }
-    path = builtIn;
+  } catch (...) {
+    extra->error = Error("NODE_EXTRA_CA_CERTS: out of memory");
   }
-  auto bundle = readRegularFile(path, maxCertificateFileBytes);
-  if (!bundle) return "";
-  if (!bundle->empty() && bundle->back() != '\n') *bundle += '\n';
-  return std::move(*bundle);
+  return extra->error ? CURLE_SSL_CACERT_BADFILE : CURLE_OK;
 }
 
 // The trusted authorities in place of the library's defaults where the
 // settings name any: a directory replaces the system's directory, a bundle
-// the system's bundle, and extra certificates go over in memory after the
-// bundle in force.
-void setTrust(const CurlLibrary& lib, CURL* curl, const TrustSettings& trust) {
+// the system's bundle, and extra certificates join the store the library
+// makes of them.
+Status setTrust(const CurlLibrary& lib, CURL* curl, const TrustSettings& trust,
+                ExtraCertificates& extra) {
   if (!trust.directory.empty()) lib.easy_setopt(curl, CURLOPT_CAPATH, trust.directory.c_str());
-  if (trust.extraCertificates.empty()) {
-    if (!trust.bundleFile.empty()) lib.easy_setopt(curl, CURLOPT_CAINFO, trust.bundleFile.c_str());
-    return;
+  if (!trust.bundleFile.empty()) lib.easy_setopt(curl, CURLOPT_CAINFO, trust.bundleFile.c_str());
+  if (trust.extraFile.empty()) return okStatus();
+  extra = ExtraCertificates{&lib, &trust.extraFile, std::nullopt};
+  if (lib.ssl_ctx_get_cert_store == nullptr ||
+      lib.easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addExtraCertificates) != CURLE_OK) {
+    return Error(
+        "NODE_EXTRA_CA_CERTS: this libcurl cannot take extra certificates (it is not "
+        "built on OpenSSL)");
   }
-  std::string bundle = bundleInForce(lib, curl, trust) + trust.extraCertificates;
-  curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
-  lib.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+  lib.easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &extra);
+  return okStatus();
 }
 
 // curl's text for the code, then the detail of its error buffer (which some
@@ -517,6 +531,7 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   if (!headers) return headers.error();
   const int cancelFd = exchange.basis.cancellation.fd();
   if (isReadableNow(cancelFd)) return Error("request cancelled");
+  ExtraCertificates extra;  // the handle's TLS set-up reaches it, so it outlives the handle
   EasyHandle curl(lib.easy_init(), CurlDeleter{&lib});
   if (!curl) return Error("cannot start an HTTP transfer");
 
@@ -527,7 +542,7 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   setConnection(lib, curl.get(), *url, exchange.timeout, errorBuffer);
   setProxy(lib, curl.get(), *url, exchange.basis.environment);
-  setTrust(lib, curl.get(), exchange.trust);
+  ORV_TRY(setTrust(lib, curl.get(), exchange.trust, extra));
   setMethod(lib, curl.get(), exchange.method, exchange.body.has_value());
   setBody(lib, curl.get(), exchange.method, exchange.body, transfer);
   lib.easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers->get());
@@ -541,6 +556,7 @@ Result<HTTPReply> httpSend(const HTTPExchange& exchange) {
   bool cancelled = false;
   CURLcode code = perform(lib, curl.get(), cancelFd, cancelled);
   if (cancelled) return Error("request cancelled");
+  if (extra.error) return *extra.error;
   if (transfer.bodyError) return *transfer.bodyError;
   if (transfer.replyTooLarge) {
     return Error("reply larger than " + std::to_string(exchange.basis.maxReplyBytes) + " bytes");

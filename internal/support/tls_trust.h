@@ -6,6 +6,8 @@
 // turned off.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,22 +20,26 @@ namespace orvanta {
 struct TrustSettings {
   std::string bundleFile;  // SSL_CERT_FILE; empty: the system's bundle
   std::string directory;   // SSL_CERT_DIR; empty: the system's directory
-  // The text of NODE_EXTRA_CA_CERTS's file (PEM); empty: none.
-  std::string extraCertificates;
+  std::string extraFile;   // NODE_EXTRA_CA_CERTS; empty: none
 };
 
 // The settings of `env`. A variable that is set names a file or directory
 // that must be readable and hold a certificate; otherwise the error names
-// the variable and the path, and nothing falls back silently. The files are
-// read and their first certificate decoded, no more: the HTTP library reads
-// the whole of them only when a TLS connection is verified.
+// the variable and the path, and nothing falls back silently. A file is read
+// no further than its first certificate block: the HTTP library reads and
+// decodes the certificates when it verifies a TLS connection.
 Result<TrustSettings> trustSettingsFrom(const Environment& env);
 
 // The largest certificate file read (a system's bundle holds a few hundred
 // kilobytes).
 inline constexpr std::size_t maxCertificateFileBytes = std::size_t{16} << 20;
 
-// Whether a PEM text holds a certificate that decodes (the first one found).
+// Adds every certificate of a PEM text to the store; answers how many it
+// added (certificates already there count).
+std::size_t addPEMCertificates(X509_STORE* store, std::string_view text);
+
+// Whether a PEM text holds a certificate block: its markers around the Base64
+// of a DER structure.
 bool holdsPEMCertificate(std::string_view text);
 
 }  // namespace orvanta

@@ -133,10 +133,10 @@ TEST(TrustSettings, AnEmptyVariableNamesNothing) {
   ASSERT_TRUE(settings);
   EXPECT_TRUE(settings->bundleFile.empty());
   EXPECT_TRUE(settings->directory.empty());
-  EXPECT_TRUE(settings->extraCertificates.empty());
+  EXPECT_TRUE(settings->extraFile.empty());
 }
 
-TEST(PEMCertificates, AFileHoldsOneWhenACertificateDecodes) {
+TEST(PEMCertificates, AFileHoldsOneWhenItHasACertificateBlock) {
   const auto& certs = sharedTestCertificates();
   auto read = [](const std::string& path) {
     std::ifstream file(path);
@@ -147,9 +147,17 @@ TEST(PEMCertificates, AFileHoldsOneWhenACertificateDecodes) {
   EXPECT_TRUE(holdsPEMCertificate("comment\n" + key + ca + "trailing text"));
   EXPECT_FALSE(holdsPEMCertificate(key));
   EXPECT_FALSE(holdsPEMCertificate(""));
-  std::string damaged = ca;
-  damaged[damaged.find('\n') + 5] ^= 0x01;  // inside the encoded bytes
-  EXPECT_FALSE(holdsPEMCertificate(damaged));
+  std::string notBase64 = ca;
+  notBase64[notBase64.find('\n') + 5] = '%';
+  EXPECT_FALSE(holdsPEMCertificate(notBase64));
+  EXPECT_FALSE(
+      holdsPEMCertificate("-----BEGIN CERTIFICATE-----\naGVsbG8=\n-----END CERTIFICATE-----\n"));
+  std::string unended = ca.substr(0, ca.find("-----END"));
+  EXPECT_FALSE(holdsPEMCertificate(unended));
+  std::string trusted = ca;
+  trusted.replace(trusted.find("BEGIN "), 6, "BEGIN TRUSTED ");
+  trusted.replace(trusted.find("END "), 4, "END TRUSTED ");
+  EXPECT_TRUE(holdsPEMCertificate(trusted));
 }
 
 }  // namespace
