@@ -44,15 +44,17 @@ Result<BodyReader> bodyFromFile(const std::string& path);
 // What an exchange cannot go without, given when it is made (newExchange).
 struct ExchangeBasis {
   // Where proxy settings (http_proxy, https_proxy, all_proxy, no_proxy and
-  // their upper-case forms, as curl reads them) and the trusted certificate
-  // authorities (tls_trust.h) come from: a command's Context environment,
-  // never this process's own. Loopback destinations never use a proxy.
+  // their upper-case forms but HTTP_PROXY, as curl reads them) and the
+  // trusted certificate authorities (tls_trust.h) come from: a command's
+  // Context environment, never this process's own. Loopback destinations
+  // never use a proxy.
   const Environment& environment;
   // Nothing is sent once it was thrown, and a transfer under way is aborted
   // at once when it is.
   const Cancellation& cancellation;
   // The largest reply body kept; a longer one ends the exchange with an
   // error, or with cutLongReply is cut there (the rest is read and dropped).
+  // 0: no limit.
   std::size_t maxReplyBytes;
   bool cutLongReply = false;
   // How a failed exchange reads (sendExchange): a status outside 200-299 as
