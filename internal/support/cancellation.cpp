@@ -45,8 +45,6 @@ void Cancellation::cancel() const {
 
 int Cancellation::fd() const { return switch_ ? switch_->read.get() : -1; }
 
-int Cancellation::writeFd() const { return switch_ ? switch_->write.get() : -1; }
-
 bool Cancellation::cancelled() const { return isReadableNow(fd()); }
 
 std::optional<Duration> Cancellation::remaining() const {

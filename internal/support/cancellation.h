@@ -47,11 +47,9 @@ class Cancellation {
   Clock& clock() const { return *clock_; }
 
  private:
-  friend class Interrupts;
   struct Switch;
   Cancellation(std::shared_ptr<const Switch> sw, Clock& clock)
       : switch_(std::move(sw)), clock_(&clock) {}
-  int writeFd() const;
 
   std::shared_ptr<const Switch> switch_;  // null: none
   Clock* clock_;

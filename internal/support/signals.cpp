@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,8 +13,8 @@ namespace orvanta {
 
 struct Interrupts::State {
   static constexpr std::int64_t noSignalYet = std::numeric_limits<std::int64_t>::min();
-  int interruptFd = -1;
-  int stopFd = -1;
+  const Cancellation* interrupt = nullptr;
+  const Cancellation* stop = nullptr;
   SignalTime time = nullptr;
   std::atomic<int> watches{0};
   std::atomic<bool> absorb{false};
@@ -40,12 +39,6 @@ void endAsUsual(int signal) {
   ::raise(signal);
 }
 
-void throwSwitch(int fd) {
-  // A full pipe is readable already, so a failed write loses nothing.
-  char byte = 's';
-  (void)!::write(fd, &byte, 1);
-}
-
 // Once a watched command was interrupted no signal ends the process: the
 // command is on its way out and has files to remove. Handlers may run on
 // two threads at once, so the first signal is claimed with one exchange.
@@ -54,13 +47,13 @@ void takeSignal(Interrupts::State& state, int signal) {
   std::int64_t first = state.firstAt.load();
   if (first == Interrupts::State::noSignalYet) {
     if (state.watches.load() == 0) return endAsUsual(signal);
-    if (state.firstAt.compare_exchange_strong(first, now)) return throwSwitch(state.interruptFd);
+    if (state.firstAt.compare_exchange_strong(first, now)) return state.interrupt->cancel();
     // Another thread's handler took the first signal just now; `first` holds its time.
   }
   if (state.absorb.load()) return;
   const std::int64_t window =
       std::chrono::duration_cast<std::chrono::nanoseconds>(sameInterruptWindow).count();
-  if (now - first >= window) throwSwitch(state.stopFd);
+  if (now - first >= window) state.stop->cancel();
 }
 
 void onSignal(int signal) {
@@ -88,8 +81,8 @@ Interrupts::Interrupts(Cancellation cancellation, Cancellation stopNow, SignalTi
     : cancellation_(std::move(cancellation)),
       stopNow_(std::move(stopNow)),
       state_(std::make_unique<State>()) {
-  state_->interruptFd = cancellation_.writeFd();
-  state_->stopFd = stopNow_.writeFd();
+  state_->interrupt = &cancellation_;
+  state_->stop = &stopNow_;
   state_->time = signalTime;
 }
 
